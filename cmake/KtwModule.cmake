@@ -1,0 +1,56 @@
+# ktw_module(<target> [DEPS libs...] [TEST_DEPS libs...] [DEFINES defs...] [SOURCES_DIR dir])
+#
+# One module = one folder: include/ (public headers), src/ (the rest), tests/ (GoogleTest
+# sources, one test executable per module), fuzz/ (one libFuzzer target per *_fuzz.cpp,
+# built only with KTW_FUZZ). New files are picked up without touching any CMakeLists.
+function(ktw_module name)
+  cmake_parse_arguments(M "" "SOURCES_DIR" "DEPS;TEST_DEPS;DEFINES" ${ARGN})
+  if(NOT M_SOURCES_DIR)
+    set(M_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${M_SOURCES_DIR}/src/*.cpp ${M_SOURCES_DIR}/src/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${M_SOURCES_DIR}/include PRIVATE ${M_SOURCES_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  if(M_DEFINES)
+    target_compile_definitions(${name} PUBLIC ${M_DEFINES})
+  endif()
+  ktw_module_tests(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests TEST_DEPS ${M_TEST_DEPS})
+  ktw_module_fuzz(${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+endfunction()
+
+# Test executable <lib>_tests from every tests/*.cpp, discovered by CTest.
+function(ktw_module_tests lib dir)
+  cmake_parse_arguments(T "" "" "TEST_DEPS" ${ARGN})
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(NOT tsrcs)
+    return()
+  endif()
+  add_executable(${lib}_tests ${tsrcs})
+  target_link_libraries(${lib}_tests PRIVATE ${lib} ${T_TEST_DEPS} GTest::gmock_main GTest::gmock)
+  target_include_directories(${lib}_tests PRIVATE ${dir})
+  target_compile_definitions(${lib}_tests PRIVATE KTW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             KTW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "KTW_ROOT=${CMAKE_BINARY_DIR}/test-root/${lib}")
+endfunction()
+
+# fuzz_<stem> from every fuzz/<stem>_fuzz.cpp, linked with <lib>.
+function(ktw_module_fuzz lib dir)
+  if(NOT KTW_FUZZ)
+    return()
+  endif()
+  file(GLOB fsrcs CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  foreach(f IN LISTS fsrcs)
+    get_filename_component(stem ${f} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" stem ${stem})
+    add_executable(fuzz_${stem} ${f})
+    target_link_libraries(fuzz_${stem} PRIVATE ${lib})
+    target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY KTW_FUZZ_TARGETS fuzz_${stem})
+    # Seed corpus, when the module ships one: fuzz/corpus/<stem>/
+    if(EXISTS ${dir}/corpus/${stem})
+      set_property(GLOBAL APPEND PROPERTY KTW_FUZZ_CORPORA "fuzz_${stem}=${dir}/corpus/${stem}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,23 @@
+// The two character sets of the system's texts: ANSI (Windows-1252) inside the system and OEM
+// (code page 437) in the DOS libraries, with fixed tables of our own; and UTF-8 for file names
+// crossing to the host.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ktw::platform {
+
+// Byte-for-byte conversions as the platform's OemToChar / CharToOem do them: every byte maps
+// to one byte; a character with no counterpart maps to the best fit the original tables give
+// (as a rule "_" or the unaccented letter).
+char OemToAnsiChar(char c);
+char AnsiToOemChar(char c);
+std::string OemToAnsi(std::string_view text);
+std::string AnsiToOem(std::string_view text);
+
+// Windows-1252 to UTF-8 (the five undefined code points 0x81 0x8D 0x8F 0x90 0x9D map to U+0081
+// etc.), and back (a character outside Windows-1252 becomes "?"; invalid UTF-8 bytes become "?").
+std::string AnsiToUtf8(std::string_view text);
+std::string Utf8ToAnsi(std::string_view text);
+
+}  // namespace ktw::platform

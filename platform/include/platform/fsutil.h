@@ -1,0 +1,29 @@
+// Small file-system helpers every layer uses: case-insensitive name lookup and atomic rewrite.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace ktw::platform {
+
+// The entry of `dir` whose name equals `name` exactly, else the first (in sorted order) that
+// equals it without regard to ASCII case; nullopt when there is none.
+std::optional<std::filesystem::path> FindCaseInsensitive(const std::filesystem::path& dir,
+                                                         std::string_view name);
+
+// `path` itself when it exists, else the path whose every component was matched without regard
+// to ASCII case (FindCaseInsensitive per component); when some component has no match, the
+// components from there on are kept as given. Never fails.
+std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path);
+
+// Replaces `path` with `content`: writes a temporary file in the same directory, fsyncs it and
+// renames it over the target (keeping the old file's mode when there was one). On failure the
+// old file is untouched and the temporary file is removed.
+bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content,
+                     std::error_code& ec);
+
+// Whole file into a string; nullopt (with ec) when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code& ec);
+
+}  // namespace ktw::platform

@@ -1,0 +1,141 @@
+#include "platform/fsutil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace ktw::platform {
+namespace fs = std::filesystem;
+
+namespace {
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<fs::path> FindCaseInsensitive(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  fs::path exact = dir / fs::path(std::string(name));
+  if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
+  std::vector<std::string> hits;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (EqualsNoCase(n, name)) hits.push_back(std::move(n));
+  }
+  if (hits.empty()) return std::nullopt;
+  std::sort(hits.begin(), hits.end());
+  return dir / hits.front();
+}
+
+fs::path ResolveCaseInsensitive(const fs::path& path) {
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec) return path;
+  fs::path out = path.root_path();
+  fs::path rel = path.relative_path();
+  bool matching = true;
+  for (const fs::path& part : rel) {
+    std::string comp = part.string();
+    if (comp.empty()) continue;
+    if (matching && comp != "." && comp != "..") {
+      if (auto hit = FindCaseInsensitive(out.empty() ? fs::path(".") : out, comp)) {
+        out = out.empty() ? hit->filename() : out / hit->filename();
+        continue;
+      }
+      matching = false;
+    }
+    out /= part;
+  }
+  return out;
+}
+
+bool AtomicWriteFile(const fs::path& path, std::string_view content, std::error_code& ec) {
+  ec.clear();
+  fs::path dir = path.parent_path();
+  std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
+                     path.filename().string() + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  auto fail = [&](int err) {
+    ec.assign(err, std::generic_category());
+    close(fd);
+    unlink(name.data());
+    return false;
+  };
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(name.data());
+    ec.assign(err, std::generic_category());
+    return false;
+  }
+  if (rename(name.data(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(name.data());
+    ec.assign(err, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec.assign(errno, std::generic_category());
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+}  // namespace ktw::platform
