@@ -1,10 +1,10 @@
-# ktw_module(<target> [DEPS libs...] [TEST_DEPS libs...] [DEFINES defs...] [SOURCES_DIR dir])
+# ktw_module(<target> [NO_FUZZ] [DEPS libs...] [TEST_DEPS libs...] [DEFINES defs...] [SOURCES_DIR dir])
 #
 # One module = one folder: include/ (public headers), src/ (the rest), tests/ (GoogleTest
 # sources, one test executable per module), fuzz/ (one libFuzzer target per *_fuzz.cpp,
 # built only with KTW_FUZZ). New files are picked up without touching any CMakeLists.
 function(ktw_module name)
-  cmake_parse_arguments(M "" "SOURCES_DIR" "DEPS;TEST_DEPS;DEFINES" ${ARGN})
+  cmake_parse_arguments(M "NO_FUZZ" "SOURCES_DIR" "DEPS;TEST_DEPS;DEFINES" ${ARGN})
   if(NOT M_SOURCES_DIR)
     set(M_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -16,7 +16,9 @@ function(ktw_module name)
     target_compile_definitions(${name} PUBLIC ${M_DEFINES})
   endif()
   ktw_module_tests(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests TEST_DEPS ${M_TEST_DEPS})
-  ktw_module_fuzz(${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  if(NOT M_NO_FUZZ)
+    ktw_module_fuzz(${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  endif()
 endfunction()
 
 # Test executable <lib>_tests from every tests/*.cpp, discovered by CTest.
