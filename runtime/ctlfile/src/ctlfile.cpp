@@ -1,0 +1,166 @@
+#include "ctlfile/ctlfile.h"
+
+namespace ktw::ctlfile {
+namespace {
+
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool KeepsLeadingSpace(std::string_view name) {
+  return EqualsNoCase(name, "RI_LOSCOPE") || EqualsNoCase(name, "RI_HISCOPE");
+}
+
+std::string_view TrimTrailing(std::string_view s) {
+  while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Characters of the part of the file being read, with one character of push-back. A fresh
+// reader per parse, so nothing pushed back by one file reaches the next.
+class CharReader {
+ public:
+  CharReader(std::span<const uint8_t> bytes, uint32_t start, uint32_t end)
+      : bytes_(bytes), pos_(start), end_(end) {}
+
+  // 0 at the end of the part, or for a NUL byte.
+  uint8_t Read() {
+    if (pushed_) {
+      pushed_ = false;
+      return pushedChar_;
+    }
+    if (pos_ >= end_ || pos_ >= bytes_.size()) return 0;
+    return bytes_[pos_++];
+  }
+  void PushBack(uint8_t c) {
+    pushedChar_ = c;
+    pushed_ = true;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  uint64_t pos_;
+  uint64_t end_;
+  uint8_t pushedChar_ = 0;
+  bool pushed_ = false;
+};
+
+enum class LineResult { Line, End, TooLong };
+
+LineResult ReadControlLine(CharReader& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    uint8_t c = in.Read();
+    if (c == 0) {
+      if (line.empty()) return LineResult::End;
+      in.PushBack(0);  // the next call ends the text
+      return LineResult::Line;
+    }
+    if (c == '\r' || c == '\n') {
+      uint8_t d = in.Read();
+      bool pair = (c == '\r' && d == '\n') || (c == '\n' && d == '\r');
+      if (!pair) in.PushBack(d);
+      return LineResult::Line;
+    }
+    if (c == 12 || c == 26) return LineResult::Line;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kMaxLine) return LineResult::TooLong;
+  }
+}
+
+}  // namespace
+
+ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uint32_t end) {
+  ParseResult r;
+  CharReader in(bytes, start, end);
+  std::string line;
+  for (;;) {
+    LineResult lr = ReadControlLine(in, line);
+    if (lr == LineResult::TooLong) {
+      r.status = kInvalidLine;
+      break;
+    }
+    if (lr == LineResult::End) break;
+    std::string_view rest(line);
+    while (!rest.empty() && IsSpace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+    if (rest.empty()) continue;
+    if (rest.front() == ';' || rest.front() == '[') {
+      r.status = kCommentSeen;
+      continue;
+    }
+    size_t eq = rest.find('=');
+    if (eq == std::string_view::npos) {
+      r.status = kInvalidLine;
+      break;
+    }
+    std::string_view name = rest.substr(0, eq);
+    std::string_view value = rest.substr(eq + 1);
+    if (!KeepsLeadingSpace(name)) {
+      while (!value.empty() && IsSpace(static_cast<unsigned char>(value.front())))
+        value.remove_prefix(1);
+    }
+    if (size_t semi = value.find(';'); semi != std::string_view::npos) value = value.substr(0, semi);
+    r.entries.push_back({std::string(TrimTrailing(name)), std::string(TrimTrailing(value))});
+  }
+  if (!r.ok()) {
+    r.entries.clear();
+    return r;
+  }
+  if (r.entries.empty()) {
+    r.status = kNoNames;
+    return r;
+  }
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    for (size_t j = i + 1; j < r.entries.size(); ++j) {
+      if (EqualsNoCase(r.entries[i].name, r.entries[j].name)) {
+        r.entries.clear();
+        r.status = kDuplicateNames;
+        return r;
+      }
+    }
+  }
+  return r;
+}
+
+const ControlFileEntry* FindControlEntry(std::string_view name,
+                                         const std::vector<ControlFileEntry>& entries) {
+  for (const ControlFileEntry& e : entries) {
+    if (EqualsNoCase(e.name, name)) return &e;
+  }
+  return nullptr;
+}
+
+bool IsRepresentable(std::string_view name, std::string_view value) {
+  for (char ch : value) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ';' || c == '\r' || c == '\n' || c == 12 || c == 26 || c == 0) return false;
+  }
+  if (!value.empty()) {
+    if (IsSpace(static_cast<unsigned char>(value.back()))) return false;
+    if (IsSpace(static_cast<unsigned char>(value.front())) && !KeepsLeadingSpace(name))
+      return false;
+  }
+  return true;
+}
+
+std::string FormatControlFile(const std::vector<ControlFileEntry>& entries) {
+  std::string out;
+  for (const ControlFileEntry& e : entries) {
+    out += e.name;
+    out += '=';
+    out += e.value;
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace ktw::ctlfile
