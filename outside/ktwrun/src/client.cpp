@@ -1,0 +1,83 @@
+#include "ktwrun/client.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace ktw::ktwrun {
+namespace {
+
+// How long the program waits for one answer before it gives up, in slices that also check
+// that the caller still lives. A stand-in must never hang around for ever.
+constexpr int kSliceMs = 100;
+constexpr int kPatienceSlices = 600;
+
+void PutU32(std::span<std::uint8_t> b, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Text at offset `at`, up to the first NUL or the end of the view.
+std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
+  auto begin = b.begin() + static_cast<std::ptrdiff_t>(at);
+  auto end = std::find(begin, b.end(), std::uint8_t{0});
+  return std::string(begin, end);
+}
+
+}  // namespace
+
+std::optional<Client> Client::Open(const std::string& suffix, uint32_t callerPid,
+                                   std::string* error) {
+  std::error_code ec;
+  auto view = platform::SharedMemory::Open("K&VMapFile" + suffix, kViewSize, ec);
+  if (!view) {
+    if (error) *error = "cannot open K&VMapFile" + suffix + ": " + ec.message();
+    return std::nullopt;
+  }
+  auto start = platform::NamedEvent::Open("K&VStart" + suffix, ec);
+  if (!start) {
+    if (error) *error = "cannot open K&VStart" + suffix + ": " + ec.message();
+    return std::nullopt;
+  }
+  auto event = platform::NamedEvent::Open("K&VEvent" + suffix, ec);
+  if (!event) {
+    if (error) *error = "cannot open K&VEvent" + suffix + ": " + ec.message();
+    return std::nullopt;
+  }
+  return Client(std::move(*view), std::move(*start), std::move(*event), callerPid);
+}
+
+std::string Client::Greeting() const { return TextAt(view_.bytes(), 0); }
+
+bool Client::WaitStart() {
+  for (int i = 0; i < kPatienceSlices; ++i) {
+    if (start_.Wait(kSliceMs)) return true;
+    if (callerPid_ && ::kill(static_cast<pid_t>(callerPid_), 0) != 0 && errno == ESRCH)
+      return false;
+  }
+  return false;
+}
+
+bool Client::Send(uint32_t code, std::string_view data, bool waitAnswer) {
+  auto b = view_.bytes();
+  std::size_t n = std::min(data.size(), b.size() - 5);
+  PutU32(b, 0, code);
+  std::memcpy(b.data() + 4, data.data(), n);
+  b[4 + n] = 0;
+  if (!event_.Set()) return false;
+  return !waitAnswer || WaitStart();
+}
+
+bool Client::SendNumber(uint32_t code, uint32_t value) {
+  std::uint8_t le[4];
+  for (int i = 0; i < 4; ++i) le[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return Send(code, std::string_view(reinterpret_cast<const char*>(le), 4));
+}
+
+std::optional<std::string> Client::NextVariable() {
+  if (!Send(kConvNextVariable)) return std::nullopt;
+  return TextAt(view_.bytes(), 0);
+}
+
+}  // namespace ktw::ktwrun
