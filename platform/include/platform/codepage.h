@@ -8,8 +8,11 @@
 namespace ktw::platform {
 
 // Byte-for-byte conversions as the platform's OemToChar / CharToOem do them: every byte maps
-// to one byte; a character with no counterpart maps to the best fit the original tables give
-// (as a rule "_" or the unaccented letter).
+// to one byte. Bytes 0x00-0x7F map to themselves. A character present in both sets maps
+// exactly (so these conversions are inverse to each other on those characters); one with no
+// counterpart gets a best fit: box drawing "+", "-", "|" or "=", shades and blocks "#", Greek
+// letters and accented letters the plain Latin letter, typographic quotes and dashes their
+// ASCII form, anything else (the five undefined ANSI bytes too) "_".
 char OemToAnsiChar(char c);
 char AnsiToOemChar(char c);
 std::string OemToAnsi(std::string_view text);
