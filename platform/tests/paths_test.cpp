@@ -1,0 +1,125 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace ktw::platform;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "ktw-paths-XXXXXX").string();
+    path = mkdtemp(t.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+void Touch(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "x";
+}
+
+// The host directory as a Windows-form text on a drive: "Z:\tmp\ktw-paths-..."
+std::string AsDrivePath(const fs::path& host, char drive = 'Z') {
+  std::string s = host.string();
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return std::string(1, drive) + ":" + s;
+}
+
+}  // namespace
+
+TEST(Paths, Components) {
+  struct Case {
+    const char* path;
+    const char* file;
+    const char* dir;
+    const char* ext;
+    bool absolute;
+  } cases[] = {
+      {"C:\\DATA\\CUST.DBF", "CUST.DBF", "C:\\DATA", "DBF", true},
+      {"C:/DATA/cust.dbf", "cust.dbf", "C:/DATA", "dbf", true},
+      {"C:\\CUST.DBF", "CUST.DBF", "C:\\", "DBF", true},
+      {"C:CUST.DBF", "CUST.DBF", "C:", "DBF", false},
+      {"\\CUST", "CUST", "\\", "", true},
+      {"/x/y.z", "y.z", "/x", "z", true},
+      {"..\\X.DBF", "X.DBF", "..", "DBF", false},
+      {"a.b\\c", "c", "a.b", "", false},
+      {"DATA\\", "", "DATA", "", false},
+      {"C:\\DATA\\\\X", "X", "C:\\DATA", "", true},
+      {"\\\\server\\share\\f.txt", "f.txt", "\\\\server\\share", "txt", true},
+      {"NAME.", "NAME.", "", "", false},
+      {"REPORT.RP5.BAK", "REPORT.RP5.BAK", "", "BAK", false},
+      {"", "", "", "", false},
+      {"C:", "", "C:", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(PathFileName(c.path), c.file);
+    EXPECT_EQ(PathDirectory(c.path), c.dir);
+    EXPECT_EQ(PathExtension(c.path), c.ext);
+    EXPECT_EQ(PathIsAbsolute(c.path), c.absolute);
+  }
+}
+
+TEST(Paths, JoinAddsOneSeparator) {
+  EXPECT_EQ(PathJoin("C:\\DATA", "X.DBF"), "C:\\DATA\\X.DBF");
+  EXPECT_EQ(PathJoin("C:\\DATA\\", "X.DBF"), "C:\\DATA\\X.DBF");
+  EXPECT_EQ(PathJoin("/data/", "X.DBF"), "/data/X.DBF");
+  EXPECT_EQ(PathJoin("", "X.DBF"), "X.DBF");
+  EXPECT_EQ(PathJoin("C:\\", ""), "C:\\");
+}
+
+TEST(Paths, CaseInsensitiveComparisonIsAsciiOnly) {
+  EXPECT_TRUE(EqualsNoCase("Cust.DBF", "cust.dbf"));
+  EXPECT_FALSE(EqualsNoCase("cust", "custs"));
+  EXPECT_FALSE(EqualsNoCase("\xC9T\xC9", "\xE9t\xE9"));  // accented letters are not folded
+  EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
+  EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+  EXPECT_GT(CompareNoCase("abd", "ABC"), 0);
+  EXPECT_LT(CompareNoCase("ab", "ABC"), 0);
+  EXPECT_GT(CompareNoCase("abc", "AB"), 0);
+  // Bytes compare unsigned, so upper-half letters sort after ASCII.
+  EXPECT_GT(CompareNoCase("\xE9", "z"), 0);
+  // "_" lies between upper and lower case in ASCII: folding to lower case puts it first.
+  EXPECT_LT(CompareNoCase("_", "A"), 0);
+}
+
+TEST(Paths, ToHostMapsDrivesSeparatorsAndCase) {
+  TempDir t;
+  Touch(t.path / "Data" / "Sub" / "CUST.DBF");
+  Touch(t.path / "\xC3\xA9t\xC3\xA9.txt");  // "été.txt" in UTF-8
+  PathMapper mapper({{'C', t.path}});
+
+  EXPECT_EQ(mapper.ToHost("C:\\DATA\\sub\\cust.dbf"), t.path / "Data" / "Sub" / "CUST.DBF");
+  EXPECT_EQ(mapper.ToHost("c:/data\\SUB//Cust.Dbf"), t.path / "Data" / "Sub" / "CUST.DBF");
+  EXPECT_EQ(mapper.ToHost("C:data\\sub"), t.path / "Data" / "Sub");  // drive-relative
+  EXPECT_EQ(mapper.ToHost("C:\\"), t.path);
+  EXPECT_EQ(mapper.ToHost("C:\\\xE9t\xE9.txt"), t.path / "\xC3\xA9t\xC3\xA9.txt");
+  // Missing components are kept as given, after the ones that matched.
+  EXPECT_EQ(mapper.ToHost("C:\\data\\NEW\\X.DBF"), t.path / "Data" / "NEW" / "X.DBF");
+  // Drives without an entry are dropped.
+  PathMapper plain;
+  EXPECT_EQ(plain.ToHost(AsDrivePath(t.path / "data" / "SUB")), t.path / "Data" / "Sub");
+  EXPECT_EQ(plain.ToHost(AsDrivePath(t.path, 'q')), t.path);
+  EXPECT_EQ(plain.ToHost(""), fs::path());
+}
+
+TEST(Paths, ToHostKeepsRelativePathsRelative) {
+  PathMapper plain;
+  EXPECT_EQ(plain.ToHost("..\\NO-SUCH-DIR\\X.DBF"), fs::path("../NO-SUCH-DIR/X.DBF"));
+  EXPECT_EQ(plain.ToHost("NO-SUCH\\Y"), fs::path("NO-SUCH/Y"));
+}
+
+TEST(Paths, ToSystemConvertsNamesBack) {
+  EXPECT_EQ(PathMapper::ToSystem("/data/\xC3\xA9t\xC3\xA9.txt"), "/data/\xE9t\xE9.txt");
+  EXPECT_EQ(PathMapper::ToSystem("/data/\xE2\x98\x83"), "/data/?");  // no Windows-1252 form
+  PathMapper plain;
+  std::string sys = "\\tmp\\\xE9t\xE9";
+  EXPECT_EQ(PathMapper::ToSystem(plain.ToHost(sys)), "/tmp/\xE9t\xE9");
+}
