@@ -33,10 +33,10 @@ class Process {
   pid_t pid() const { return pid_; }
   int pidfd() const { return pidfd_; }  // readable when the child has ended
   // Waits up to timeoutMs (-1: forever). True when the child ended; its exit code (or 128 +
-  // signal) is then in *exitCode.
+  // signal; -1 when someone else reaped it) is then in *exitCode (which may be null).
   bool Wait(int timeoutMs, int* exitCode);
   bool Running();
-  void Kill();
+  void Kill();  // SIGKILL; does not wait
 
  private:
   Process(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
@@ -46,15 +46,39 @@ class Process {
   int exitCode_ = 0;
 };
 
-// Splits a command line as the Windows C runtime does (CommandLineToArgv rules: blanks and tabs
-// separate, "..." groups, 2n backslashes + quote give n backslashes and a quote toggle, 2n+1
-// give n and a literal quote, "" inside quotes is a literal quote). The first argument is
-// taken up to the next blank, or the closing quote, without backslash processing.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine);
-// Quotes one argument so that SplitCommandLine gives it back unchanged.
-std::string QuoteArgument(std::string_view arg);
+// Starts a program that is not our child (it is handed to init at once), for "start and
+// forget" runs: nothing is left to reap. Same rules for argv and options as Process::Spawn;
+// false (with ec) when the program cannot be started.
+bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& options,
+                   std::error_code& ec);
 
-// The shell's "open" verb: starts `xdg-open document` detached. False when it cannot start.
+// Splits a command line as the Windows C runtime does (CommandLineToArgv rules):
+// - blanks and tabs separate arguments, outside quotes; leading blanks are skipped and an
+//   empty or all-blank line gives no arguments;
+// - the first argument (the program) runs up to the next blank or tab, or, when it starts
+//   with a quote, up to the next quote; backslashes and quotes are not processed in it (an
+//   unquoted one keeps its quotes as they stand); after its closing quote the next argument
+//   begins at once;
+// - in later arguments "..." groups text with blanks into one argument (quotes are dropped),
+//   2n backslashes before a quote give n backslashes and the quote toggles quoting, 2n+1
+//   give n backslashes and a literal quote, backslashes not before a quote are literal, and
+//   "" inside quotes gives a literal quote and stays inside quotes.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// Quotes one argument (not the first) so that SplitCommandLine gives it back unchanged: left
+// as it is when it is non-empty and holds no blank, tab, newline, vertical tab or quote.
+std::string QuoteArgument(std::string_view arg);
+// The command line of argv as text: the program quoted when it is empty or holds a blank or
+// tab (a program name cannot hold a quote), then each further argument through
+// QuoteArgument, separated by one blank.
+std::string BuildCommandLine(const std::vector<std::string>& argv);
+
+// An executable file of that name in a directory of $PATH (split at ":"; empty and relative
+// entries are skipped, so the current directory is never searched). A name with a "/" is not
+// searched for.
+std::optional<std::filesystem::path> FindInSearchPath(std::string_view name);
+
+// The shell's "open" verb: starts `xdg-open document` detached, with stdio on /dev/null.
+// False when xdg-open is not on PATH or cannot start.
 bool ShellOpen(const std::string& document);
 
 }  // namespace ktw::platform
