@@ -1,0 +1,112 @@
+// Starting the runtime program for one report run and answering its conversation: the command
+// line, the view and the two events of the run, the wait loop, the outputs and the results.
+// execRuntime (launcher_export.cpp) feeds it from a report handle.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace ktw::rt {
+
+// Message codes, program to library.
+enum : uint32_t {
+  CONV_STATUS = 2,
+  CONV_MESSAGE = 3,
+  CONV_NUMBER_1 = 4,
+  CONV_PAGE = 5,
+  CONV_NUMBER_3 = 6,
+  CONV_FINISHED = 7,
+  CONV_RELEASE = 8,
+  CONV_NEXT_VARIABLE = 9,
+};
+inline constexpr uint32_t kConversationVersion = 1;
+inline constexpr std::size_t kConversationViewSize = 4096;
+// The library's buffers for the switches text and the whole command line.
+inline constexpr std::size_t kMaxCommandLine = 299;
+inline constexpr std::size_t kMaxRunMessage = 1023;
+
+// What the command line carries besides the handle and the process id.
+struct LaunchSettings {
+  uint32_t handleNumber = 0;
+  bool wait = true;
+  int32_t showCommand = 1;  // kept for the call's shape; a Linux program has no show state
+  std::optional<std::string> userName;
+  std::optional<std::string> password;
+  bool suppressTitle = false;
+  bool liveMode = false;
+  std::string languageId = "0x0409";
+  std::string statusFile;  // DUMMY_STATUS_FILE
+  std::string dataDir;     // DUMMY_DATADIR
+  std::string imageDir;    // DUMMY_IMAGEDIR
+  std::string libDir;      // DUMMY_LIBDIR
+  // KTW.INI [Defaults] ProgDir32 as written there (system path text), or empty.
+  std::string programDir;
+};
+
+// The run results a report handle keeps between runs.
+struct ConversationResults {
+  char statusLetter = 0;
+  std::string message;
+  uint32_t numbers[3] = {0, 0, 0};  // messages 4, 5 (the page) and 6
+  bool finished = false;
+  bool released = false;
+};
+
+// The caller's outputs; each pointer may be null.
+struct RunOutputs {
+  uint32_t* status = nullptr;
+  uint32_t* page = nullptr;
+  char* msgBuf = nullptr;
+  int32_t msgSize = 0;
+};
+
+// What the conversation needs from the report handle it serves.
+class ConversationHost {
+ public:
+  virtual ~ConversationHost() = default;
+  // The next changed job control variable; `first` restarts at the head of the record.
+  // False when none is left.
+  virtual bool NextVariable(bool first, std::string& name, std::string& value) = 0;
+  // Records a failure on the handle.
+  virtual void RecordError(char letter, const std::string& message) = 0;
+  // Keeps the program's last message on the handle after a run without error.
+  virtual void KeepMessage(const std::string& message) = 0;
+  // Drops the handle's data-source connection, so that the program opens its own.
+  virtual void DropConnection() {}
+};
+
+// The switches text: "/HI%02x /HS%08x", then " /HO", " /U…", " /P…", " /H", " /O…", " /D…",
+// " /I…", " /R…", " /HL…" where they apply, and " /B".
+std::string FormatSwitches(const LaunchSettings& settings, uint32_t processId);
+// "%s%s %s": the program directory (with a trailing backslash added), "KTWRUN", the switches.
+std::string FormatCommandLine(std::string_view programDir, std::string_view switches);
+// Empty when the settings make a sound command line; otherwise why not: a value whose switch
+// would not come back from the command line as exactly one argument (it would add arguments or
+// switches of its own), or a text longer than the library's buffers.
+std::string CheckCommandLine(const LaunchSettings& settings, uint32_t processId);
+
+// The host path of the runtime program: "ktwrun" in the program directory, or, with no
+// directory, the first found in the runtime library's own directory, the running program's
+// directory, the system directory, the Windows directory and then $PATH (never the current
+// directory). nullopt with ec (ENOENT) when it is not there.
+std::optional<std::filesystem::path> FindRuntimeProgram(std::string_view programDir,
+                                                        std::error_code& ec);
+
+// While execRuntime waits, this is called in place of dispatching the caller's paint
+// messages. The window layer installs its pump; null: nothing to pump.
+void SetRuntimeWaitPump(std::function<void()> pump);
+
+// Runs one conversation as execRuntime does: 1 or 0, with failures recorded through `host`
+// and the outputs written only when settings.wait is set.
+int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
+                           ConversationHost& host, const RunOutputs& outputs);
+
+// Reaps runtime programs that have ended since they were left running; returns how many
+// still run. Each run calls it; callable at any time.
+int ReapFinishedRuntimePrograms();
+
+}  // namespace ktw::rt
