@@ -106,7 +106,8 @@ fs::path PathMapper::ToHost(std::string_view systemPath) const {
     if (!r.empty() && r.front() == '/') r.remove_prefix(1);
     host = r.empty() ? base : base / fs::path(std::string(r));
   }
-  if (host.empty()) return host;
+  // A drive alone ("C:") names that drive's current directory.
+  if (host.empty()) return fs::path(".");
   return ResolveCaseInsensitive(host);
 }
 

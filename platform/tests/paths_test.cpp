@@ -108,6 +108,8 @@ TEST(Paths, ToHostMapsDrivesSeparatorsAndCase) {
   EXPECT_EQ(plain.ToHost(AsDrivePath(t.path / "data" / "SUB")), t.path / "Data" / "Sub");
   EXPECT_EQ(plain.ToHost(AsDrivePath(t.path, 'q')), t.path);
   EXPECT_EQ(plain.ToHost(""), fs::path());
+  EXPECT_EQ(plain.ToHost("C:"), fs::path("."));
+  EXPECT_EQ(mapper.ToHost("c:"), t.path);
 }
 
 TEST(Paths, ToHostKeepsRelativePathsRelative) {
