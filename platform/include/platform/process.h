@@ -22,8 +22,10 @@ struct SpawnOptions {
 
 class Process {
  public:
-  // argv[0] is the program's host path (absolute or relative to the working directory; no
-  // PATH search).
+  // argv[0] is the program's host path: absolute, or relative to options.workingDir (the
+  // current directory when that is empty); there is no PATH search (see FindInSearchPath).
+  // Only stdin, stdout and stderr are open in the child, which starts with no blocked
+  // signals and default dispositions. nullopt (with ec) when it cannot be started.
   static std::optional<Process> Spawn(const std::vector<std::string>& argv,
                                       const SpawnOptions& options, std::error_code& ec);
   Process(Process&&) noexcept;
