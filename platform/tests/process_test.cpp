@@ -254,6 +254,13 @@ TEST(Process, SpawnErrors) {
   inTemp.workingDir = t.path;
   EXPECT_FALSE(Process::Spawn({"ls"}, inTemp, ec));
   EXPECT_TRUE(ec);
+  // A relative program is found from the child's working directory.
+  fs::create_symlink(kHelper, t.path / "tool");
+  auto p = Process::Spawn({"./tool", "exit", "7"}, inTemp, ec);
+  ASSERT_TRUE(p) << ec.message();
+  int code = -1;
+  EXPECT_TRUE(p->Wait(-1, &code));
+  EXPECT_EQ(code, 7);
   // A file that is not executable.
   std::ofstream(t.path / "plain") << "x";
   EXPECT_FALSE(Process::Spawn({(t.path / "plain").string()}, {}, ec));
