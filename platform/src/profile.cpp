@@ -136,7 +136,10 @@ IniDocument::Line IniDocument::Classify(std::string text, bool inSection) {
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;
   // A UTF-8 byte-order mark would otherwise hide the first section header.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+    doc.bom_ = true;
+  }
   bool inSection = false;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -250,7 +253,7 @@ bool IniDocument::DeleteSection(std::string_view section) {
 }
 
 std::string IniDocument::Text() const {
-  std::string out;
+  std::string out = bom_ ? "\xEF\xBB\xBF" : "";
   for (const Line& l : lines_) {
     out += l.text;
     out += "\r\n";

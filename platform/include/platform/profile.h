@@ -61,6 +61,7 @@ class IniDocument {
   size_t SectionEnd(size_t sec) const;  // index of the next section header, or size()
 
   std::vector<Line> lines_;
+  bool bom_ = false;  // the text began with a UTF-8 byte-order mark, kept on writing
 };
 
 // The host path of a profile name: a name without any separator lies in WindowsDir();
