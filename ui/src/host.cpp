@@ -1,0 +1,97 @@
+// Host plumbing: the process's current host, message-box button rules and the fixed text measure.
+#include "ui/host.h"
+
+#include <algorithm>
+
+#include "ui/headless_host.h"
+
+namespace ktw::ui {
+
+namespace {
+Host*& Installed() {
+  static Host* host = nullptr;
+  return host;
+}
+}  // namespace
+
+Host& CurrentHost() {
+  static HeadlessHost fallback;
+  Host* h = Installed();
+  return h ? *h : fallback;
+}
+
+ScopedHost::ScopedHost(Host& host) : previous_(Installed()) { Installed() = &host; }
+ScopedHost::~ScopedHost() { Installed() = previous_; }
+
+std::vector<int> MessageBoxButtons(uint32_t type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+  }
+}
+
+int MessageBoxDefault(uint32_t type) {
+  std::vector<int> b = MessageBoxButtons(type);
+  size_t which = (type >> 8) & 0xF;  // MB_DEFBUTTON1..4 = 0x000, 0x100, 0x200, 0x300
+  return which < b.size() ? b[which] : b[0];
+}
+
+Rect MeasureFixedText(const SystemMetrics& m, std::string_view text, const Rect& bounds,
+                      uint32_t flags) {
+  // Lines broken at CR LF or LF and, with DT_WORDBREAK, between words at the bounds' width;
+  // every character is charWidth wide, a tab 8 characters with DT_EXPANDTABS.
+  int maxWidth = std::max(bounds.cx, m.charWidth);
+  int widest = 0, lines = 0;
+  std::string line;
+  auto width = [&](std::string_view s) {
+    int w = 0;
+    for (char c : s) w += (c == '\t' && (flags & DT_EXPANDTABS)) ? 8 * m.charWidth : m.charWidth;
+    return w;
+  };
+  auto flush = [&] {
+    widest = std::max(widest, width(line));
+    ++lines;
+    line.clear();
+  };
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t end = text.find('\n', i);
+    std::string_view para = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    if (!(flags & DT_WORDBREAK)) {
+      line.assign(para);
+      flush();
+    } else {
+      size_t p = 0;
+      line.clear();
+      while (p < para.size()) {
+        size_t sp = para.find(' ', p);
+        std::string_view word = para.substr(p, sp == std::string_view::npos ? std::string_view::npos : sp - p);
+        std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && width(candidate) > maxWidth) {
+          flush();
+          line.assign(word);
+        } else {
+          line = candidate;
+        }
+        if (sp == std::string_view::npos) break;
+        p = sp + 1;
+      }
+      flush();
+    }
+    if (end == std::string_view::npos) break;
+    i = end + 1;
+  }
+  // The fixed font has no external leading, so DT_EXTERNALLEADING changes nothing here.
+  return Rect{bounds.x, bounds.y, widest, lines * m.lineHeight};
+}
+
+Rect Host::MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const {
+  return MeasureFixedText(metrics(), text, bounds, flags);
+}
+
+}  // namespace ktw::ui
