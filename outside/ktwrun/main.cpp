@@ -104,6 +104,9 @@ struct Run {
           break;
         case Step::Exit: return static_cast<int>(st.number);
         case Step::Kill: ::kill(::getpid(), SIGKILL); break;
+        case Step::PingPong:
+          for (uint32_t i = 0; ok && i < st.number; ++i) ok = client->Ping();
+          break;
       }
       if (!ok) return Fail(kExitConversation, "the library stopped answering");
     }

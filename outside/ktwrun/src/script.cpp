@@ -80,6 +80,7 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
         st.hasNumber = ok;
       }
     } else if (word == "sleep") number(Step::Sleep);
+    else if (word == "pingpong") number(Step::PingPong);
     else if (word == "stall-until") {
       st.kind = Step::StallUntil;
       st.text = std::string(Trim(arg));

@@ -62,10 +62,10 @@ TEST(Script, ParsesEveryStep) {
   auto steps = ParseScript(
       "# comment\n\nvariables\nnext\nstatus L\nstatus-byte 0\nmessage No rows  found\n"
       "number1 4\npage 12\nnumber3 6\nrelease\nfinished\nsend 42\nsend 5 77\nsummary\n"
-      "sleep 10\nstall-until /tmp/x\nexit 3\nkill\r\n",
+      "sleep 10\nstall-until /tmp/x\nexit 3\nkill\npingpong 45\r\n",
       &err);
   ASSERT_TRUE(steps) << err;
-  ASSERT_EQ(steps->size(), 17u);
+  ASSERT_EQ(steps->size(), 18u);
   const auto& s = *steps;
   EXPECT_EQ(s[0].kind, Step::Variables);
   EXPECT_EQ(s[1].kind, Step::Next);
@@ -88,6 +88,8 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(s[15].kind, Step::Exit);
   EXPECT_EQ(s[15].number, 3u);
   EXPECT_EQ(s[16].kind, Step::Kill);
+  EXPECT_EQ(s[17].kind, Step::PingPong);
+  EXPECT_EQ(s[17].number, 45u);
 }
 
 TEST(Script, RefusesLinesItDoesNotUnderstandAndNamesThem) {

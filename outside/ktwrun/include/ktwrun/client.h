@@ -40,6 +40,8 @@ class Client {
   bool SendNumber(uint32_t code, uint32_t value);
   // Message 9; the answer is the view's text at offset 0 (bounded by the view).
   std::optional<std::string> NextVariable();
+  // A bare round trip: signals the library and waits for its answer, writing nothing.
+  bool Ping() { return event_.Set() && WaitStart(); }
 
  private:
   Client(platform::SharedMemory view, platform::NamedEvent start, platform::NamedEvent event,

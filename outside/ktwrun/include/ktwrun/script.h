@@ -26,6 +26,7 @@ struct Step {
     StallUntil,  // wait (bounded) until the file `text` exists
     Exit,        // end at once with exit code `number`
     Kill,        // end at once by SIGKILL
+    PingPong,    // `number` bare event round trips, the view untouched (a timing baseline)
   };
   Kind kind = Exit;
   uint32_t code = 0;
