@@ -7,5 +7,9 @@ struct CKvIntlSettings {
   char timeSep = ':';
   char am[8] = {};          // morning designator, up to 7 characters
   char pm[8] = {};          // afternoon designator, up to 7 characters
-  uint32_t timeFlags = 0;   // 24-hour clock and leading-zero flags
+  uint32_t timeFlags = 0;   // kIntlTime24Hour | kIntlTimeLeadingZero
 };
+
+// Bits of CKvIntlSettings::timeFlags.
+inline constexpr uint32_t kIntlTime24Hour = 1;       // "iTime" non-zero
+inline constexpr uint32_t kIntlTimeLeadingZero = 2;  // "iTLZero" non-zero
