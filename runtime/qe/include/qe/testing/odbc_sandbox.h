@@ -3,6 +3,7 @@
 // unixODBC reads those variables once per process, so a test binary has one sandbox
 // (Shared()); tests add the data sources they need to it.
 #pragma once
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,7 +91,17 @@ class OdbcSandbox {
       for (auto& [k, v] : attrs) ini << k << "=" << v << "\n";
       ini << "\n";
     }
+    ini.close();
+    inst.close();
+    // unixODBC keeps what it read while a file's modification time stays the same, and that
+    // time counts whole seconds: every rewrite moves it on by one.
+    ++writes_;
+    auto stamp = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(writes_);
+    std::error_code ec;
+    std::filesystem::last_write_time(dir_ / "odbc.ini", stamp, ec);
+    std::filesystem::last_write_time(dir_ / "odbcinst.ini", stamp, ec);
   }
+  int writes_ = 0;
 
   std::filesystem::path dir_;
   std::map<std::string, std::string> drivers_;
