@@ -138,3 +138,20 @@ TEST_F(DataSourceTest, TextFileSourcesNeedTheDictionaryAttribute) {
 
 }  // namespace
 }  // namespace ktw::rt::testing
+
+namespace ktw::rt::testing {
+namespace {
+
+// The shipped ktwsql.ini fits the SQLite driver.
+TEST_F(DataSourceTest, ShippedProfilesFitSqlite) {
+  ds_.sqlIniPath = KTW_SOURCE_DIR "/runtime/ktwsql.ini";
+  UseSqlite("shipped");
+  EXPECT_EQ(ds_.DBIactiveConnection()->profile.platformName, "SQLite");
+  EXPECT_FALSE(ds_.ProfileListSystemTables());
+  char term[30];
+  ds_.ProfileDBTerm(term, sizeof term);
+  EXPECT_STREQ(term, "Database");
+}
+
+}  // namespace
+}  // namespace ktw::rt::testing
