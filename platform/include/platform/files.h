@@ -1,6 +1,13 @@
-// Files opened the way the system's programs open them: share modes become flock locks held
+// Files opened the way the system's programs open them: share modes become advisory locks held
 // between the project's own programs (a conflict is a sharing violation), and a file without a
 // write bit refuses a read-write open even for root.
+//
+// Share modes follow the original rules: an open fails when an open already there denies the
+// access it asks for, or when it denies an access an open already there has; this holds between
+// processes and between two opens in one process. The marks are open-file-description locks on
+// bytes far beyond any data (they do not touch what flock() or other fcntl() locks do), so only
+// programs that open through File see them. Only regular files (and character devices) open:
+// a directory, FIFO or socket is AccessDenied.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +37,8 @@ class File {
   File& operator=(File&&) noexcept;
   ~File();  // closes, releasing the lock
 
-  // Exactly like read(2)/write(2) at the current position, retrying EINTR; -1 on error.
+  // Exactly like read(2)/write(2) at the current position, retrying EINTR; -1 on error (also
+  // for a write through a file opened for reading).
   int64_t Read(std::span<uint8_t> out);
   int64_t Write(std::span<const uint8_t> data);
   // Reads/writes at an offset without moving the position; all-or-nothing is the caller's check.
@@ -43,8 +51,9 @@ class File {
   int fd() const { return fd_; }
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  File(int fd, bool writable) : fd_(fd), writable_(writable) {}
   int fd_ = -1;
+  bool writable_ = false;
 };
 
 }  // namespace ktw::platform
