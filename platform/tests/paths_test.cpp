@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +19,25 @@ struct TempDir {
     path = mkdtemp(t.data());
   }
   ~TempDir() { fs::remove_all(path); }
+};
+
+// Points KTW_ROOT at a directory for the life of the object.
+class ScopedRoot {
+ public:
+  explicit ScopedRoot(const fs::path& root) {
+    if (const char* old = getenv("KTW_ROOT")) old_ = old, had_ = true;
+    setenv("KTW_ROOT", root.c_str(), 1);
+  }
+  ~ScopedRoot() {
+    if (had_)
+      setenv("KTW_ROOT", old_.c_str(), 1);
+    else
+      unsetenv("KTW_ROOT");
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
 };
 
 void Touch(const fs::path& p) {
@@ -124,4 +145,32 @@ TEST(Paths, ToSystemConvertsNamesBack) {
   PathMapper plain;
   std::string sys = "\\tmp\\\xE9t\xE9";
   EXPECT_EQ(PathMapper::ToSystem(plain.ToHost(sys)), "/tmp/\xE9t\xE9");
+}
+
+TEST(Paths, DriveTableComesFromTheRegistry) {
+  TempDir t;
+  ScopedRoot root(t.path / "root");
+  fs::create_directories(t.path / "root");
+  fs::create_directories(t.path / "c" / "Data");
+  fs::create_directories(t.path / "d");
+  const char* key = "HKEY_LOCAL_MACHINE\\Software\\KTW\\Drives";
+
+  // No registry file yet: every drive is dropped.
+  EXPECT_EQ(HostPath("C:\\tmp"), fs::path("/tmp"));
+
+  ASSERT_TRUE(Registry::Update([&](Registry& r) {
+    r.SetValue(key, "C", (t.path / "c").string());
+    r.SetValue(key, "d", (t.path / "d").string());   // lower-case name
+    r.SetValue(key, "E", std::string("relative/dir"));  // not a host directory: ignored
+    r.SetValue(key, "F", uint32_t{1});               // not a text: ignored
+  }));
+  EXPECT_EQ(HostPath("c:\\data"), t.path / "c" / "Data");
+  EXPECT_EQ(HostPath("D:\\X.DBF"), t.path / "d" / "X.DBF");
+  EXPECT_EQ(HostPath("E:\\tmp"), fs::path("/tmp"));
+  EXPECT_EQ(HostPath("F:\\tmp"), fs::path("/tmp"));
+
+  // Read on every call: a changed table takes effect at once.
+  ASSERT_TRUE(Registry::Update([&](Registry& r) { r.SetValue(key, "C", (t.path / "d").string()); }));
+  EXPECT_EQ(HostPath("C:\\Y"), t.path / "d" / "Y");
+  EXPECT_EQ(PathMapper::FromRegistry().ToHost("C:\\Y"), t.path / "d" / "Y");
 }

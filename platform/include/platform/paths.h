@@ -36,7 +36,8 @@ class PathMapper {
   PathMapper() = default;
   explicit PathMapper(DriveTable drives) : drives_(std::move(drives)) {}
   // The drive table of the registry: values of HKEY_LOCAL_MACHINE\Software\KTW\Drives, each
-  // named by its letter ("C") with the host directory as its text.
+  // named by its letter ("C" or "c") with the absolute host directory as its text (taken as
+  // host bytes). Values of any other name or type, or with a relative directory, are ignored.
   static PathMapper FromRegistry();
 
   std::filesystem::path ToHost(std::string_view systemPath) const;
