@@ -89,7 +89,7 @@ uint32_t CopyValue(std::string_view v, char* out, uint32_t size) {
   size_t n = std::min<size_t>(v.size(), size - 1);
   // A NUL inside the value ends it, as it would end a C string.
   if (size_t z = v.substr(0, n).find('\0'); z != std::string_view::npos) n = z;
-  std::memcpy(out, v.data(), n);
+  if (n) std::memcpy(out, v.data(), n);
   out[n] = '\0';
   return static_cast<uint32_t>(n);
 }
