@@ -6,7 +6,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "platform/codepage.h"
 #include "platform/fsutil.h"
+#include "platform/paths.h"
 #include "platform/roots.h"
 
 namespace ktw::platform {
@@ -267,15 +269,12 @@ fs::path ProfilePath(std::string_view fileName) {
   if (fileName.empty()) fileName = "WIN.INI";
   if (fileName.find_first_of("\\/") == std::string_view::npos) {
     fs::path dir = WindowsDir();
-    if (auto hit = FindCaseInsensitive(dir, fileName)) return *hit;
-    return dir / std::string(fileName);
+    std::string name = AnsiToUtf8(fileName);
+    if (auto hit = FindCaseInsensitive(dir, name)) return *hit;
+    return dir / name;
   }
-  std::string p(fileName);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  // A drive letter names no host directory of its own: "C:/KTW/KTW.INI" is "/KTW/KTW.INI".
-  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])))
-    p.erase(0, 2);
-  return ResolveCaseInsensitive(fs::path(p));
+  // Drive letters, separators and letter case as every other file the system opens.
+  return HostPath(fileName);
 }
 
 std::optional<std::string> ReadProfileString(std::string_view fileName, std::string_view section,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fsutil.h"
+#include "platform/registry.h"
 #include "platform/roots.h"
 
 namespace fs = std::filesystem;
@@ -306,6 +307,12 @@ TEST_F(ProfileTest, PathsAndWinIni) {
   EXPECT_EQ(ProfilePath(winPath), root_ / "Data" / "Sub" / "Odbc.Ini");
   EXPECT_EQ(ProfilePath("kvw.ini"), WindowsDir() / "kvw.ini");
   EXPECT_EQ(ProfilePath(""), WindowsDir() / "WIN.INI");
+
+  // A drive letter goes through the registry's drive table.
+  ASSERT_TRUE(Registry::Update([&](Registry& r) {
+    r.SetValue("HKEY_LOCAL_MACHINE\\Software\\KTW\\Drives", "Q", (root_ / "Data").string());
+  }));
+  EXPECT_EQ(ReadProfileString("q:\\sub\\ODBC.INI", "ODBC Data Sources", "KtwDemo"), "SQLite3");
 
   // A write through a symbolic link changes the file it names and keeps the link.
   fs::create_symlink(root_ / "Data" / "Sub" / "Odbc.Ini", WindowsDir() / "odbc.ini");

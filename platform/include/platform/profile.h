@@ -64,8 +64,9 @@ class IniDocument {
   bool bom_ = false;  // the text began with a UTF-8 byte-order mark, kept on writing
 };
 
-// The host path of a profile name: a name without any separator lies in WindowsDir();
-// otherwise the path as given (either separator accepted); then matched case-insensitively.
+// The host path of a profile name: a name without any separator lies in WindowsDir(), matched
+// case-insensitively; any other name is mapped by HostPath (drive table, either separator,
+// letter case).
 // A null or empty name is "WIN.INI".
 std::filesystem::path ProfilePath(std::string_view fileName);
 
