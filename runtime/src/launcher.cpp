@@ -58,7 +58,7 @@ std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
 // Writes text and its NUL at offset 0, cut to the view.
 void PutText(std::span<std::uint8_t> b, std::string_view text) {
   std::size_t n = std::min(text.size(), b.size() - 1);
-  std::memcpy(b.data(), text.data(), n);
+  if (n) std::memcpy(b.data(), text.data(), n);
   b[n] = 0;
 }
 

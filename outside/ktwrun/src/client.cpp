@@ -63,7 +63,7 @@ bool Client::Send(uint32_t code, std::string_view data, bool waitAnswer) {
   auto b = view_.bytes();
   std::size_t n = std::min(data.size(), b.size() - 5);
   PutU32(b, 0, code);
-  std::memcpy(b.data() + 4, data.data(), n);
+  if (n) std::memcpy(b.data() + 4, data.data(), n);
   b[4 + n] = 0;
   if (!event_.Set()) return false;
   return !waitAnswer || WaitStart();
