@@ -50,9 +50,10 @@ void StartChild(Child& c, const std::function<int()>& body) {
 
 TEST(KernelObjectName, PrefixesSlashAndRefusesWhatCannotBeAName) {
   EXPECT_EQ(KernelObjectName("K&VStart0000abcd01"), "/K&VStart0000abcd01");
+  const std::string tooLong(300, 'x');
   for (std::string_view bad : {std::string_view(""), std::string_view("a/b"),
                                std::string_view("a\0b", 3), std::string_view(".."),
-                               std::string_view(std::string(300, 'x'))})
+                               std::string_view(tooLong)})
     EXPECT_EQ(KernelObjectName(bad), "") << bad.size();
 }
 
