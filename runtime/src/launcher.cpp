@@ -147,8 +147,7 @@ std::optional<fs::path> FindRuntimeProgram(std::string_view programDir, std::err
     return fs::is_regular_file(p, fec) && ::access(p.c_str(), X_OK) == 0;
   };
   if (!programDir.empty()) {
-    // The default drive rule (drive letter dropped) until the registry's drive table is served.
-    fs::path p = platform::PathMapper().ToHost(programDir) / name;
+    fs::path p = platform::HostPath(programDir) / name;
     if (usable(p)) return p;
     std::error_code fec;
     ec = std::error_code(fs::exists(p, fec) ? EACCES : ENOENT, std::generic_category());
