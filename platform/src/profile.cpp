@@ -1,5 +1,11 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -105,6 +111,27 @@ fs::path WriteTarget(const fs::path& p) {
   }
   return p;
 }
+
+// An exclusive flock on a directory, held for one read-change-write of a file in it. When the
+// directory cannot be opened, nothing is held and the write that follows fails on its own.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const fs::path& dir) {
+    fd_ = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = flock(fd_, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -338,7 +365,13 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
       return false;
     if (value && HasLineBreak(value)) return false;
   }
-  fs::path path = WriteTarget(ProfilePath(View(fileName)));
+  fs::path path = ProfilePath(View(fileName));
+  if (path.parent_path() == WindowsDir()) EnsureRoots();
+  // Writers of one directory take turns, so that two programs changing the same file at once
+  // keep each other's changes; the name is looked up again under the lock, so that two
+  // spellings of a new file's name make one file.
+  DirectoryLock lock(path.parent_path());
+  path = WriteTarget(ProfilePath(View(fileName)));
   IniDocument doc = LoadDocument(path);
   bool changed = !key ? doc.DeleteSection(sec)
                  : !value ? doc.DeleteKey(sec, key)
@@ -346,7 +379,6 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   // Deleting what is not there, or setting the value already there, leaves the file alone.
   if (!changed) return true;
   std::error_code ec;
-  if (path.parent_path() == WindowsDir()) EnsureRoots();
   return AtomicWriteFile(path, doc.Text(), ec);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -326,4 +328,33 @@ TEST_F(ProfileTest, PathsAndWinIni) {
   EXPECT_STREQ(buf, "D/M/Y");
   EXPECT_EQ(GetProfileInt("intl", "iTLZero", 1), 1);
   EXPECT_EQ(Slurp(WindowsDir() / "WIN.INI"), "[intl]\r\nsShortDate=D/M/Y\r\n");
+}
+
+TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersChanges) {
+  constexpr int kWriters = 4, kEach = 20;
+  std::vector<pid_t> kids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      // Each writer spells the file's name its own way; there is still one file.
+      std::string name = w % 2 ? "shared.ini" : "SHARED.INI";
+      for (int i = 0; i < kEach; ++i) {
+        std::string key = "w" + std::to_string(w) + "_" + std::to_string(i);
+        ok &= WritePrivateProfileString("S", key.c_str(), "1", name.c_str());
+      }
+      _exit(ok ? 0 : 1);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ProfileKeyNames("Shared.Ini", "s").size(), size_t{kWriters * kEach});
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(WindowsDir())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
 }
