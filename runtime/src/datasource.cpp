@@ -12,7 +12,7 @@
 
 #include "qe/odbc_api.h"
 
-namespace ktw::rt {
+using namespace ktw::rt;
 
 using ktw::qe::Odbc;
 
@@ -87,13 +87,13 @@ bool g_jetSupportLoaded = false;
 
 }  // namespace
 
-bool EnsureDatabaseLibrary() {
+bool ktw::rt::EnsureDatabaseLibrary() {
   if (g_libraryReady && qeGetODBCHenv()) return true;
   g_libraryReady = qeLibInit() == QE_OK;
   return g_libraryReady;
 }
 
-bool IsInColonList(std::string_view text, std::string_view list) {
+bool ktw::rt::IsInColonList(std::string_view text, std::string_view list) {
   while (!list.empty()) {
     size_t p = list.find(':');
     std::string_view entry = list.substr(0, p);
@@ -104,15 +104,15 @@ bool IsInColonList(std::string_view text, std::string_view list) {
   return false;
 }
 
-bool IsValidDataSourceName(std::string_view name) {
+bool ktw::rt::IsValidDataSourceName(std::string_view name) {
   return !name.empty() && name.find_first_of("[]{}(),;?*=!@\\") == std::string_view::npos;
 }
 
-bool IsSafeConnectValue(std::string_view value) {
+bool ktw::rt::IsSafeConnectValue(std::string_view value) {
   return value.find_first_of(std::string_view(";\0", 2)) == std::string_view::npos;
 }
 
-std::string BraceConnectValue(std::string_view value) {
+std::string ktw::rt::BraceConnectValue(std::string_view value) {
   bool plain = !value.empty() && value.find_first_of(";{}=") == std::string_view::npos &&
                value.front() != ' ' && value.back() != ' ';
   if (plain) return std::string(value);
@@ -656,4 +656,3 @@ int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
   return static_cast<int>(std::min(out.size(), kConnectStringMax));
 }
 
-}  // namespace ktw::rt

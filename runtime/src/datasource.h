@@ -20,10 +20,31 @@ namespace ktw::rt {
 // Platform kinds of ktwsql.ini's platform types.
 enum class PlatformKind { None, NetWareSql, Dbase, SqlServer, Btrieve, Oracle, Paradox, Excel, Text, Access };
 
+// DBIcolType's answer for a failure of the library (recorded); no column kind.
+inline constexpr int kColTypeError = -2;
+
+// Message box types of the runtime message dialog, and its answers.
+enum : int { kMsgInformation = 4, kMsgQuestion = 8, kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
+
+// True when text equals one of the ":"-separated entries of list, without regard to case.
+bool IsInColonList(std::string_view text, std::string_view list);
+// False for a value with a ";" (or NUL): drivers that ignore braces would read further
+// attributes from it, so such values are never put into connect strings.
+bool IsSafeConnectValue(std::string_view value);
+// A value for a connect string: as it is when plain, else braced as ODBC requires ("}"
+// doubled). (Drivers read plain values as data-source names, so plain values stay unbraced.)
+std::string BraceConnectValue(std::string_view value);
+// True for a data-source name ODBC allows: not empty, none of []{}(),;?*=!@\ in it.
+bool IsValidDataSourceName(std::string_view name);
+// The database library is initialised once per process; false when it cannot be.
+bool EnsureDatabaseLibrary();
+
+}  // namespace ktw::rt
+
 // What ktwsql.ini and the driver say about one connection's DBMS.
 struct DbmsProfile {
   std::string platformName;  // matched platform, "" when none
-  PlatformKind kind = PlatformKind::None;
+  ktw::rt::PlatformKind kind = ktw::rt::PlatformKind::None;
   // Driver answers.
   bool expressionsInOrderBy = false;
   uint32_t maxCharLiteralLen = 0;
@@ -68,24 +89,6 @@ struct DataSourceConnection {
   DbmsProfile profile;
   ~DataSourceConnection();
 };
-
-// Message box types of the runtime message dialog, and its answers.
-enum : int { kMsgInformation = 4, kMsgQuestion = 8, kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
-
-// DBIcolType's answer for a failure of the library (recorded); no column kind.
-inline constexpr int kColTypeError = -2;
-
-// True when text equals one of the ":"-separated entries of list, without regard to case.
-bool IsInColonList(std::string_view text, std::string_view list);
-// A value for a connect string: as it is when plain, else braced as ODBC requires ("}"
-// doubled), so that a ";" inside it cannot add attributes. (Drivers read plain values as
-// data-source names, so plain values are left unbraced.)
-std::string BraceConnectValue(std::string_view value);
-// False for a value with a ";" (or NUL): drivers that ignore braces would read further
-// attributes from it, so such values are never put into connect strings.
-bool IsSafeConnectValue(std::string_view value);
-// True for a data-source name ODBC allows: not empty, none of []{}(),;?*=!@\ in it.
-bool IsValidDataSourceName(std::string_view name);
 
 struct KvDataSourceState {
   KvDataSourceState();
@@ -154,14 +157,14 @@ struct KvDataSourceState {
 
   // ---- DBMS profile ------------------------------------------------------------------------
   int LoadDbmsProfile(DataSourceConnection& conn);
-  bool IsDbasePlatform() const { return Kind() == PlatformKind::Dbase; }
-  bool IsParadoxPlatform() const { return Kind() == PlatformKind::Paradox; }
-  bool IsSqlServerPlatform() const { return Kind() == PlatformKind::SqlServer; }
-  bool IsNetWareSqlPlatform() const { return Kind() == PlatformKind::NetWareSql; }
-  bool IsBtrievePlatform() const { return Kind() == PlatformKind::Btrieve; }
-  bool IsOraclePlatform() const { return Kind() == PlatformKind::Oracle; }
-  bool IsExcelPlatform() const { return Kind() == PlatformKind::Excel; }
-  bool IsAccessPlatform() const { return Kind() == PlatformKind::Access; }
+  bool IsDbasePlatform() const { return Kind() == ktw::rt::PlatformKind::Dbase; }
+  bool IsParadoxPlatform() const { return Kind() == ktw::rt::PlatformKind::Paradox; }
+  bool IsSqlServerPlatform() const { return Kind() == ktw::rt::PlatformKind::SqlServer; }
+  bool IsNetWareSqlPlatform() const { return Kind() == ktw::rt::PlatformKind::NetWareSql; }
+  bool IsBtrievePlatform() const { return Kind() == ktw::rt::PlatformKind::Btrieve; }
+  bool IsOraclePlatform() const { return Kind() == ktw::rt::PlatformKind::Oracle; }
+  bool IsExcelPlatform() const { return Kind() == ktw::rt::PlatformKind::Excel; }
+  bool IsAccessPlatform() const { return Kind() == ktw::rt::PlatformKind::Access; }
   bool IsXbaseOrParadoxPlatform() const { return IsDbasePlatform() || IsParadoxPlatform(); }
   uint32_t PlatformFileFilter() const;          // string id of the file-type filter
   std::string PlatformFileExtension() const;
@@ -203,7 +206,9 @@ struct KvDataSourceState {
   std::optional<std::string> QuoteIdentifier(std::string_view name) const;
 
  private:
-  PlatformKind Kind() const { return active_ ? active_->profile.kind : PlatformKind::None; }
+  ktw::rt::PlatformKind Kind() const {
+    return active_ ? active_->profile.kind : ktw::rt::PlatformKind::None;
+  }
   int EnterConnection(std::unique_ptr<DataSourceConnection> conn);
   void GiveUp(std::unique_ptr<DataSourceConnection>& conn);
   std::string ConnectStringFor(const std::string& dsn) const;
@@ -231,7 +236,3 @@ struct KvDataSourceState {
   std::string recordText_;  // text of DBIgetRecordText
 };
 
-// Process-wide state of the layer: the database library is initialised once per process.
-bool EnsureDatabaseLibrary();
-
-}  // namespace ktw::rt

@@ -10,7 +10,7 @@
 #include "platform/profile.h"
 #include "qe/odbc_api.h"
 
-namespace ktw::rt {
+using namespace ktw::rt;
 
 using ktw::qe::Odbc;
 
@@ -73,7 +73,7 @@ class IniReader {
  public:
   explicit IniReader(const std::string& file) : file_(file) {}
   std::optional<std::string> Text(const std::string& section, const char* key, size_t max) const {
-    auto v = platform::ReadProfileString(file_, section, key);
+    auto v = ktw::platform::ReadProfileString(file_, section, key);
     if (v && v->size() > max) v->resize(max);
     return v;
   }
@@ -82,10 +82,10 @@ class IniReader {
   }
   // Number keys count as set when not 0.
   bool Flag(const std::string& section, const char* key, bool def) const {
-    return platform::GetPrivateProfileInt(section.c_str(), key, def ? 1 : 0, file_.c_str()) != 0;
+    return ktw::platform::GetPrivateProfileInt(section.c_str(), key, def ? 1 : 0, file_.c_str()) != 0;
   }
   int Number(const std::string& section, const char* key, int def) const {
-    return platform::GetPrivateProfileInt(section.c_str(), key, def, file_.c_str());
+    return ktw::platform::GetPrivateProfileInt(section.c_str(), key, def, file_.c_str());
   }
 
  private:
@@ -113,7 +113,7 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
 
   IniReader ini(sqlIniPath);
   // Platforms are tried in file order; a missing file gives no platform and every default.
-  for (const std::string& raw : platform::ProfileKeyNames(sqlIniPath, "Platforms")) {
+  for (const std::string& raw : ktw::platform::ProfileKeyNames(sqlIniPath, "Platforms")) {
     std::string name = raw.substr(0, 31);
     std::string type = ini.TextOr("Platforms", name.c_str(), 79);
     auto dbms = ini.Text(name, "DataSourceDBMS", 127);
@@ -243,4 +243,3 @@ int KvDataSourceState::ProfileJoinAcrossDir() const {
   return section.empty() ? 0 : IniReader(sqlIniPath).Flag(section, "JoinAcrossDir", false);
 }
 
-}  // namespace ktw::rt

@@ -8,7 +8,7 @@
 
 #include "datasource.h"
 
-namespace ktw::rt {
+using namespace ktw::rt;
 
 bool KvDataSourceState::NeedActive(const char* operation) {
   if (active_) return true;
@@ -330,4 +330,3 @@ std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view n
   return out;
 }
 
-}  // namespace ktw::rt
