@@ -1,0 +1,41 @@
+// A report handle as the dialogs see it: an error record, printer names and the chosen directory.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "dialogs/context.h"
+#include "dialogs/printer.h"
+
+class CKvDoc {};
+
+namespace ktw::dialogs::testing {
+
+struct FakeContext : DialogContext {
+  CKvDoc doc;
+  char letter = 0;
+  std::string message;
+  PrinterNames names;
+  std::optional<PrinterNames> systemDefault;
+  std::string chosenDirectory = "(unset)";
+
+  CKvDoc* document() override { return &doc; }
+  void SetError(char l, std::string_view m) override {
+    letter = l;
+    message = m;
+  }
+  void LoadDefaultPrinter() override {
+    if (systemDefault) names = *systemDefault;
+  }
+  PrinterNames printer() const override { return names; }
+  void set_printer(const PrinterNames& n) override {
+    names = {n.device.substr(0, 80), n.driver.substr(0, 80), n.port.substr(0, 80)};
+  }
+  void set_chosen_directory(std::string_view p) override { chosenDirectory = p; }
+};
+
+struct FakePrinters : PrinterService {
+  std::vector<platform::PrinterInfo> printers;
+  std::vector<platform::PrinterInfo> List() const override { return printers; }
+};
+
+}  // namespace ktw::dialogs::testing
