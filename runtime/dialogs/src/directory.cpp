@@ -23,6 +23,16 @@ constexpr size_t kChosenMax = 259;
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 bool EndsWithSep(std::string_view s) { return !s.empty() && IsSep(s.back()); }
 
+// Path texts compared without regard to case, "\" and "/" being the same separator.
+bool SamePathText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (IsSep(a[i]) && IsSep(b[i])) continue;
+    if (!EqualsNoCase(a.substr(i, 1), b.substr(i, 1))) return false;
+  }
+  return true;
+}
+
 std::string Join(std::string_view dir, std::string_view name, char sep) {
   std::string out(dir);
   if (!out.empty() && !EndsWithSep(out)) out += sep;
@@ -275,7 +285,12 @@ class ClassicDirectoryProc : public DialogHandler {
       if (field == "..") {
         if (selected_ > 0) Open(d, std::vector<std::string>(items.begin(), items.begin() + selected_));
       } else if (field != ".") {
-        Open(d, PathItems(target));
+        // A plain name shows as the directory is spelt, however it was typed.
+        std::vector<std::string> items = PathItems(target);
+        if (field.find_first_of("\\/") == std::string::npos)
+          for (auto& sub : fs_.Subdirectories(here))
+            if (EqualsNoCase(sub, field)) items.back() = sub;
+        Open(d, items);
       }
       d.Child(kFileNameEdit)->SetText(st_.initialPattern);
       return;
@@ -403,7 +418,7 @@ ClassicOk DecideClassicOk(ClassicState& st, std::string_view fieldIn, std::strin
   // 2. Accept the directory the list shows.
   if ((EqualsNoCase(field, st.currentPattern) ||
        MatchesFilterPattern(field, st.initialPattern, st.filterList)) &&
-      EqualsNoCase(st.currentPath, listPath) && field != "..") {
+      SamePathText(st.currentPath, listPath) && field != "..") {
     ok.accept = true;
     ok.chosen = std::string(listPath);
     if (!EndsWithSep(ok.chosen)) ok.chosen += '\\';

@@ -125,6 +125,7 @@ TEST(ClassicRules, OkDecisions) {
   } cases[] = {
       {"pattern and list unchanged", "*.DBF", "C:\\DATA", "C:\\DATA", true, "C:\\DATA\\", false, false, nullptr},
       {"another pattern of the list", "*.*", "C:\\DATA", "c:\\data", true, "c:\\data\\", false, false, nullptr},
+      {"either separator in the paths", "*.DBF", "C:/DATA", "C:\\DATA", true, "C:\\DATA\\", false, false, nullptr},
       {"root keeps its one backslash", "*.DBF", "C:\\", "C:\\", true, "C:\\", false, false, nullptr},
       {"the list moved since", "*.DBF", "C:\\DATA", "C:\\DATA\\SUB", false, "", false, false, nullptr},
       {"dot never warns", ".", "C:\\DATA", "C:\\DATA", false, "", false, true, nullptr},
