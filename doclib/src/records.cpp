@@ -166,9 +166,12 @@ std::optional<KvHeaderRecord> DecodeHeader(std::span<const uint8_t> data) {
 }
 
 std::vector<uint8_t> EncodeHeader(const KvHeaderRecord& h) {
-  std::vector<uint8_t> d = {h.major, h.minor};
+  std::vector<uint8_t> d;
+  d.reserve(10 + h.platform.size());
+  d.push_back(h.major);
+  d.push_back(h.minor);
   PutU16(d, h.word);
-  d.insert(d.end(), h.bytes, h.bytes + 5);
+  for (uint8_t b : h.bytes) d.push_back(b);
   if (!h.platform.empty()) PutText(d, h.platform, KvTextForm::Nul);
   return d;
 }
