@@ -139,7 +139,11 @@ class DirectoryLock {
 
 IniDocument::Line IniDocument::Classify(std::string text, bool inSection) {
   Line line;
-  std::string_view t = Trim(text);
+  // A NUL ends what the reader sees of a line, as it would end a C string; the line itself is
+  // written back whole.
+  std::string_view t = text;
+  if (size_t z = t.find('\0'); z != std::string_view::npos) t = t.substr(0, z);
+  t = Trim(t);
   if (!t.empty() && t.front() == '[') {
     size_t close = t.rfind(']');
     if (close != std::string_view::npos) {
@@ -176,8 +180,6 @@ IniDocument IniDocument::Parse(std::string_view text) {
     size_t end = nl == std::string_view::npos ? text.size() : nl;
     std::string_view raw = text.substr(pos, end - pos);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    // A NUL ends the line's text as it would end a C string.
-    if (size_t z = raw.find('\0'); z != std::string_view::npos) raw = raw.substr(0, z);
     Line line = Classify(std::string(raw), inSection);
     if (line.kind == Line::Section) inSection = true;
     doc.lines_.push_back(std::move(line));

@@ -120,7 +120,7 @@ TEST(IniDocument, LineEndsAndOddBytes) {
       {"cr lf, no final line end", "[S]\r\nk=v\r\nj=w"},
       {"byte order mark", "\xEF\xBB\xBF[S]\nk=v\nj=w\n"},
       {"blank and tab padding", "\t[S]\t\n\tk\t=\tv\t\n j = w \n"},
-      {"nul cuts a line", std::string("[S]\nk=v\0junk\nj=w\n", 18)},
+      {"nul cuts a line", std::string("[S]\nk=v\0junk\nj=w\n", 17)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +128,11 @@ TEST(IniDocument, LineEndsAndOddBytes) {
     EXPECT_EQ(d.Get("s", "K"), "v");
     EXPECT_EQ(d.Get("s", "J"), "w");
   }
+  // A line cut by a NUL is still written back whole.
+  std::string withNul("[S]\r\nk=v\0junk\r\n", 15);
+  IniDocument d = IniDocument::Parse(withNul);
+  d.Set("S", "j", "w");
+  EXPECT_EQ(d.Text(), withNul + "j=w\r\n");
 }
 
 TEST(IniDocument, EditsKeepOtherLines) {
