@@ -1,0 +1,34 @@
+// The extern "C" face of libktrpt32.so: one thin wrapper per export that keeps every C++
+// exception inside the library, and the library's start-up and unload.
+#include <new>
+
+#include "ktrpt32.h"
+#include "runtime/Exports.h"
+#include "runtime/RuntimeApp.h"
+#include "runtime/Strings.h"
+
+using ktw::rt::ExportKind;
+using ktw::rt::HandleOf;
+
+#define KTW_EXPORT(ordinal, name, kind, ret, params, args)                                     \
+  extern "C" __attribute__((visibility("default"))) ret name params {                          \
+    try {                                                                                       \
+      return ktw::rt::Export_##name args;                                                       \
+    } catch (const std::bad_alloc&) {                                                           \
+      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, 'D',                        \
+                                   ktw::rt::IDS_INSUFFICIENT_MEMORY);                           \
+    } catch (...) {                                                                             \
+      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, 'D',                        \
+                                   ktw::rt::IDS_INTERNAL_ERROR);                                \
+    }                                                                                           \
+  }
+#include "runtime/ktrpt32_exports.def"
+#undef KTW_EXPORT
+
+namespace {
+// Start-up when the library is loaded into a process, unload when it is unloaded.
+struct LibraryLifetime {
+  LibraryLifetime() { ktw::rt::App().InitInstance(); }
+  ~LibraryLifetime() { ktw::rt::App().ExitInstance(); }
+} g_lifetime;
+}  // namespace

@@ -1,0 +1,45 @@
+// CErrorInfo: the error letter and message that every report and table handle carries, and
+// the handle's three scratch string slots.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ktw::rt {
+
+class DocumentSet;
+
+class CErrorInfo {
+ public:
+  // Records letter and an owned copy of message (a later failure overwrites an earlier one).
+  void SetError(char letter, std::string_view message);
+  // Records letter with string-table entry id, formatted with args when it has placeholders.
+  void SetError(char letter, uint32_t id, std::initializer_list<std::string_view> args = {});
+
+  // 0 when nothing is recorded (no message, or the letter cleared); otherwise copies the
+  // message over size bytes (strncpy semantics, last byte NUL) when buf is non-null and size
+  // positive, stores the letter through letter when non-null, and returns 1.
+  int GetError(char* buf, int32_t size, uint32_t* letter) const;
+  // Clears the letter only; the message stays but is no longer reported. Returns 1.
+  int ResetError();
+
+  // Loads string id into slot 0, 1 or 2 (255 characters at most) and returns the slot's text;
+  // another slot loads nothing and gives "".
+  const char* LoadErrorString(uint32_t id, int slot);
+
+  char letter() const { return letter_; }
+  // The recorded message, or null when nothing was ever recorded.
+  const std::string* message() const { return message_ ? &*message_ : nullptr; }
+
+  // The handle's document set, null until it exists.
+  DocumentSet* document = nullptr;
+
+ private:
+  std::optional<std::string> message_;
+  char letter_ = 0;
+  std::array<std::string, 3> slots_;
+};
+
+}  // namespace ktw::rt

@@ -1,0 +1,31 @@
+// CTableHandle: one chosen table of a data source behind a table handle number. The frame
+// holds its error record and document set; the table code adds the field list.
+#pragma once
+#include <cstdint>
+
+#include "runtime/DocumentSet.h"
+#include "runtime/ErrorInfo.h"
+
+namespace ktw::rt {
+
+class CTableHandle {
+ public:
+  // Creates the document set; throws std::bad_alloc when memory runs out.
+  CTableHandle();
+  ~CTableHandle();
+  CTableHandle(const CTableHandle&) = delete;
+  CTableHandle& operator=(const CTableHandle&) = delete;
+
+  // The work of tabFreeHandle before the object is deleted. Returns 1.
+  int EndTableBody();
+
+  CErrorInfo errorInfo;
+  uint32_t handleNumber = 0;
+
+  DocumentSet* document() const { return document_.get(); }
+
+ private:
+  DocumentSetPtr document_;
+};
+
+}  // namespace ktw::rt

@@ -1,0 +1,47 @@
+#include "runtime/ErrorInfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/Strings.h"
+
+namespace ktw::rt {
+
+void CErrorInfo::SetError(char letter, std::string_view message) {
+  message_.emplace(message);
+  letter_ = letter;
+}
+
+void CErrorInfo::SetError(char letter, uint32_t id, std::initializer_list<std::string_view> args) {
+  std::string text = LoadRuntimeString(id);
+  if (args.size() > 0 || text.find('%') != std::string::npos) text = FormatText(text, args);
+  SetError(letter, text);
+}
+
+int CErrorInfo::GetError(char* buf, int32_t size, uint32_t* letter) const {
+  if (!message_ || letter_ == 0) return 0;
+  if (buf && size > 0) {
+    // strncpy semantics over size bytes, then the last byte is always the terminator.
+    size_t n = static_cast<size_t>(size);
+    size_t len = std::min(message_->size(), n);
+    std::memcpy(buf, message_->data(), len);
+    std::memset(buf + len, 0, n - len);
+    buf[n - 1] = '\0';
+  }
+  if (letter) *letter = static_cast<uint32_t>(static_cast<unsigned char>(letter_));
+  return 1;
+}
+
+int CErrorInfo::ResetError() {
+  letter_ = 0;
+  return 1;
+}
+
+const char* CErrorInfo::LoadErrorString(uint32_t id, int slot) {
+  if (slot < 0 || slot > 2) return "";
+  auto& s = slots_[static_cast<size_t>(slot)];
+  s = LoadRuntimeString(id);
+  return s.c_str();
+}
+
+}  // namespace ktw::rt

@@ -1,0 +1,15 @@
+#include "runtime/TableHandle.h"
+
+#include "runtime/ReportSource.h"
+
+namespace ktw::rt {
+
+CTableHandle::CTableHandle() : document_(CreateDocumentSet()) { errorInfo.document = document_.get(); }
+
+CTableHandle::~CTableHandle() {
+  if (document_) DataSources().ReleaseDocument(document_.get());
+}
+
+int CTableHandle::EndTableBody() { return 1; }
+
+}  // namespace ktw::rt

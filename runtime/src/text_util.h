@@ -1,0 +1,28 @@
+// Small text helpers of the runtime frame.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace ktw::rt {
+
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// ASCII case-insensitive equality, as the runtime compares key names.
+inline bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// Copies text over size bytes with strncpy semantics and a NUL in the last byte (size > 0).
+inline void CopyCut(char* buf, size_t size, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  size_t len = text.size() < size ? text.size() : size;
+  std::memcpy(buf, text.data(), len);
+  std::memset(buf + len, 0, size - len);
+  buf[size - 1] = '\0';
+}
+
+}  // namespace ktw::rt
