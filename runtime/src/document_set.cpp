@@ -1,13 +1,12 @@
-// Until the document library's classes are linked here, a document set is an empty object:
-// the handles own it and hand it to the record reader of the report-opening code.
+// Handles get their document sets here. The document library's classes are not linked into
+// this build yet: a handle then has no document, which the frame does not need.
 #include "runtime/DocumentSet.h"
 
 namespace ktw::rt {
 
-class DocumentSet {};
+void DocumentSetDeleter::operator()(CKvDoc*) const {}
 
-void DocumentSetDeleter::operator()(DocumentSet* set) const { delete set; }
-
-DocumentSetPtr CreateDocumentSet() { return DocumentSetPtr(new DocumentSet); }
+DocumentSetPtr CreateDocumentSet(CReportHandle*) { return DocumentSetPtr(); }
+DocumentSetPtr CreateDocumentSet(CTableHandle*) { return DocumentSetPtr(); }
 
 }  // namespace ktw::rt

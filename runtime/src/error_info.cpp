@@ -5,7 +5,7 @@
 
 #include "runtime/Strings.h"
 
-namespace ktw::rt {
+using namespace ktw::rt;
 
 void CErrorInfo::SetError(char letter, std::string_view message) {
   message_.emplace(message);
@@ -43,5 +43,3 @@ const char* CErrorInfo::LoadErrorString(uint32_t id, int slot) {
   s = LoadRuntimeString(id);
   return s.c_str();
 }
-
-}  // namespace ktw::rt

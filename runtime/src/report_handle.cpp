@@ -10,7 +10,7 @@
 #include "runtime/Strings.h"
 #include "text_util.h"
 
-namespace ktw::rt {
+using namespace ktw::rt;
 
 const char* JobControlVariable::Effective() const {
   if (!overrideValue.empty()) return overrideValue.c_str();
@@ -18,7 +18,7 @@ const char* JobControlVariable::Effective() const {
   return defaultBlock.c_str();
 }
 
-CReportHandle::CReportHandle() : cursor_(record_.end()), document_(CreateDocumentSet()) {
+CReportHandle::CReportHandle() : cursor_(record_.end()), document_(CreateDocumentSet(this)) {
   errorInfo.document = document_.get();
 }
 
@@ -302,5 +302,3 @@ int CReportHandle::EndReportBody() {
   FreeReportLists();
   return 1;
 }
-
-}  // namespace ktw::rt

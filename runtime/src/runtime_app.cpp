@@ -33,6 +33,10 @@ SharedPaths& ReadSharedPaths() {
   return *g_paths;
 }
 
+}  // namespace ktw::rt
+
+using namespace ktw::rt;
+
 bool CRuntimeApp::InitInstance() {
   auto& reports = ReportHandles();
   auto& tables = TableHandles();
@@ -57,4 +61,3 @@ int CRuntimeApp::ExitInstance() {
   return 0;
 }
 
-}  // namespace ktw::rt

@@ -36,7 +36,7 @@ bool DataSourceLink::AskDataSource(CReportHandle& handle, std::string&) {
   handle.errorInfo.SetError('C', IDS_USER_CANCELED);
   return false;
 }
-void DataSourceLink::ReleaseDocument(DocumentSet*) {}
+void DataSourceLink::ReleaseDocument(CKvDoc*) {}
 
 DataSourceLink& DataSources() {
   // Never destroyed: handles ended during unload still reach it.
@@ -44,6 +44,10 @@ DataSourceLink& DataSources() {
   return g_link ? *g_link : defaultLink;
 }
 void InstallDataSourceLink(DataSourceLink* link) { g_link = link; }
+
+}  // namespace ktw::rt
+
+using namespace ktw::rt;
 
 int CReportHandle::CloseAndFail() {
   if (report) {
@@ -202,4 +206,3 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
   }
 }
 
-}  // namespace ktw::rt

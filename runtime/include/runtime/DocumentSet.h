@@ -1,18 +1,22 @@
-// The report document set that each report and table handle owns: the document, its
-// composite, its record reader and the work buffer, created with the handle and deleted with it.
+// The report document set that each report and table handle owns (the document with its
+// composite, record reader and work buffer), created with the handle and deleted with it.
 #pragma once
 #include <memory>
 
+class CKvDoc;
+class CReportHandle;
+class CTableHandle;
+
 namespace ktw::rt {
 
-class DocumentSet;
-
 struct DocumentSetDeleter {
-  void operator()(DocumentSet* set) const;
+  void operator()(CKvDoc* doc) const;
 };
-using DocumentSetPtr = std::unique_ptr<DocumentSet, DocumentSetDeleter>;
+using DocumentSetPtr = std::unique_ptr<CKvDoc, DocumentSetDeleter>;
 
-// Creates a handle's document set; throws std::bad_alloc when memory runs out.
-DocumentSetPtr CreateDocumentSet();
+// Creates a handle's document set, its owner noted in the document; throws std::bad_alloc
+// when memory runs out. Null while the document library is not linked into this build.
+DocumentSetPtr CreateDocumentSet(CReportHandle* owner);
+DocumentSetPtr CreateDocumentSet(CTableHandle* owner);
 
 }  // namespace ktw::rt

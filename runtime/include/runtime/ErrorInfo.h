@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ktw::rt {
-
-class DocumentSet;
+class CKvDoc;
 
 class CErrorInfo {
  public:
@@ -33,13 +31,11 @@ class CErrorInfo {
   // The recorded message, or null when nothing was ever recorded.
   const std::string* message() const { return message_ ? &*message_ : nullptr; }
 
-  // The handle's document set, null until it exists.
-  DocumentSet* document = nullptr;
+  // The handle's report document, null until its document set exists.
+  CKvDoc* document = nullptr;
 
  private:
   std::optional<std::string> message_;
   char letter_ = 0;
   std::array<std::string, 3> slots_;
 };
-
-}  // namespace ktw::rt

@@ -13,8 +13,6 @@
 #include "runtime/ErrorInfo.h"
 #include "runtime/ReportSource.h"
 
-namespace ktw::rt {
-
 // One entry of the runtime record. The default is a block of width + 1 bytes (binary for the
 // sort and group keys); the control-file value and the override are texts of at most width
 // characters, empty meaning "not set".
@@ -32,6 +30,8 @@ struct JobControlVariable {
   // The effective value without the RI_OUTFILE rule: override, else control value, else default.
   const char* Effective() const;
 };
+
+namespace ktw::rt {
 
 // One field definition of the report.
 struct FieldEntry {
@@ -51,6 +51,8 @@ struct AliasEntry {
 
 inline constexpr size_t kMaxVariableName = 64;
 inline constexpr size_t kAppNameMax = 64;
+
+}  // namespace ktw::rt
 
 class CReportHandle {
  public:
@@ -123,10 +125,10 @@ class CReportHandle {
   std::optional<std::string> password;
   std::optional<std::string> replaceText;
   size_t replaceCursor = 0;
-  std::vector<FieldEntry> fields;
+  std::vector<ktw::rt::FieldEntry> fields;
   size_t fieldCursor = 0;
   bool hasFieldCursor = false;  // false with no report
-  std::vector<AliasEntry> aliases;
+  std::vector<ktw::rt::AliasEntry> aliases;
   uint32_t relatedTableCounter = 0;
   uint32_t sortFieldCounter = 0;
   uint32_t groupFieldCounter = 0;
@@ -142,9 +144,9 @@ class CReportHandle {
   uint32_t finished = 0;
   uint32_t released = 0;
   // The open report while the record is built (set by the report-opening code; null: none).
-  std::unique_ptr<ReportSource> report;
+  std::unique_ptr<ktw::rt::ReportSource> report;
 
-  DocumentSet* document() const { return document_.get(); }
+  CKvDoc* document() const { return document_.get(); }
 
  private:
   JobControlVariable* LookupForValue(const char* name);
@@ -154,7 +156,5 @@ class CReportHandle {
 
   std::list<JobControlVariable> record_;
   std::list<JobControlVariable>::iterator cursor_;
-  DocumentSetPtr document_;
+  ktw::rt::DocumentSetPtr document_;
 };
-
-}  // namespace ktw::rt

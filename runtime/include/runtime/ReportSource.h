@@ -7,10 +7,10 @@
 
 #include "runtime/KeyTable.h"
 
-namespace ktw::rt {
-
+class CKvDoc;
 class CReportHandle;
-class DocumentSet;
+
+namespace ktw::rt {
 
 enum class ReadResult { Found, End, Failed };
 
@@ -54,7 +54,7 @@ class DataSourceLink {
   // Asks the user for a data source; false (error recorded on handle) when cancelled.
   virtual bool AskDataSource(CReportHandle& handle, std::string& chosen);
   // A handle's document set is about to be deleted: drop its connection.
-  virtual void ReleaseDocument(DocumentSet* document);
+  virtual void ReleaseDocument(CKvDoc* document);
 };
 
 // The link in use; Install(nullptr) returns to the default.

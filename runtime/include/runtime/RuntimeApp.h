@@ -14,6 +14,8 @@ struct SharedPaths {
   std::string libDir;   // at most 260 characters
 };
 
+}  // namespace ktw::rt
+
 class CRuntimeAppBase {
  public:
   // The marker of a missing number or time in report values.
@@ -32,6 +34,8 @@ class CRuntimeApp : public CRuntimeAppBase {
   int newShell = 0;
   bool started = false;
 };
+
+namespace ktw::rt {
 
 // The library's application object.
 CRuntimeApp& App();

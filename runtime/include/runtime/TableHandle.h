@@ -6,8 +6,6 @@
 #include "runtime/DocumentSet.h"
 #include "runtime/ErrorInfo.h"
 
-namespace ktw::rt {
-
 class CTableHandle {
  public:
   // Creates the document set; throws std::bad_alloc when memory runs out.
@@ -22,10 +20,8 @@ class CTableHandle {
   CErrorInfo errorInfo;
   uint32_t handleNumber = 0;
 
-  DocumentSet* document() const { return document_.get(); }
+  CKvDoc* document() const { return document_.get(); }
 
  private:
-  DocumentSetPtr document_;
+  ktw::rt::DocumentSetPtr document_;
 };
-
-}  // namespace ktw::rt
