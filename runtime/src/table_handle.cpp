@@ -2,14 +2,12 @@
 
 #include "runtime/ReportSource.h"
 
-namespace ktw::rt {
+using namespace ktw::rt;
 
-CTableHandle::CTableHandle() : document_(CreateDocumentSet()) { errorInfo.document = document_.get(); }
+CTableHandle::CTableHandle() : document_(CreateDocumentSet(this)) { errorInfo.document = document_.get(); }
 
 CTableHandle::~CTableHandle() {
   if (document_) DataSources().ReleaseDocument(document_.get());
 }
 
 int CTableHandle::EndTableBody() { return 1; }
-
-}  // namespace ktw::rt
