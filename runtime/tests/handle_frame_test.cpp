@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 
 #include "frame_fixture.h"
 #include "runtime/Strings.h"
@@ -340,6 +341,52 @@ TEST(SharedPathBlock, ProgramDirectoryGetsItsSeparator) {
   }
   std::filesystem::remove_all(root);
   setenv("KTW_ROOT", oldRoot.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Calls an export with `handle` for its int32_t handle argument and zeros or nulls elsewhere.
+template <class T>
+T ZeroArg() {
+  return T{};
+}
+template <class... A>
+int32_t CallWithHandle(int32_t (*fn)(A...), int32_t handle) {
+  if constexpr (sizeof...(A) == 0) {
+    return fn();
+  } else {
+    return [&]<class First, class... Rest>(int32_t (*f)(First, Rest...)) {
+      if constexpr (std::is_same_v<First, int32_t>)
+        return f(handle, ZeroArg<Rest>()...);
+      else
+        return f(ZeroArg<First>(), ZeroArg<Rest>()...);
+    }(fn);
+  }
+}
+
+TEST_F(RuntimeFrame, EveryPendingExportFailsWithXAndNeverSucceeds) {
+  int32_t report = NewHandle();
+  int32_t table = CreateTableHandle([](CTableHandle&) { return 1; });
+  ASSERT_EQ(report, 1);
+  ASSERT_EQ(table, 1);
+#define KTW_EXPORT(ordinal, name, kind, ret, params, args)                                   \
+  {                                                                                           \
+    SCOPED_TRACE(#name);                                                                      \
+    ExportKind k = ExportKind::kind;                                                          \
+    bool onTable = k == ExportKind::TAB || k == ExportKind::TAB0;                             \
+    int32_t h = onTable ? table : report;                                                     \
+    EXPECT_EQ(CallWithHandle(&Export_##name, h), 0);                                          \
+    int32_t readFrom = (k == ExportKind::RPT || k == ExportKind::TAB) ? h : 0;                \
+    Error e = onTable ? TableError(readFrom) : ReportError(readFrom);                         \
+    EXPECT_EQ(e.letter, 'X');                                                                 \
+    EXPECT_EQ(e.message, "Not available in this build");                                     \
+    (onTable ? TableHandles().slots[readFrom]->errorInfo                                      \
+             : ReportHandles().slots[readFrom]->errorInfo).ResetError();                      \
+  }
+#include "../src/pending_exports.def"
+#undef KTW_EXPORT
 }
 
 }  // namespace
