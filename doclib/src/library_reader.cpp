@@ -1,0 +1,558 @@
+// The report library reader: opening and checking, the document's block cache, record chains,
+// the directory look-up and the report list, and the library error texts.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <numeric>
+#include <string>
+
+#include "doclib/KvDoc.h"
+#include "doclib/KvStrings.h"
+#include "le.h"
+#include "platform/paths.h"
+
+using ktw::doclib::GetLE16;
+using ktw::doclib::GetLE32;
+using ktw::doclib::PutLE16;
+using ktw::doclib::PutLE32;
+namespace plat = ktw::platform;
+
+namespace {
+
+// Blocks read from the file at once on a cache miss.
+constexpr uint32_t kReadAheadBlocks = 128;
+
+bool ValidRecordSize(uint32_t s) {
+  return s == 32 || s == 64 || s == 128 || s == 256 || s == 512;
+}
+
+bool SameNoCase(const char* a, size_t alen, const char* b) {
+  size_t blen = std::strlen(b);
+  if (alen != blen) return false;
+  for (size_t i = 0; i < alen; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Block cache
+
+int CKvDoc::AllocLibraryCache(int entries) {
+  if (entries < 1) entries = KV_LIB_CACHE_ENTRIES;
+  try {
+    m_cache.assign(static_cast<size_t>(entries), KvCacheEntry{});
+  } catch (const std::bad_alloc&) {
+    m_cache.clear();
+    m_libError = LIBERR_NO_MEMORY;
+    return 1;
+  }
+  ResetLibraryCache();
+  return 0;
+}
+
+void CKvDoc::FreeLibraryCache() {
+  m_cache.clear();
+  m_cache.shrink_to_fit();
+}
+
+void CKvDoc::ResetLibraryCache() {
+  for (auto& e : m_cache) {
+    e.dirty = 0;
+    e.stamp = 0;
+    e.owner = KV_CACHE_FREE;
+  }
+  m_cacheSpare.dirty = 0;
+  m_cacheSpare.stamp = 0;
+  m_cacheSpare.owner = KV_CACHE_FREE;
+  m_cacheCounter = 0;
+}
+
+KvLibrary* CKvDoc::LibraryByOwner(uint32_t owner) const {
+  for (KvLibrary* lib : m_openLibraries)
+    if (lib->ownerId == owner) return lib;
+  return nullptr;
+}
+
+void CKvDoc::RenumberStamps() {
+  std::vector<size_t> order(m_cache.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return m_cache[a].stamp < m_cache[b].stamp; });
+  uint32_t n = 0;
+  for (size_t i : order) m_cache[i].stamp = ++n;
+  m_cacheCounter = n + 1;
+}
+
+int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
+  KvLibrary* lib = LibraryByOwner(entry->owner);
+  if (!lib || !lib->file) return 1;
+  uint64_t offset = uint64_t{entry->block} * KV_LIB_BLOCK_SIZE;
+  if (lib->file->WriteAt(offset, {entry->data, KV_LIB_BLOCK_SIZE}) !=
+      static_cast<int64_t>(KV_LIB_BLOCK_SIZE))
+    return 1;
+  // Keep the read-ahead window coherent with what is on disk now.
+  if (entry->block >= lib->aheadFirst && entry->block < lib->aheadFirst + lib->aheadCount)
+    std::memcpy(lib->ahead.data() + size_t{entry->block - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
+                entry->data, KV_LIB_BLOCK_SIZE);
+  entry->dirty = 0;
+  return 0;
+}
+
+bool CKvDoc::ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out) {
+  if (block < lib->aheadFirst || block >= lib->aheadFirst + lib->aheadCount) {
+    lib->aheadCount = 0;
+    uint32_t want = std::min<uint32_t>(kReadAheadBlocks, uint32_t{lib->blockCount} - block);
+    try {
+      if (lib->ahead.size() < size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE)
+        lib->ahead.resize(size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE);
+    } catch (const std::bad_alloc&) {
+      // Without a window, read the one block directly.
+      return lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE, {out, KV_LIB_BLOCK_SIZE}) ==
+             static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
+    }
+    int64_t got = lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                                    {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
+    if (got < static_cast<int64_t>(KV_LIB_BLOCK_SIZE)) return false;
+    lib->aheadFirst = block;
+    lib->aheadCount = static_cast<uint32_t>(got / KV_LIB_BLOCK_SIZE);
+  }
+  std::memcpy(out, lib->ahead.data() + size_t{block - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
+              KV_LIB_BLOCK_SIZE);
+  return true;
+}
+
+KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
+  KvLibrary* lib = m_activeLibrary;
+  if (!lib || !lib->file) return Fail(LIBERR_DISK);
+  if (m_cache.empty() && AllocLibraryCache(KV_LIB_CACHE_ENTRIES)) return nullptr;
+
+  auto stamp = [&](KvCacheEntry& e) {
+    e.stamp = m_cacheCounter++;
+    if (m_cacheCounter > 0x80000000u) RenumberStamps();
+  };
+  for (auto& e : m_cache) {
+    if (e.owner == lib->ownerId && e.block == block) {
+      stamp(e);
+      return &e;
+    }
+  }
+
+  KvCacheEntry* victim = &m_cache[0];
+  for (auto& e : m_cache)
+    if (e.stamp < victim->stamp) victim = &e;
+  // A block that cannot be written back stays cached and dirty, and the caller hears of it:
+  // dropping it would lose data silently.
+  if (victim->dirty && WriteBackCacheEntry(victim)) return Fail(LIBERR_DISK_FULL);
+  // Until the block is really in, the entry belongs to nobody, so that a failed read can
+  // never be served later as data.
+  victim->owner = KV_CACHE_FREE;
+  victim->dirty = 0;
+  std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
+  stamp(*victim);
+
+  if (block > lib->blockCount) return Fail(LIBERR_BLOCK_RANGE);
+  if (block == lib->blockCount) {
+    // The block count is 16-bit: one more block would wrap it and overwrite block 0.
+    if (lib->blockCount >= KV_LIB_MAX_BLOCKS) return Fail(LIBERR_FULL);
+    if (lib->file->WriteAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                           {victim->data, KV_LIB_BLOCK_SIZE}) !=
+        static_cast<int64_t>(KV_LIB_BLOCK_SIZE))
+      return Fail(LIBERR_DISK_FULL);
+    lib->blockCount++;
+    lib->headerDirty = true;
+  } else if (!ReadBlockFromFile(lib, block, victim->data)) {
+    std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
+    return Fail(LIBERR_DISK);
+  }
+  victim->block = block;
+  victim->owner = lib->ownerId;
+  return victim;
+}
+
+KvCacheEntry* CKvDoc::GetRecordSlot(uint32_t record, uint8_t** address) {
+  m_libError = 0;
+  KvLibrary* lib = m_activeLibrary;
+  if (!lib) return Fail(LIBERR_DISK);
+  if (record > KV_LIB_MAX_RECORD || record > lib->nextRecord) return Fail(LIBERR_RECORD_RANGE);
+  uint32_t k = lib->recsPerBlock;
+  KvCacheEntry* e = GetLibraryBlock(record / k);
+  if (!e) return nullptr;
+  if (address) *address = e->data + size_t{lib->recordSize} * (record % k);
+  return e;
+}
+
+uint32_t CKvDoc::GetRecordLink(const uint8_t* record) {
+  return (uint32_t{record[0]} << 16) | GetLE16(record + 1);
+}
+
+void CKvDoc::SetRecordLink(uint8_t* record, uint32_t n) {
+  record[0] = static_cast<uint8_t>((n >> 16) & 0xFF);
+  PutLE16(record + 1, static_cast<uint16_t>(n & 0xFFFF));
+}
+
+int CKvDoc::FlushLibraryCache(int mode) {
+  int failed = 0;
+  for (auto& e : m_cache) {
+    if (e.owner == KV_CACHE_FREE) continue;
+    bool mine = m_activeLibrary && e.owner == m_activeLibrary->ownerId;
+    if (mode != 2 && !mine) continue;
+    if (e.dirty && WriteBackCacheEntry(&e)) failed = 1;
+    if (mode == 1) {
+      e.owner = KV_CACHE_FREE;
+      e.stamp = 0;
+      e.dirty = 0;
+    }
+  }
+  if (failed) m_libError = LIBERR_DISK_FULL;
+  return failed;
+}
+
+int CKvDoc::WriteLibraryHeader() {
+  KvLibrary* lib = m_activeLibrary;
+  if (!lib || !lib->headerDirty) return 0;
+  KvCacheEntry* e = GetLibraryBlock(0);
+  if (!e) return 1;
+  uint8_t* h = e->data;
+  PutLE32(h + kvlibhdr::kFreeHead, lib->freeHead);
+  PutLE32(h + kvlibhdr::kNextRecord, lib->nextRecord);
+  PutLE16(h + kvlibhdr::kBlockCount, lib->blockCount);
+  PutLE32(h + kvlibhdr::kDirRecord, lib->dirRecord);
+  h[kvlibhdr::kMarker] = 1;
+  if (h[kvlibhdr::kRevision] != 2) h[kvlibhdr::kRevision] = 3;
+  PutLE16(h + kvlibhdr::kRecordSize, lib->recordSize);
+  PutLE16(h + kvlibhdr::kLibType, lib->libType);
+  e->dirty = 1;
+  if (WriteBackCacheEntry(e)) {
+    m_libError = LIBERR_DISK_FULL;
+    return 1;
+  }
+  lib->headerDirty = false;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::FileAccess access,
+                               uint16_t* libraryType) {
+  m_libError = 0;
+  if (m_cache.empty() && AllocLibraryCache(KV_LIB_CACHE_ENTRIES)) return nullptr;
+  auto* lib = new (std::nothrow) KvLibrary();
+  if (!lib) return Fail(LIBERR_NO_MEMORY), nullptr;
+
+  std::string path = name ? name : "";
+  size_t lastSep = path.find_last_of("\\/");
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (lastSep != std::string::npos && dot < lastSep))
+    path += std::string(".") + m_defaultExt;
+
+  plat::FileError err = plat::FileError::None;
+  auto file = plat::File::Open(plat::HostPath(path), access, share,
+                               plat::FileCreate::OpenExisting, &err);
+  if (!file) {
+    delete lib;
+    m_libError = LIBERR_OPEN;
+    switch (err) {
+      case plat::FileError::NotFound: errno = ENOENT; break;
+      case plat::FileError::AccessDenied:
+      case plat::FileError::SharingViolation: errno = EACCES; break;
+      default: errno = EIO; break;
+    }
+    return nullptr;
+  }
+  lib->file = std::move(*file);
+  lib->writable = access == plat::FileAccess::ReadWrite;
+  lib->ownerId = m_nextOwnerId++;
+  lib->nextRecord = 1;
+  lib->blockCount = 1;
+  lib->recordSize = 32;
+  lib->recsPerBlock = 16;
+  try {
+    m_openLibraries.push_back(lib);
+  } catch (const std::bad_alloc&) {
+    delete lib;
+    return Fail(LIBERR_NO_MEMORY), nullptr;
+  }
+  m_activeLibrary = lib;
+
+  uint8_t* h = nullptr;
+  if (!GetRecordSlot(0, &h)) {
+    int32_t code = m_libError ? m_libError : LIBERR_DISK;
+    CloseLibrary(lib);
+    m_libError = code;
+    return nullptr;
+  }
+  uint16_t size = GetLE16(h + kvlibhdr::kRecordSize);
+  if (size == 0) size = 32;
+  uint16_t blocks = GetLE16(h + kvlibhdr::kBlockCount);
+  // A record size outside the five the format knows would make records per block 0 (or
+  // records straddle blocks), and a block count of 0 would let the first append overwrite
+  // the header: such a file is not a library.
+  if (h[kvlibhdr::kMarker] != 1 || (h[kvlibhdr::kRevision] != 2 && h[kvlibhdr::kRevision] != 3) ||
+      !ValidRecordSize(size) || blocks == 0) {
+    CloseLibrary(lib);
+    m_libError = LIBERR_REVISION;
+    return nullptr;
+  }
+  lib->freeHead = GetLE32(h + kvlibhdr::kFreeHead);
+  lib->dirRecord = GetLE32(h + kvlibhdr::kDirRecord);
+  lib->nextRecord = GetLE32(h + kvlibhdr::kNextRecord);
+  lib->blockCount = blocks;
+  lib->libType = GetLE16(h + kvlibhdr::kLibType);
+  lib->recordSize = size;
+  lib->recsPerBlock = static_cast<uint8_t>(KV_LIB_BLOCK_SIZE / size);
+  lib->curRecord = 0;
+  lib->curOffset = 0;
+  lib->headerDirty = false;
+  // Record 0 was read with the provisional geometry; a different one maps block 0 the same way.
+  if (libraryType) *libraryType = lib->libType;
+  return lib;
+}
+
+int CKvDoc::OpenReportLibrary(char* nameBuf, KvLibrary** controlBlock, int writeFlag,
+                              uint32_t* oemFlag) {
+  if (controlBlock) *controlBlock = nullptr;
+  if (!nameBuf || !*nameBuf) return 0;
+  uint16_t type = 0;
+  KvLibrary* lib = OpenLibrary(
+      nameBuf, plat::FileShare::DenyWrite,
+      writeFlag == 1 ? plat::FileAccess::ReadWrite : plat::FileAccess::Read, &type);
+  if (!lib) {
+    // Only a file that would not open loses its name; a library of the wrong type keeps it,
+    // so the caller can tell "not a library of ours" from "cannot open".
+    nameBuf[0] = 0;
+    return 0;
+  }
+  bool ok = type == LIBTYPE_RP6 || (type == LIBTYPE_RP3 && writeFlag != 1);
+  if (!ok) {
+    CloseLibrary(lib);
+    return 0;
+  }
+  uint32_t oem = type == LIBTYPE_RP3 ? 1 : 0;
+  if (oemFlag) *oemFlag = oem;
+  if (m_repIO) m_repIO->m_oemText = oem;
+  m_curLibrary = lib;
+  if (controlBlock) *controlBlock = lib;
+  return 1;
+}
+
+int CKvDoc::CloseLibrary(KvLibrary* cb) {
+  if (!cb) return 0;
+  auto it = std::find(m_openLibraries.begin(), m_openLibraries.end(), cb);
+  int failed = 0;
+  if (it != m_openLibraries.end()) {
+    m_activeLibrary = cb;
+    if (cb->writable && cb->headerDirty) failed |= WriteLibraryHeader();
+    failed |= FlushLibraryCache(1);
+    m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));
+  }
+  if (cb->file && cb->writable && !cb->file->Sync()) failed = 1;
+  if (failed) m_libError = LIBERR_DISK_FULL;
+  if (m_activeLibrary == cb) m_activeLibrary = nullptr;
+  if (m_curLibrary == cb) m_curLibrary = nullptr;
+  delete cb;
+  return failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chains
+
+void CKvDoc::SeekRecordChain(KvLibrary* cb, uint32_t record) {
+  m_libError = 0;
+  m_activeLibrary = cb;
+  cb->curRecord = record;
+  cb->curOffset = 3;
+}
+
+int CKvDoc::ReadRecordChain(KvLibrary* cb, uint32_t count, void* buffer) {
+  m_libError = 0;
+  m_activeLibrary = cb;
+  if (count == 0) return 0;
+  if (cb->curRecord == 0) {
+    m_libError = LIBERR_CHAIN_END;
+    return 1;
+  }
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint32_t left = count;
+  // Each record gives at least 29 bytes, so the walk ends after count / 29 + 1 records even
+  // when the links form a cycle.
+  for (;;) {
+    uint8_t* rec = nullptr;
+    if (!GetRecordSlot(cb->curRecord, &rec)) return 1;
+    uint32_t avail = cb->curOffset < cb->recordSize ? cb->recordSize - cb->curOffset : 0;
+    uint32_t n = std::min(avail, left);
+    std::memcpy(out, rec + cb->curOffset, n);
+    out += n;
+    left -= n;
+    cb->curOffset = static_cast<uint16_t>(cb->curOffset + n);
+    if (left == 0) break;
+    uint32_t link = GetRecordLink(rec);
+    if (link == 0) {
+      m_libError = LIBERR_CHAIN_END;
+      return 1;
+    }
+    cb->curRecord = link;
+    cb->curOffset = 3;
+  }
+  if (cb->headerDirty && WriteLibraryHeader()) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Directory
+
+int CKvDoc::FindDirEntry(char* name) {
+  m_libError = 0;
+  KvLibrary* lib = m_activeLibrary;
+  if (!lib) {
+    m_libError = LIBERR_DIRECTORY;
+    return 1;
+  }
+  size_t wantLen = std::strlen(name);
+  SeekRecordChain(lib, lib->dirRecord);
+  uint8_t countBytes[2];
+  if (ReadRecordChain(lib, 2, countBytes)) {
+    m_libError = LIBERR_DIRECTORY;
+    return 1;
+  }
+  m_dirCount = GetLE16(countBytes);
+  m_dirDeleted = 0;
+  for (uint32_t i = 0; i < m_dirCount; ++i) {
+    m_dirEntryRecord = lib->curRecord;
+    m_dirEntryOffset = lib->curOffset;
+    uint8_t head[5];
+    char entryName[256];
+    if (ReadRecordChain(lib, 5, head) || head[0] > KV_LIB_MAX_NAME ||
+        ReadRecordChain(lib, head[0], entryName)) {
+      m_libError = LIBERR_DIRECTORY;
+      return 1;
+    }
+    m_dirNameLen = head[0];
+    uint32_t first = GetLE32(head + 1);
+    if (first == 0) {
+      ++m_dirDeleted;
+      continue;
+    }
+    if (wantLen <= KV_LIB_MAX_NAME && SameNoCase(entryName, head[0], name)) {
+      std::memcpy(name, entryName, head[0]);
+      name[head[0]] = 0;
+      m_dirFirstRecord = first;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+KvDirEntry* CKvDoc::FindReport(KvLibrary* cb, const char* name) {
+  m_libError = 0;
+  m_activeLibrary = cb;
+  auto* entry = static_cast<KvDirEntry*>(MemAlloc(0, sizeof(KvDirEntry)));
+  if (!entry) return Fail(LIBERR_NO_MEMORY), nullptr;
+  size_t n = std::strlen(name);
+  if (n > KV_LIB_MAX_NAME) {
+    // No stored name is that long.
+    MemFree(entry);
+    m_libError = LIBERR_NO_SUCH_NAME;
+    return nullptr;
+  }
+  std::memcpy(entry->name, name, n + 1);
+  if (FindDirEntry(entry->name) == 0) {
+    entry->firstRecord = m_dirFirstRecord;
+    return entry;
+  }
+  MemFree(entry);
+  if (m_libError == 0) m_libError = LIBERR_NO_SUCH_NAME;
+  return nullptr;
+}
+
+KvReportListEntry* CKvDoc::ListReports(KvLibrary* cb) {
+  m_libError = 0;
+  m_activeLibrary = cb;
+  m_dirDeleted = 0;
+  SeekRecordChain(cb, cb->dirRecord);
+  uint8_t countBytes[2];
+  if (ReadRecordChain(cb, 2, countBytes)) return nullptr;  // unreadable: an empty list
+  m_dirCount = GetLE16(countBytes);
+  KvReportListEntry* head = nullptr;
+  KvReportListEntry** tail = &head;
+  for (uint32_t i = 0; i < m_dirCount; ++i) {
+    uint8_t entryHead[5];
+    char entryName[256];
+    bool bad = ReadRecordChain(cb, 5, entryHead) != 0;
+    if (!bad && entryHead[0] > KV_LIB_MAX_NAME) {
+      m_libError = LIBERR_DIRECTORY;
+      bad = true;
+    }
+    if (!bad && ReadRecordChain(cb, entryHead[0], entryName)) bad = true;
+    if (bad) {
+      FreeReportList(head);
+      if (m_libError == 0) m_libError = LIBERR_NO_MEMORY;
+      return nullptr;
+    }
+    uint32_t first = GetLE32(entryHead + 1);
+    if (first == 0) {
+      ++m_dirDeleted;
+      continue;
+    }
+    auto* e = static_cast<KvReportListEntry*>(MemAlloc(0, sizeof(KvReportListEntry)));
+    if (!e) {
+      FreeReportList(head);
+      m_libError = LIBERR_NO_MEMORY;
+      return nullptr;
+    }
+    e->firstRecord = first;
+    std::memcpy(e->name, entryName, entryHead[0]);
+    e->name[entryHead[0]] = 0;
+    *tail = e;
+    tail = &e->next;
+  }
+  return head;
+}
+
+void CKvDoc::FreeReportList(KvReportListEntry* list) {
+  while (list) {
+    KvReportListEntry* next = list->next;
+    MemFree(list->headerInfo);
+    MemFree(list->description);
+    MemFree(list);
+    list = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error texts and the default extension
+
+const char* CKvDoc::GetLibraryErrorText() {
+  using namespace ktw::doclib;
+  switch (m_libError) {
+    case LIBERR_NO_MEMORY: case LIBERR_DISK: case LIBERR_DISK_FULL: case LIBERR_OPEN:
+    case LIBERR_REVISION: case LIBERR_NAME_IN_USE: case LIBERR_NO_SUCH_NAME: {
+      std::string fmt = DocLibString(IDS_LIBERR_TEXT);
+      std::string text = DocLibString(IDS_LIBERR_BASE + static_cast<uint32_t>(m_libError));
+      std::snprintf(m_libErrorText, sizeof m_libErrorText, fmt.c_str(), text.c_str());
+      break;
+    }
+    default: {
+      std::string fmt = DocLibString(IDS_LIBERR_CODE);
+      std::snprintf(m_libErrorText, sizeof m_libErrorText, fmt.c_str(),
+                    static_cast<unsigned>(m_libError));
+      break;
+    }
+  }
+  return m_libErrorText;
+}
+
+void CKvDoc::SetDefaultLibraryExt(const char* ext) {
+  size_t i = 0;
+  for (; ext && i < 3 && ext[i]; ++i)
+    m_defaultExt[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[i])));
+  for (; i < 4; ++i) m_defaultExt[i] = 0;
+}
