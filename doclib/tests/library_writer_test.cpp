@@ -1,0 +1,305 @@
+// The library writer: against the image builder (byte for byte), against the reader, and
+// with write failures injected below it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "test_util.h"
+#include "testing/libimage.h"
+
+using namespace doctest;
+using ktw::testing::DirectoryBytes;
+using ktw::testing::LibImage;
+using ktw::testing::MinimalReport;
+using ktw::testing::ReportRecord;
+namespace plat = ktw::platform;
+
+namespace {
+
+struct WriterTest : DocFixture {
+  KvLibrary* Create(const std::string& path, uint16_t hint, uint16_t type = LIBTYPE_RP5) {
+    return doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr, type, hint);
+  }
+  // Writes one report and adds it under `name`; returns its first record (0 on failure).
+  uint32_t AddReport(KvLibrary* lib, const std::string& name, const std::vector<uint8_t>& bytes) {
+    uint32_t first = doc->StartRecordChain(lib);
+    if (!first) return 0;
+    if (doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0))
+      return 0;
+    KvDirEntry node;
+    node.firstRecord = first;
+    std::snprintf(node.name, sizeof node.name, "%s", name.c_str());
+    return doc->AddReportEntry(lib, &node) ? 0 : first;
+  }
+};
+
+// Replaces the library's descriptor by a read-only one, so that every later write fails.
+void BreakWrites(KvLibrary* lib, const std::string& path) {
+  int ro = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(ro, 0);
+  ASSERT_GE(::dup2(ro, lib->file->fd()), 0);
+  ::close(ro);
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(WriterTest, RecordSizeFollowsTheHint) {
+  struct Case {
+    uint16_t hint, size;
+    uintmax_t fileSize;
+  } cases[] = {{0, 32, 512},    {63, 32, 512},   {64, 64, 512},    {255, 128, 512},
+               {256, 256, 512}, {511, 256, 512}, {512, 512, 1024}, {4096, 512, 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hint);
+    std::string path = dir / ("h" + std::to_string(c.hint) + ".rp5");
+    KvLibrary* lib = Create(path, c.hint);
+    ASSERT_NE(lib, nullptr) << doc->m_libError;
+    EXPECT_EQ(lib->recordSize, c.size);
+    ASSERT_EQ(doc->CloseLibrary(lib), 0);
+    auto b = ReadAll(path);
+    ASSERT_EQ(b.size(), c.fileSize);
+    EXPECT_EQ(b[3], 1);
+    EXPECT_EQ(b[4], 3);
+    EXPECT_EQ(Le32(b, 5), 0u);   // free-list head
+    EXPECT_EQ(Le32(b, 9), 1u);   // directory record
+    EXPECT_EQ(Le32(b, 13), 2u);  // next new record
+    EXPECT_EQ(Le16(b, 17), c.fileSize / 512);
+    EXPECT_EQ(Le16(b, 19), c.size);
+    EXPECT_EQ(Le16(b, 21), LIBTYPE_RP5);
+    // The directory record is empty: link 0, count 0.
+    size_t dirAt = c.size == 512 ? 512 : c.size;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(b[dirAt + i], 0) << i;
+  }
+}
+
+TEST_F(WriterTest, CreatingOverAnExistingFileFailsAndLeavesIt) {
+  std::string path = dir / "x.rp5";
+  std::ofstream(path) << "keep me";
+  char echoed[261] = {};
+  EXPECT_EQ(doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, echoed, 5, 512),
+            nullptr);
+  EXPECT_EQ(doc->m_libError, LIBERR_OPEN);
+  EXPECT_STREQ(echoed, path.c_str());
+  EXPECT_EQ(ReadAll(path), Bytes("keep me"));
+  EXPECT_EQ(doc->CreateLibrary((dir / "no/such/dir.rp5").c_str(), plat::FileShare::Exclusive,
+                               nullptr, 5, 512),
+            nullptr);
+  EXPECT_EQ(doc->m_libError, LIBERR_OPEN);
+}
+
+// The writer lays records out in allocation order; the builder, told the same numbers, must
+// give the same file byte for byte.
+TEST_F(WriterTest, MatchesTheBuilderByteForByte) {
+  for (uint16_t size : {32, 64, 128, 256, 512}) {
+    SCOPED_TRACE(size);
+    std::string path = dir / ("w" + std::to_string(size) + ".rp6");
+    KvLibrary* lib = Create(path, size, LIBTYPE_RP6);
+    ASSERT_NE(lib, nullptr);
+    auto a = MinimalReport({ReportRecord(4, std::string(300, 'a'))});
+    auto b = MinimalReport();
+    uint32_t fa = AddReport(lib, "Alpha", a);
+    uint32_t fb = AddReport(lib, "Beta", b);
+    ASSERT_TRUE(fa && fb) << doc->m_libError;
+    ASSERT_EQ(doc->CloseLibrary(lib), 0);
+
+    LibImage img(size, LIBTYPE_RP6);
+    auto ra = img.ChainFrom(2, a);
+    auto rb = img.ChainFrom(ra.back() + 1, b);
+    EXPECT_EQ(fa, ra[0]);
+    EXPECT_EQ(fb, rb[0]);
+    img.Chain({1}, DirectoryBytes({{"Alpha", ra[0]}, {"Beta", rb[0]}}));
+    EXPECT_EQ(ReadAll(path), img.Bytes());
+  }
+}
+
+TEST_F(WriterTest, ChainOf32ByteRecordsCarries29BytesEach) {
+  KvLibrary* lib = Create(dir / "c.rp5", 32);
+  ASSERT_NE(lib, nullptr);
+  uint32_t first = doc->StartRecordChain(lib);
+  ASSERT_EQ(first, 2u);
+  auto bytes = Pattern(1000, 3);
+  ASSERT_EQ(doc->WriteRecordChain(lib, 1000, bytes.data(), 0, 0), 0);
+  // ceil((1000 - 29) / 29) = 34 further records.
+  EXPECT_EQ(lib->nextRecord, first + 1 + 34);
+  EXPECT_EQ(lib->curOffset, 3 + (1000 - 34 * 29));
+  std::vector<uint8_t> got(1000);
+  doc->SeekRecordChain(lib, first);
+  ASSERT_EQ(doc->ReadRecordChain(lib, 1000, got.data()), 0);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(doc->WriteRecordChain(lib, 0, nullptr, 1, 0), 0);
+  lib->curRecord = 0;
+  EXPECT_EQ(doc->WriteRecordChain(lib, 1, bytes.data(), 0, 0), 1);
+  EXPECT_EQ(doc->m_libError, LIBERR_CHAIN_END);
+}
+
+TEST_F(WriterTest, NamesAreUniqueWithoutRegardToCase) {
+  KvLibrary* lib = Create(dir / "n.rp5", 64);
+  ASSERT_NE(lib, nullptr);
+  ASSERT_NE(AddReport(lib, "Sales", MinimalReport()), 0u);
+  EXPECT_EQ(AddReport(lib, "SALES", MinimalReport()), 0u);
+  EXPECT_EQ(doc->m_libError, LIBERR_NAME_IN_USE);
+  EXPECT_STREQ(doc->GetLibraryErrorText(), "Library error (name in use)");
+  KvDirEntry tooLong;
+  tooLong.firstRecord = 2;
+  std::memset(tooLong.name, 'x', sizeof tooLong.name);  // 81 characters, no terminator
+  EXPECT_EQ(doc->AddReportEntry(lib, &tooLong), 1);
+  EXPECT_EQ(doc->m_libError, LIBERR_DIRECTORY);
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+
+  lib = Open(dir / "n.rp5");
+  ASSERT_NE(lib, nullptr);
+  KvReportListEntry* list = doc->ListReports(lib);
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(list->name, "Sales");
+  EXPECT_EQ(list->next, nullptr);
+  CKvDoc::FreeReportList(list);
+}
+
+TEST_F(WriterTest, ManyReportsRoundTripThroughTheReader) {
+  for (uint16_t size : {32, 512}) {
+    SCOPED_TRACE(size);
+    std::string path = dir / ("m" + std::to_string(size) + ".rp5");
+    KvLibrary* lib = Create(path, size);
+    ASSERT_NE(lib, nullptr);
+    std::vector<std::vector<uint8_t>> reports;
+    for (int i = 0; i < 120; ++i) {
+      std::vector<std::vector<uint8_t>> body;
+      for (int k = 0; k < i % 5; ++k)
+        body.push_back(ReportRecord(static_cast<uint16_t>(100 + k), Pattern(i * 13 % 700, i)));
+      reports.push_back(MinimalReport(body));
+      ASSERT_NE(AddReport(lib, "Report " + std::to_string(i), reports.back()), 0u)
+          << doc->m_libError;
+    }
+    ASSERT_EQ(doc->CloseLibrary(lib), 0);
+
+    lib = Open(path);
+    ASSERT_NE(lib, nullptr);
+    KvReportListEntry* list = doc->ListReports(lib);
+    int i = 0;
+    for (auto* e = list; e; e = e->next, ++i) {
+      ASSERT_LT(i, 120);
+      EXPECT_EQ(std::string(e->name), "Report " + std::to_string(i));
+      auto recs = ReadReport(lib, e->firstRecord);
+      std::vector<uint8_t> flat;
+      for (auto& [type, data] : recs) {
+        auto r = ReportRecord(type, data);
+        flat.insert(flat.end(), r.begin(), r.end());
+      }
+      EXPECT_EQ(flat, reports[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(i, 120);
+    CKvDoc::FreeReportList(list);
+    doc->CloseLibrary(lib);
+  }
+}
+
+TEST_F(WriterTest, ExistingLibraryTakesMoreReportsAndUsesItsFreeList) {
+  // Built elsewhere: one report at 2, records 5 -> 6 on the free list.
+  LibImage img(512, LIBTYPE_RP5);
+  img.ChainFrom(2, MinimalReport());
+  img.Chain({1}, DirectoryBytes({{"First", 2}}));
+  img.Link(5, 6);
+  img.Rec(6);
+  img.FreeHead(5);
+  img.Save(dir / "e.rp5");
+  KvLibrary* lib = Open(dir / "e.rp5", plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  uint32_t first = AddReport(lib, "Second", MinimalReport());
+  EXPECT_EQ(first, 5u);
+  EXPECT_EQ(lib->freeHead, 6u);
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+  auto b = ReadAll(dir / "e.rp5");
+  EXPECT_EQ(Le32(b, 5), 6u);
+
+  lib = Open(dir / "e.rp5");
+  KvDirEntry* e = doc->FindReport(lib, "second");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->firstRecord, 5u);
+  CKvDoc::MemFree(e);
+  EXPECT_EQ(ReadReport(lib, 5).size(), 2u);
+}
+
+TEST_F(WriterTest, NoRecordOrBlockLeft) {
+  // Record numbers are 24-bit.
+  LibImage img(512, LIBTYPE_RP5);
+  img.NextRecord(0x1000000);
+  img.Save(dir / "r.rp5");
+  KvLibrary* lib = Open(dir / "r.rp5", plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(doc->StartRecordChain(lib), 0u);
+  EXPECT_EQ(doc->m_libError, LIBERR_FULL);
+  doc->CloseLibrary(lib);
+
+  // The block count is 16-bit: the block after 65534 is refused, block 0 stays intact.
+  LibImage full(512, LIBTYPE_RP5);
+  full.BlockCount(0xFFFF).NextRecord(0xFFFF);
+  full.Save(dir / "b.rp5");
+  auto before = ReadAll(dir / "b.rp5");
+  lib = Open(dir / "b.rp5", plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(doc->StartRecordChain(lib), 0u);
+  EXPECT_EQ(doc->m_libError, LIBERR_FULL);
+  EXPECT_EQ(lib->nextRecord, 0xFFFFu);
+  doc->CloseLibrary(lib);
+  EXPECT_EQ(ReadAll(dir / "b.rp5"), before);
+}
+
+TEST_F(WriterTest, WriteFailuresReachTheCaller) {
+  // Eviction: a chain long enough to push dirty blocks out of the six-entry cache.
+  std::string path = dir / "f.rp5";
+  KvLibrary* lib = Create(path, 512);
+  ASSERT_NE(lib, nullptr);
+  ASSERT_EQ(doc->StartRecordChain(lib), 2u);
+  auto bytes = Pattern(509 * 5, 1);
+  ASSERT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0),
+            0);
+  BreakWrites(lib, path);
+  EXPECT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0),
+            1);
+  EXPECT_EQ(doc->m_libError, LIBERR_DISK_FULL);
+  EXPECT_EQ(doc->CloseLibrary(lib), 1);
+  EXPECT_TRUE(doc->OpenLibraries().empty());
+
+  // Header and flush: adding an entry flushes, and the flush fails.
+  path = dir / "g.rp5";
+  lib = Create(path, 512);
+  ASSERT_NE(lib, nullptr);
+  uint32_t first = doc->StartRecordChain(lib);
+  ASSERT_NE(first, 0u);
+  BreakWrites(lib, path);
+  KvDirEntry node;
+  node.firstRecord = first;
+  std::strcpy(node.name, "R");
+  EXPECT_EQ(doc->AddReportEntry(lib, &node), 1);
+  EXPECT_EQ(doc->m_libError, LIBERR_DISK_FULL);
+  EXPECT_EQ(doc->CloseLibrary(lib), 1);
+}
+
+TEST_F(WriterTest, DirectorySpanningRecordsStaysReadable) {
+  KvLibrary* lib = Create(dir / "d.rp5", 32);
+  ASSERT_NE(lib, nullptr);
+  for (int i = 0; i < 40; ++i)
+    ASSERT_NE(AddReport(lib, std::string(20 + i % 50, static_cast<char>('A' + i % 26)) +
+                                 std::to_string(i),
+                        MinimalReport()),
+              0u);
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+  lib = Open(dir / "d.rp5");
+  KvReportListEntry* list = doc->ListReports(lib);
+  int n = 0;
+  for (auto* e = list; e; e = e->next) ++n;
+  EXPECT_EQ(n, 40);
+  CKvDoc::FreeReportList(list);
+  std::string name39 = std::string(20 + 39 % 50, static_cast<char>('A' + 39 % 26)) + "39";
+  KvDirEntry* e = doc->FindReport(lib, name39.c_str());
+  ASSERT_NE(e, nullptr);
+  CKvDoc::MemFree(e);
+}
