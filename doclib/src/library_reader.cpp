@@ -107,26 +107,35 @@ int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
 }
 
 bool CKvDoc::ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out) {
-  if (block < lib->aheadFirst || block >= lib->aheadFirst + lib->aheadCount) {
+  bool sequential = block == lib->lastMiss + 1;
+  lib->lastMiss = block;
+  bool inWindow = block >= lib->aheadFirst && block < lib->aheadFirst + lib->aheadCount;
+  if (!inWindow && sequential) {
+    // A walk through consecutive blocks: read a window at once. Scattered misses (a directory
+    // chain between reports) read their one block only.
     lib->aheadCount = 0;
     uint32_t want = std::min<uint32_t>(kReadAheadBlocks, uint32_t{lib->blockCount} - block);
     try {
       if (lib->ahead.size() < size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE)
         lib->ahead.resize(size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE);
+      int64_t got = lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                                      {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
+      if (got >= static_cast<int64_t>(KV_LIB_BLOCK_SIZE)) {
+        lib->aheadFirst = block;
+        lib->aheadCount = static_cast<uint32_t>(got / KV_LIB_BLOCK_SIZE);
+        inWindow = true;
+      }
     } catch (const std::bad_alloc&) {
-      // Without a window, read the one block directly.
-      return lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE, {out, KV_LIB_BLOCK_SIZE}) ==
-             static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
+      // Without a window the block is read on its own below.
     }
-    int64_t got = lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
-                                    {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
-    if (got < static_cast<int64_t>(KV_LIB_BLOCK_SIZE)) return false;
-    lib->aheadFirst = block;
-    lib->aheadCount = static_cast<uint32_t>(got / KV_LIB_BLOCK_SIZE);
   }
-  std::memcpy(out, lib->ahead.data() + size_t{block - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
-              KV_LIB_BLOCK_SIZE);
-  return true;
+  if (inWindow) {
+    std::memcpy(out, lib->ahead.data() + size_t{block - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
+                KV_LIB_BLOCK_SIZE);
+    return true;
+  }
+  return lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE, {out, KV_LIB_BLOCK_SIZE}) ==
+         static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
 }
 
 KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {

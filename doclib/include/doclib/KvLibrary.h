@@ -67,6 +67,7 @@ struct KvLibrary {
   // coherent with every write of this library.
   std::vector<uint8_t> ahead;
   uint32_t aheadFirst = 0, aheadCount = 0;
+  uint32_t lastMiss = 0xFFFFFFF0;  // block of the last cache miss (sequential-walk detection)
 };
 
 // One entry of the document's block cache.
