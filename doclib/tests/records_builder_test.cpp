@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "doclib/KvDoc.h"
 #include "doclib/KvRecords.h"
 #include "platform/storage.h"
 #include "testing/reportbuilder.h"
@@ -113,6 +115,57 @@ TEST(ReportBuilder, ReportWithoutEndRecordIsIncomplete) {
   EXPECT_FALSE(list.complete);
   EXPECT_EQ(list.records.size(), 2u);
   EXPECT_EQ(list.status, KvReadStatus::EndOfData);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportCompoundFile, OpensReadOnlyForTheRecordReader) {
+  TempDir dir;
+  ReportBuilder b;
+  b.DataSource("Sales");
+  ASSERT_EQ(b.WriteCompoundFile(dir / "r.ktw"), STG_OK);
+  ASSERT_EQ(ReportBuilder().WriteCompoundFile(dir / "other.ktw"), STG_OK);
+  {
+    auto f = CompoundFile::Create(dir / "empty.ktw", true, StgShare::Exclusive);
+    ASSERT_TRUE(f);
+  }
+  std::ofstream(dir / "plain.ktw") << "Contents\r\n";
+  const std::string path = (dir / "r.ktw").string();
+
+  EXPECT_EQ(IsCompoundFile(path.c_str()), 1);
+  EXPECT_EQ(IsCompoundFile((dir / "plain.ktw").c_str()), 0);
+  EXPECT_EQ(IsCompoundFile((dir / "none.ktw").c_str()), 0);
+  EXPECT_EQ(IsCompoundFile(nullptr), 0);
+  EXPECT_EQ(IsCompoundFile(""), 0);
+
+  CKvRepIO reader(nullptr);
+  ASSERT_EQ(OpenReportCompoundFile(reader, path.c_str()), STG_OK);
+  ASSERT_NE(reader.m_storage, nullptr);
+  ASSERT_NE(reader.m_stream, nullptr);
+  EXPECT_FALSE(reader.m_stream->Writable());
+  // Held exclusively while open.
+  StgStatus s = 0;
+  EXPECT_EQ(CompoundFile::Open(dir / "r.ktw", StgAccess::Read, StgShare::DenyWrite, &s), nullptr);
+  EXPECT_EQ(s, STG_E_SHAREVIOLATION);
+  KvStreamSource src(*reader.m_stream);
+  KvRecordList list = ReadAllRecords(src);
+  ASSERT_TRUE(list.complete);
+  EXPECT_EQ(list.records[1].type, REC_DATASOURCE);
+
+  // Opening another file closes the first.
+  ASSERT_EQ(OpenReportCompoundFile(reader, (dir / "other.ktw").c_str()), STG_OK);
+  EXPECT_NE(CompoundFile::Open(dir / "r.ktw", StgAccess::Read, StgShare::DenyWrite), nullptr);
+
+  EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "empty.ktw").c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(reader.m_storage, nullptr);
+  EXPECT_EQ(reader.m_stream, nullptr);
+  EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "plain.ktw").c_str()),
+            STG_E_NOTFILEBASEDSTORAGE);
+  EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "none.ktw").c_str()), STG_E_FILENOTFOUND);
+  CloseReportCompoundFile(reader);  // nothing open: nothing happens
+  EXPECT_EQ(reader.m_storage, nullptr);
 }
 
 }  // namespace

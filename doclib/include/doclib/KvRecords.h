@@ -261,3 +261,20 @@ struct KvPageRange {
 };
 std::optional<KvPageRange> DecodePageRange(uint16_t type, std::span<const uint8_t> data);
 std::vector<uint8_t> EncodePageRange(uint16_t type, const KvPageRange& range);
+
+// ---- report compound files ----
+
+class CKvRepIO;
+
+// 1 when the file named by the system path is a structured-storage file, 0 otherwise (also
+// for a null or empty path and a missing file).
+int IsCompoundFile(const char* path);
+
+// Opens a report compound file for reading into the record reader: the file read-only and
+// share-exclusive, its "Contents" stream read-only (reading never needs more). On success the
+// reader's storage and stream are set (and owned until CloseReportCompoundFile); otherwise
+// they stay null and the storage status is returned (a missing "Contents" stream gives
+// STG_E_FILENOTFOUND). A reader that holds a file already has it closed first.
+uint32_t OpenReportCompoundFile(CKvRepIO& reader, const char* path);
+// Closes what OpenReportCompoundFile opened; nothing when nothing is open.
+void CloseReportCompoundFile(CKvRepIO& reader);
