@@ -90,6 +90,10 @@ int32_t Create(HandleTable<T>& table, const std::function<int(T&)>& work, int32_
   } catch (const std::bad_alloc&) {
     h->errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
     ok = 0;
+  } catch (...) {
+    // Whatever went wrong, the object must not stay in its numbered slot.
+    h->errorInfo.SetError('D', IDS_INTERNAL_ERROR);
+    ok = 0;
   }
   if (ok) return slot;
   // The failed object explains the failure through handle 0.
@@ -130,6 +134,21 @@ int32_t CreateReportHandle(const std::function<int(CReportHandle&)>& work) {
 
 int32_t CreateTableHandle(const std::function<int(CTableHandle&)>& work) {
   return Create(TableHandles(), work, &EndTableHandle);
+}
+
+int RouteDatabaseError(const CKvDoc* doc, std::string_view message) {
+  if (!doc) return 0;
+  for (auto& slot : ReportHandles().slots)
+    if (slot && slot->document() == doc) {
+      slot->errorInfo.SetError('D', message);
+      return 0;
+    }
+  for (auto& slot : TableHandles().slots)
+    if (slot && slot->document() == doc) {
+      slot->errorInfo.SetError('D', message);
+      return 0;
+    }
+  return 0;
 }
 
 void EndAllHandles() {

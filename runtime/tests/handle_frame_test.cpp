@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <stdexcept>
 #include <type_traits>
 
 #include "frame_fixture.h"
@@ -387,6 +388,29 @@ TEST_F(RuntimeFrame, EveryPendingExportFailsWithXAndNeverSucceeds) {
   }
 #include "../src/pending_exports.def"
 #undef KTW_EXPORT
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuntimeFrame, AnyExceptionInCreationLeavesNoSlotTaken) {
+  EXPECT_EQ(CreateReportHandle([](CReportHandle&) -> int { throw std::runtime_error("x"); }), 0);
+  EXPECT_EQ(ReportHandles().slots[1], nullptr);
+  EXPECT_EQ(ReportError(0).message, "Internal error");
+  EXPECT_EQ(NewHandle(), 1);
+}
+
+TEST_F(RuntimeFrame, DatabaseErrorsGoToTheOwnerOfTheDocument) {
+  // Without document sets in this build nothing owns a document: nothing is recorded.
+  EXPECT_EQ(RouteDatabaseError(nullptr, "DB access: lost"), 0);
+  int32_t h = NewHandle();
+  if (CKvDoc* doc = ReportHandles().slots[h]->document()) {
+    EXPECT_EQ(RouteDatabaseError(doc, "DB access: lost"), 0);
+    EXPECT_EQ(ReportError(h).message, "DB access: lost");
+    EXPECT_EQ(ReportError(h).letter, 'D');
+  }
+  EXPECT_EQ(ReportError(0).result, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "runtime/ReportHandle.h"
 #include "runtime/TableHandle.h"
@@ -40,7 +41,8 @@ void ClearBlankBuffer(char* buf, int32_t size);
 // The creating frame: a new object enters the lowest free slot 1..100 and `work` runs on it.
 // Success gives the slot number; when work returns 0 the object becomes the slot-0 holder
 // (the old holder ended) and 0 is returned. A full table gives "D" "Too many reports for DLL"
-// on the holder. std::bad_alloc gives "D" "Insufficient memory" on the holder.
+// on the holder. An exception from work fails the creation: std::bad_alloc with "D"
+// "Insufficient memory", any other with "D" "Internal error".
 int32_t CreateReportHandle(const std::function<int(CReportHandle&)>& work);
 int32_t CreateTableHandle(const std::function<int(CTableHandle&)>& work);
 
@@ -48,6 +50,10 @@ int32_t CreateTableHandle(const std::function<int(CTableHandle&)>& work);
 // routine's result, 0 when there is no such handle.
 int32_t EndReportHandle(int32_t handle);
 int32_t EndTableHandle(int32_t handle);
+
+// Records "D" with message on the report handle that owns doc, else on the table handle that
+// owns it, else nowhere (slot-0 holders included). Returns 0, as a failing call does.
+int RouteDatabaseError(const CKvDoc* doc, std::string_view message);
 
 // Ends every handle from 100 down to 0, report handles first.
 void EndAllHandles();
