@@ -1,7 +1,5 @@
 #include <array>
-#include <cstring>
 
-#include "runtime/KeyTable.h"
 #include "runtime/Strings.h"
 
 namespace ktw::rt {
