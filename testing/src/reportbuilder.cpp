@@ -113,10 +113,15 @@ ReportBuilder& ReportBuilder::WithoutEnd() {
   return *this;
 }
 
+ReportBuilder& ReportBuilder::WithoutHeader() {
+  header_on_ = false;
+  return *this;
+}
+
 std::vector<KvRecord> ReportBuilder::Records(KvDialect dialect) const {
   const bool lib = dialect == KvDialect::Library;
   std::vector<KvRecord> out;
-  out.push_back({REC_HEADER, EncodeHeader(header_)});
+  if (header_on_) out.push_back({REC_HEADER, EncodeHeader(header_)});
   for (const Item& it : items_) {
     KvRecord r;
     switch (it.kind) {

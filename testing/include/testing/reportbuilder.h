@@ -42,10 +42,11 @@ class ReportBuilder {
   // A record as given, the same bytes in both dialects (any type, bits included).
   ReportBuilder& Raw(uint16_t type, std::vector<uint8_t> data);
   ReportBuilder& Raw(uint16_t type, std::vector<uint8_t> library, std::vector<uint8_t> contents);
-  // Leaves the end record out (a damaged report).
+  // Leave the end record or the header record out (damaged reports).
   ReportBuilder& WithoutEnd();
+  ReportBuilder& WithoutHeader();
 
-  // The records in a dialect, the header first and (unless left out) the end record last.
+  // The records in a dialect, the header first and the end record last (unless left out).
   std::vector<KvRecord> Records(KvDialect dialect) const;
   // The framed bytes of all records in a dialect.
   std::vector<uint8_t> Bytes(KvDialect dialect) const;
@@ -73,6 +74,7 @@ class ReportBuilder {
   KvHeaderRecord header_;
   std::vector<Item> items_;
   bool end_ = true;
+  bool header_on_ = true;
 };
 
 // A new library file holding the reports in order, written through the document library's
