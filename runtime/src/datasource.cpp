@@ -418,6 +418,27 @@ void KvDataSourceState::DropDataSource() {
   DBIdisconnect(name.c_str());
 }
 
+int KvDataSourceState::OpenDataSource(const char* name) {
+  int rc = DBIconnect(name, false, false);
+  if (rc == -1) {
+    DBIsetActive(nullptr);
+    return 0;
+  }
+  if (rc == 0 && DBIconnect(name, true, true) < 1) {
+    DBIsetActive(nullptr);
+    return 0;
+  }
+  DBIsetActive(name);
+  return 1;
+}
+
+int KvDataSourceState::PickDataSource(bool leaveNoneActive) {
+  // The dialogs record their own outcome (a cancellation is "C", not a database error).
+  int rc = dataSourceDialog ? dataSourceDialog() : 0;
+  if (rc != 0 && leaveNoneActive) DBIsetActive(nullptr);
+  return rc;
+}
+
 KvDataSourceState::CacheEntry* KvDataSourceState::CacheFind(const std::string& name) {
   for (auto& e : cache_)
     if (e && e->name == name) return &*e;

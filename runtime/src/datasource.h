@@ -123,6 +123,14 @@ struct KvDataSourceState {
   int DBIactiveDatabaseName(char* buf, int size);
   // Drops the active connection: none active, then disconnected.
   void DropDataSource();
+  // Connects without asking first, then with the driver's prompt; 1 connected and active,
+  // 0 not (nothing active then). A cancelled first try is not repeated.
+  int OpenDataSource(const char* name);
+  // The data-source dialogs (configured sources without a connection, else the connected
+  // ones); unset, the result is 0 (cancelled). With leaveNoneActive, a non-zero result leaves no
+  // connection active.
+  std::function<int()> dataSourceDialog;
+  int PickDataSource(bool leaveNoneActive);
 
   void SetCurrentDataSource(const char* name);
   int GetCurrentDataSource(char* buf, int size) const;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include <odbcinst.h>
+
 #include "datasource_fixture.h"
 
 namespace ktw::rt::testing {
@@ -49,10 +51,12 @@ struct ConnectSpy : ktw::qe::OdbcApi {
   std::string lastIn;
   std::string answer;  // replaces the driver's completed connect string when set
   bool cancel = false;
+  bool refuse = false;
   SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND w, const char* in, char* out, SQLSMALLINT max,
                           SQLSMALLINT* len, SQLUSMALLINT mode) override {
     lastIn = in;
     if (cancel) return SQL_NO_DATA;
+    if (refuse) return SQL_ERROR;
     SQLRETURN rc = OdbcApi::DriverConnect(dbc, w, in, out, max, len, mode);
     if (SQL_SUCCEEDED(rc) && !answer.empty()) snprintf(out, max, "%s", answer.c_str());
     return rc;
@@ -103,6 +107,59 @@ TEST_F(DataSourceTest, ConnectStringWithoutLoginDropsEverySpellingOfUserAndPassw
   int n = ds_.DBIconnectStringNoLogin(buf);
   EXPECT_STREQ(buf, "DSN=eps;DATABASE=sales");
   EXPECT_EQ(n, static_cast<int>(strlen(buf)));
+}
+
+// A data source that needs a login: the silent try fails, the prompting one gets through.
+struct LoginNeeded : ktw::qe::OdbcApi {
+  std::vector<SQLUSMALLINT> modes;
+  bool cancelPrompt = false;
+  SQLRETURN DriverConnect(SQLHDBC dbc, SQLHWND w, const char* in, char* out, SQLSMALLINT max,
+                          SQLSMALLINT* len, SQLUSMALLINT mode) override {
+    modes.push_back(mode);
+    if (mode == SQL_DRIVER_NOPROMPT) return SQL_ERROR;
+    if (cancelPrompt) return SQL_NO_DATA;
+    return OdbcApi::DriverConnect(dbc, w, in, out, max, len, mode);
+  }
+};
+
+TEST_F(DataSourceTest, OpenDataSourceTriesSilentlyThenWithThePrompt) {
+  sandbox_.AddSqlite("login");
+  LoginNeeded fake;
+  ktw::qe::SetOdbcApi(&fake);
+  EXPECT_EQ(ds_.OpenDataSource("login"), 1);
+  EXPECT_EQ(fake.modes, (std::vector<SQLUSMALLINT>{SQL_DRIVER_NOPROMPT, SQL_DRIVER_COMPLETE}));
+  ASSERT_TRUE(ds_.DBIactiveConnection());
+  EXPECT_EQ(ds_.DBIactiveConnection()->name, "login");
+  EXPECT_TRUE(errors_.empty()) << LastError();  // the silent failure records nothing
+
+  ds_.DropDataSource();
+  fake.modes.clear();
+  fake.cancelPrompt = true;
+  EXPECT_EQ(ds_.OpenDataSource("login"), 0);
+  EXPECT_EQ(ds_.DBIactiveConnection(), nullptr);
+  EXPECT_EQ(fake.modes.size(), 2u);
+  EXPECT_TRUE(errors_.empty());
+}
+
+struct ConfigSpy : ktw::qe::OdbcApi {
+  std::string driver, attrs;
+  bool ConfigDataSource(SQLHWND, unsigned short request, const char* d, const char* a) override {
+    EXPECT_EQ(request, ODBC_CONFIG_DSN);
+    driver = d;
+    for (const char* p = a; *p; p += strlen(p) + 1) attrs += std::string(p) + "|";
+    return true;
+  }
+};
+
+TEST_F(DataSourceTest, ConfigureAsksTheDriverSetupForTheNamedSource) {
+  sandbox_.AddSqlite("conf");
+  ConfigSpy spy;
+  ktw::qe::SetOdbcApi(&spy);
+  EXPECT_EQ(ds_.DBIconfigureDataSource("conf"), 0);  // nothing active
+  ASSERT_EQ(ds_.DBIuseDataSource("conf"), 1);
+  EXPECT_EQ(ds_.DBIconfigureDataSource("conf"), 1);
+  EXPECT_EQ(spy.driver, "SQLite3");
+  EXPECT_EQ(spy.attrs, "DSN=conf|");
 }
 
 TEST_F(DataSourceTest, FullTableRefusesTheHundredAndFirst) {
@@ -236,6 +293,35 @@ TEST_F(DataSourceTest, ConnectDirectoryReplacesOnlyTheTermsValue) {
   char db[261];
   ASSERT_EQ(ds_.DBIactiveDatabaseName(db, sizeof db), 1);
   EXPECT_EQ(std::string(db), newFile.string());
+}
+
+TEST_F(DataSourceTest, ConnectDirectoryStrings) {
+  sandbox_.AddSqlite("dir3");
+  WriteSqlIni("[Platforms]\nSQLite=SQLite\n[SQLite]\nDataSourceDBTerm=DBQ\n");
+  ConnectSpy spy;
+  ktw::qe::SetOdbcApi(&spy);
+  struct Case {
+    const char* old;
+    const char* dir;
+    const char* expected;  // "" when refused before the driver
+  } cases[] = {
+      {"DSN=X;DBQ=E:\\OLD;FIL=dBase", "F:\\NEW", "DSN=X;DBQ=F:\\NEW;FIL=dBase"},
+      {"DSN=X", "F:\\NEW", "DSN=X;DBQ=F:\\NEW"},
+      {"DSN=X;DBQ={E:\\A;B};FIL=dBase", "F:\\N=W", "DSN=X;DBQ={F:\\N=W};FIL=dBase"},
+      {"DSN=X;DBQ=E:\\OLD", "F:\\NEW;UID=sa", ""},
+  };
+  for (const Case& c : cases) {
+    spy.answer = c.old;
+    spy.refuse = false;
+    ASSERT_EQ(ds_.DBIuseDataSource("dir3"), 1) << LastError();
+    spy.refuse = true;
+    spy.lastIn.clear();
+    DataSourceConnection* conn = nullptr;
+    EXPECT_EQ(ds_.DBIconnectDirectory(c.dir, "dir4", &conn), 0);
+    EXPECT_EQ(spy.lastIn, c.expected) << c.old;
+    EXPECT_EQ(conn, nullptr);
+    ds_.DropDataSource();
+  }
 }
 
 TEST_F(DataSourceTest, ErrorTextsAreOwnedAndNamed) {
