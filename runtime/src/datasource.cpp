@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "platform/roots.h"
 #include "qe/odbc_api.h"
 
 using namespace ktw::rt;
@@ -131,7 +132,12 @@ DataSourceConnection::~DataSourceConnection() {
   for (size_t i = 0; i < connectString.size(); ++i) p[i] = 0;
 }
 
-KvDataSourceState::KvDataSourceState() = default;
+KvDataSourceState::KvDataSourceState() {
+  std::error_code ec;
+  const void* here = reinterpret_cast<const void*>(&ktw::rt::EnsureDatabaseLibrary);
+  auto beside = ktw::platform::ModuleDirOf(here) / "ktwsql.ini";
+  sqlIniPath = std::filesystem::exists(beside, ec) ? beside.string() : "ktwsql.ini";
+}
 
 KvDataSourceState::~KvDataSourceState() {
   if (sourcesStmt_) qeEndSQL(sourcesStmt_);

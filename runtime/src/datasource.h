@@ -104,7 +104,9 @@ struct KvDataSourceState {
   std::function<int(const std::string& text, int type)> showMessage;
   // Resets the table-selection state of the table dialogs (on every change of the active one).
   std::function<void()> resetTableSelection;
-  std::string sqlIniPath = "ktwsql.ini";  // where ktwsql.ini is (the locator's answer)
+  // Where ktwsql.ini is: beside the runtime library when it is there, else the bare name
+  // (which the profile functions look up in the Windows directory).
+  std::string sqlIniPath;
   int libraryRevision = 0;                // Revision of the database library's settings
 
   // ---- Connections -------------------------------------------------------------------------

@@ -28,7 +28,19 @@ TableSelection::TableSelection(KvDataSourceState& ds,
                                std::function<void(char, const std::string&)> record)
     : ds_(ds), record_(std::move(record)) {}
 
-TableSelection::~TableSelection() { FreeTableLists(); }
+TableSelection::TableSelection(KvDataSourceState* ds,
+                               std::function<void(char, const std::string&)> record)
+    : own_(ds ? nullptr : std::make_unique<KvDataSourceState>()),
+      ds_(ds ? *ds : *own_),
+      record_(std::move(record)) {
+  if (own_) own_->routeError = [this](const std::string& m) { record_('D', m); };
+}
+
+TableSelection::~TableSelection() {
+  FreeTableLists();
+  // The layer of its own goes with the selection: its connections are closed with it.
+  if (own_) own_->DropDataSource();
+}
 
 int TableSelection::FreeTableLists() {
   fields_.clear();

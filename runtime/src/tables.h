@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class TableSelection {
   // ds is the data-source layer of the handle's own document; record files an error letter
   // and message on the handle.
   TableSelection(KvDataSourceState& ds, std::function<void(char, const std::string&)> record);
+  // Without a document's layer (null): a layer of the selection's own, whose database errors
+  // are filed through record as "D".
+  TableSelection(KvDataSourceState* ds, std::function<void(char, const std::string&)> record);
   ~TableSelection();
 
   // The data-source and table dialogs; unset, they end as cancelled ("C" "User canceled").
@@ -39,6 +43,7 @@ class TableSelection {
   const std::vector<TableField>& fields() const { return fields_; }
 
  private:
+  std::unique_ptr<KvDataSourceState> own_;
   KvDataSourceState& ds_;
   std::function<void(char, const std::string&)> record_;
   std::vector<TableField> fields_;
