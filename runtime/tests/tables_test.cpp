@@ -179,3 +179,24 @@ TEST_F(TablesTest, StatementsRowsAndTheirErrors) {
 
 }  // namespace
 }  // namespace ktw::rt::testing
+
+namespace ktw::rt::testing {
+namespace {
+
+// A selection without a document's layer keeps its own; its database errors come back as "D".
+TEST_F(DataSourceTest, SelectionWithALayerOfItsOwn) {
+  sandbox_.AddSqlite("own");
+  std::vector<std::pair<char, std::string>> recorded;
+  {
+    TableSelection sel(nullptr, [&](char l, const std::string& m) { recorded.emplace_back(l, m); });
+    char table[32] = "missing", dsn[33] = "own";
+    EXPECT_EQ(sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn), 0);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back().first, 'D');
+    EXPECT_NE(recorded.back().second.find("missing"), std::string::npos);
+  }
+  EXPECT_EQ(ds_.DBIconnectionCount(), 0);  // the test's own layer was never touched
+}
+
+}  // namespace
+}  // namespace ktw::rt::testing
