@@ -3,6 +3,8 @@
 // the transacted model: a new file renamed over the old one).
 #include "platform/storage.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -11,7 +13,6 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +61,7 @@ struct FileState {
   fs::path path;
   bool writable = false;
   StgShare share = StgShare::Exclusive;
-  Fd fd;
+  std::optional<File> file;  // holds the share-mode marks while the file is open
   uint64_t generation = 1;
   bool dirty = false;
   std::shared_ptr<Node> root;
@@ -124,13 +125,37 @@ StgStatus MissingStatus(const fs::path& path) {
   return STG_E_FILENOTFOUND;
 }
 
-bool Lock(int fd, StgShare share) {
-  if (share == StgShare::DenyNone) return true;
-  int op = (share == StgShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  while (flock(fd, op) != 0) {
-    if (errno != EINTR) return false;
+FileShare ShareOf(StgShare share) {
+  switch (share) {
+    case StgShare::Exclusive: return FileShare::Exclusive;
+    case StgShare::DenyWrite: return FileShare::DenyWrite;
+    case StgShare::DenyNone: break;
   }
-  return true;
+  return FileShare::DenyNone;
+}
+
+StgStatus StatusOfFileError(FileError e, const fs::path& path) {
+  switch (e) {
+    case FileError::None: return STG_OK;
+    case FileError::NotFound: return MissingStatus(path);
+    case FileError::AccessDenied: return STG_E_ACCESSDENIED;
+    case FileError::SharingViolation: return STG_E_SHAREVIOLATION;
+    case FileError::AlreadyExists: return STG_E_FILEALREADYEXISTS;
+    case FileError::DiskFull: return STG_E_MEDIUMFULL;
+    case FileError::BadPath: return STG_E_PATHNOTFOUND;
+    case FileError::Generic: break;
+  }
+  return STG_E_READFAULT;
+}
+
+// Opens through the platform's files, so that share modes hold against every opener.
+std::optional<File> OpenShared(const fs::path& path, bool writable, StgShare share,
+                               StgStatus* status) {
+  FileError err = FileError::None;
+  auto f = File::Open(path, writable ? FileAccess::ReadWrite : FileAccess::Read, ShareOf(share),
+                      FileCreate::OpenExisting, &err);
+  *status = f ? STG_OK : StatusOfFileError(err, path);
+  return f;
 }
 
 // Element names: 1 to 31 UTF-16 units, valid UTF-8, none of the reserved characters.
@@ -240,19 +265,15 @@ StgStatus ParseBytes(const std::vector<uint8_t>& bytes, Node& root) {
   return s;
 }
 
-StgStatus ReadAll(int fd, std::vector<uint8_t>& out) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return STG_E_READFAULT;
-  if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
-  if (static_cast<uint64_t>(st.st_size) > kMaxFileSize) return STG_E_INSUFFICIENTMEMORY;
-  out.resize(static_cast<size_t>(st.st_size));
+StgStatus ReadAll(File& file, std::vector<uint8_t>& out) {
+  auto size = file.Size();
+  if (!size) return STG_E_READFAULT;
+  if (*size > kMaxFileSize) return STG_E_INSUFFICIENTMEMORY;
+  out.resize(static_cast<size_t>(*size));
   size_t at = 0;
   while (at < out.size()) {
-    ssize_t n = pread(fd, out.data() + at, out.size() - at, static_cast<off_t>(at));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return STG_E_READFAULT;
-    }
+    int64_t n = file.ReadAt(at, std::span<uint8_t>(out.data() + at, out.size() - at));
+    if (n < 0) return STG_E_READFAULT;
     if (n == 0) break;
     at += static_cast<size_t>(n);
   }
@@ -304,10 +325,10 @@ bool Serialise(const Node& root, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-// Writes bytes into a new file beside `path`, locks it as `share` asks and renames it over
-// `path`. The new descriptor (holding the lock) is returned in `fd`.
+// Writes bytes into a new file beside `path`, opens it with the share mode asked for and
+// renames it over `path`; the open file (holding the share marks) is returned in `file`.
 StgStatus ReplaceFile(const fs::path& path, const std::vector<uint8_t>& bytes, StgShare share,
-                      storage_detail::Fd& fd) {
+                      std::optional<File>& file) {
   fs::path dir = path.parent_path();
   std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
                      path.filename().string() + ".XXXXXX";
@@ -341,9 +362,11 @@ StgStatus ReplaceFile(const fs::path& path, const std::vector<uint8_t>& bytes, S
     at += static_cast<size_t>(n);
   }
   if (fsync(tmp.fd) != 0) return fail(STG_E_WRITEFAULT);
-  if (!Lock(tmp.fd, share)) return fail(STG_E_LOCKVIOLATION);
+  StgStatus s = STG_OK;
+  auto opened = OpenShared(name.data(), true, share, &s);
+  if (!opened) return fail(STG_E_LOCKVIOLATION);
   if (rename(name.data(), path.c_str()) != 0) return fail(StatusOfErrno(errno));
-  fd = std::move(tmp);
+  file = std::move(opened);
   return STG_OK;
 }
 
@@ -582,30 +605,24 @@ CompoundFile::~CompoundFile() {
   // Streams and storages still held by callers become reverted.
   ++file_->generation;
   file_->root.reset();
-  file_->fd.reset();
+  file_->file.reset();
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::Open(const fs::path& path, StgAccess access,
                                                  StgShare share, StgStatus* status) {
   if (path.empty()) return SetStatus(status, STG_E_INVALIDNAME), nullptr;
   bool rw = access == StgAccess::ReadWrite;
-  int raw = ::open(path.c_str(), (rw ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (raw < 0) {
-    StgStatus s = errno == ENOENT ? MissingStatus(path) : StatusOfErrno(errno);
-    return SetStatus(status, s), nullptr;
-  }
+  StgStatus s = STG_OK;
+  // A file without any write bit refuses a read-write open, also for root.
+  auto file = OpenShared(path, rw, share, &s);
+  if (!file) return SetStatus(status, s), nullptr;
   auto state = std::make_shared<FileState>();
-  state->fd = storage_detail::Fd(raw);
+  state->file = std::move(file);
   state->path = path;
   state->writable = rw;
   state->share = share;
-  struct stat st {};
-  if (fstat(raw, &st) != 0) return SetStatus(status, STG_E_READFAULT), nullptr;
-  // A file without any write bit is read-only, also for root.
-  if (rw && (st.st_mode & 0222) == 0) return SetStatus(status, STG_E_ACCESSDENIED), nullptr;
-  if (!Lock(raw, share)) return SetStatus(status, STG_E_SHAREVIOLATION), nullptr;
   std::vector<uint8_t> bytes;
-  if (StgStatus s = ReadAll(raw, bytes)) return SetStatus(status, s), nullptr;
+  if (StgStatus s = ReadAll(*state->file, bytes)) return SetStatus(status, s), nullptr;
   state->root = std::make_shared<Node>();
   if (StgStatus s = ParseBytes(bytes, *state->root)) return SetStatus(status, s), nullptr;
   SetStatus(status, STG_OK);
@@ -623,13 +640,10 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const fs::path& path, bool re
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
       return SetStatus(status, STG_E_ACCESSDENIED), nullptr;
-    // Respect a lock held by another opener of the file being replaced.
-    int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (probe >= 0) {
-      storage_detail::Fd hold(probe);
-      if (flock(probe, LOCK_EX | LOCK_NB) != 0)
-        return SetStatus(status, STG_E_SHAREVIOLATION), nullptr;
-    }
+    // Respect the share mode of another opener of the file being replaced.
+    StgStatus s = STG_OK;
+    if (!OpenShared(path, true, StgShare::Exclusive, &s) && s == STG_E_SHAREVIOLATION)
+      return SetStatus(status, s), nullptr;
   } else {
     fs::path dir = path.parent_path();
     if (!dir.empty() && !fs::is_directory(dir, ec))
@@ -643,7 +657,8 @@ std::unique_ptr<CompoundFile> CompoundFile::Create(const fs::path& path, bool re
   state->root->isStorage = true;
   std::vector<uint8_t> bytes;
   if (!Serialise(*state->root, bytes)) return SetStatus(status, STG_E_INSUFFICIENTMEMORY), nullptr;
-  if (StgStatus s = ReplaceFile(path, bytes, share, state->fd)) return SetStatus(status, s), nullptr;
+  if (StgStatus s = ReplaceFile(path, bytes, share, state->file))
+    return SetStatus(status, s), nullptr;
   SetStatus(status, STG_OK);
   return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(state)));
 }
@@ -653,7 +668,7 @@ StgStatus CompoundFile::Commit() {
   if (!file_->dirty) return STG_OK;
   std::vector<uint8_t> bytes;
   if (!Serialise(*file_->root, bytes)) return STG_E_INSUFFICIENTMEMORY;
-  if (StgStatus s = ReplaceFile(file_->path, bytes, file_->share, file_->fd)) return s;
+  if (StgStatus s = ReplaceFile(file_->path, bytes, file_->share, file_->file)) return s;
   file_->dirty = false;
   return STG_OK;
 }
@@ -661,7 +676,8 @@ StgStatus CompoundFile::Commit() {
 StgStatus CompoundFile::Revert() {
   if (!file_->dirty) return STG_OK;
   std::vector<uint8_t> bytes;
-  if (StgStatus s = ReadAll(file_->fd.fd, bytes)) return s;
+  if (!file_->file) return STG_E_REVERTED;
+  if (StgStatus s = ReadAll(*file_->file, bytes)) return s;
   auto root = std::make_shared<Node>();
   if (StgStatus s = ParseBytes(bytes, *root)) return s;
   // The root storage object stays valid; everything opened below it is reverted.

@@ -1,5 +1,7 @@
 #include "platform/storage.h"
 
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,6 +298,21 @@ TEST_F(StorageTest, LocksFollowShareModeAndSurviveCommit) {
   EXPECT_EQ(s, STG_E_SHAREVIOLATION);
   w.reset();
   EXPECT_NE(CompoundFile::Open(p, StgAccess::Read, StgShare::DenyWrite), nullptr);
+
+  // The share modes are the platform's own: they hold against files opened through it too.
+  FileError err = FileError::None;
+  {
+    auto other = File::Open(p, FileAccess::Read, FileShare::DenyWrite, FileCreate::OpenExisting,
+                            &err);
+    ASSERT_TRUE(other);
+    EXPECT_NE(CompoundFile::Open(p, StgAccess::Read, StgShare::DenyWrite), nullptr);
+    EXPECT_EQ(CompoundFile::Open(p, StgAccess::ReadWrite, StgShare::DenyWrite, &s), nullptr);
+    EXPECT_EQ(s, STG_E_SHAREVIOLATION);
+  }
+  auto mine = CompoundFile::Open(p, StgAccess::Read, StgShare::Exclusive);
+  ASSERT_TRUE(mine);
+  EXPECT_FALSE(File::Open(p, FileAccess::Read, FileShare::DenyNone, FileCreate::OpenExisting, &err));
+  EXPECT_EQ(err, FileError::SharingViolation);
 }
 
 TEST_F(StorageTest, StreamSeekWriteAndResize) {

@@ -3,8 +3,9 @@
 //
 // A CompoundFile is transacted: it is read whole when opened, changed in memory, and written
 // only by Commit, which writes a complete new file beside the old one and renames it over it;
-// Revert (or closing without Commit) drops the changes. The file is locked (flock) for as long
-// as it is open, so two of the project's programs cannot change it at once. Results are the
+// Revert (or closing without Commit) drops the changes. The file is held open through the
+// platform's files (files.h) with its share mode for as long as it is open, so two of the
+// project's programs cannot change it at once. Results are the
 // original platform's storage status numbers (StgStatus), so callers can map them to their
 // messages unchanged.
 #pragma once
