@@ -6,6 +6,8 @@
 #include <random>
 
 #include "doclib/KvText.h"
+#include "platform/printers.h"
+#include "platform/roots.h"
 #include "test_util.h"
 #include "testing/libimage.h"
 
@@ -170,4 +172,26 @@ TEST(DocSet, TitleIsTheFileNamePartCutToTheField) {
   EXPECT_EQ(std::strlen(doc->WorkLibraryPath()), 260u);
   EXPECT_EQ(doc->WorkTitle()[0], 'n');
   ktw::doclib::DestroyDocSet(doc);
+}
+
+TEST(DocSet, DefaultPrinterNamesAreCopiedAndCut) {
+  TempDir root;
+  std::string oldRoot = getenv("KTW_ROOT") ? getenv("KTW_ROOT") : "";
+  setenv("KTW_ROOT", root.path.c_str(), 1);
+  ktw::platform::EnsureRoots();
+  CKvDoc doc;
+  std::strcpy(doc.m_printerDevice, "old");
+  EXPECT_EQ(doc.LoadDefaultPrinter(0), 0);
+  EXPECT_STREQ(doc.m_printerDevice, "old");
+  EXPECT_EQ(doc.LoadDefaultPrinter(1), 0);
+  EXPECT_STREQ(doc.m_printerDevice, "");
+
+  std::string longDriver(120, 'd');
+  ASSERT_TRUE(ktw::platform::AddPrinter({"Office Laser", longDriver, "LPT1:"}));
+  ASSERT_TRUE(ktw::platform::SetDefaultPrinter("Office Laser"));
+  EXPECT_EQ(doc.LoadDefaultPrinter(1), 1);
+  EXPECT_STREQ(doc.m_printerDevice, "Office Laser");
+  EXPECT_STREQ(doc.m_printerPort, "LPT1:");
+  EXPECT_EQ(std::string(doc.m_printerDriver), longDriver.substr(0, 80));
+  setenv("KTW_ROOT", oldRoot.c_str(), 1);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "doclib/KvLocator.h"
+#include "platform/registry.h"
 #include "platform/roots.h"
 #include "test_util.h"
 
@@ -129,4 +130,69 @@ TEST(PathTests, UncAndRoots) {
   EXPECT_FALSE(IsRootPath(nullptr));
   EXPECT_FALSE(IsRootPath(""));
   EXPECT_FALSE(IsUncPath(nullptr));
+}
+
+namespace {
+void SetAppPath(const std::string& value) {
+  ASSERT_TRUE(ktw::platform::Registry::Update([&](ktw::platform::Registry& r) {
+    r.SetValue(std::string("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                           "App Paths\\") + CExplicitLibraryManager::AppPathsKey(),
+               "Path", value);
+  }));
+}
+}  // namespace
+
+TEST_F(LocatorTest, ProductDirectoryComesFromAppPathsWithoutWriting) {
+  TempDir product;
+  SetAppPath(product.path.string());
+  auto before = ReadAll(ktw::platform::RegistryFile().string());
+  CExplicitLibraryManager m;
+  EXPECT_EQ(m.m_productDir, product.path.string() + "/");
+  EXPECT_EQ(ReadAll(ktw::platform::RegistryFile().string()), before);
+  // The product directory comes after the module directory, before the general search.
+  Touch(product.path / "Morlo.Txt");
+  Touch(ktw::platform::SystemDir() / "morlo.txt");
+  EXPECT_EQ(m.FindProductFile("morlo.txt"), (product.path / "Morlo.Txt").string());
+  EXPECT_EQ(m.FindFile("morlo.txt"), (ktw::platform::SystemDir() / "morlo.txt").string());
+  EXPECT_EQ(m.GetSqlIniPath(), "ktwsql.ini");
+  Touch(product.path / "ktwsql.ini");
+  EXPECT_EQ(m.GetSqlIniPath(), (product.path / "ktwsql.ini").string());
+  // Help files: help directory, module directory, product directory.
+  EXPECT_EQ(m.GetHelpFilePath("ktw.hlp"), "ktw.hlp");
+  Touch(product.path / "ktw.hlp");
+  EXPECT_EQ(m.GetHelpFilePath("ktw.hlp"), (product.path / "ktw.hlp").string());
+
+  // No App Paths entry: no directory, and no key is made.
+  TempDir other;
+  setenv("KTW_ROOT", other.path.c_str(), 1);
+  ktw::platform::EnsureRoots();
+  CExplicitLibraryManager bare;
+  EXPECT_EQ(bare.m_productDir, "");
+  EXPECT_FALSE(fs::exists(ktw::platform::RegistryFile()) &&
+               ktw::platform::Registry::Open().KeyExists(
+                   "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths"));
+}
+
+TEST_F(LocatorTest, HelpDirectoryLibraryOnlyFromProductDirectories) {
+  const fs::path standin = MORLODIR_STANDIN;
+  setenv("KTW_TEST_HELP_DIR", "/usr/share/ktw-help", 1);
+  // In the current directory and on PATH it is not loaded.
+  fs::copy_file(standin, cwd.path / "libmorlodir.so");
+  fs::copy_file(standin, pathDir.path / "libmorlodir.so");
+  EXPECT_EQ(CExplicitLibraryManager().m_helpDir, "");
+  // In the product directory (App Paths) or the system directory it is.
+  TempDir product;
+  SetAppPath(product.path.string());
+  fs::copy_file(standin, product.path / "libmorlodir.so");
+  EXPECT_EQ(CExplicitLibraryManager().m_helpDir, "/usr/share/ktw-help/");
+  fs::remove(product.path / "libmorlodir.so");
+  fs::copy_file(standin, ktw::platform::SystemDir() / "libmorlodir.so");
+  CExplicitLibraryManager m;
+  EXPECT_EQ(m.m_helpDir, "/usr/share/ktw-help/");
+  // A help file there comes first.
+  Touch(product.path / "kvsqlwiz.hlp");
+  EXPECT_EQ(m.GetHelpFilePath("kvsqlwiz.hlp"), (product.path / "kvsqlwiz.hlp").string());
+  // A library that reports nothing leaves the directory empty.
+  unsetenv("KTW_TEST_HELP_DIR");
+  EXPECT_EQ(CExplicitLibraryManager().m_helpDir, "");
 }
