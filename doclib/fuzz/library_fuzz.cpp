@@ -15,14 +15,19 @@ namespace plat = ktw::platform;
 
 namespace {
 
-std::string ScratchFile() {
-  static std::string path = [] {
-    std::string t = "/tmp/ktw-libfuzz-XXXXXX";
-    int fd = mkstemp(t.data());
+// One scratch file per process, removed at exit.
+struct Scratch {
+  std::string path = "/tmp/ktw-libfuzz-XXXXXX";
+  Scratch() {
+    int fd = mkstemp(path.data());
     if (fd >= 0) close(fd);
-    return t;
-  }();
-  return path;
+  }
+  ~Scratch() { unlink(path.c_str()); }
+};
+
+std::string ScratchFile() {
+  static Scratch scratch;
+  return scratch.path;
 }
 
 void ReadReport(CKvDoc* doc, KvLibrary* lib, uint32_t first) {

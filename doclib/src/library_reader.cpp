@@ -376,6 +376,7 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
 
 void CKvDoc::SeekRecordChain(KvLibrary* cb, uint32_t record) {
   m_libError = 0;
+  if (!cb) return;
   m_activeLibrary = cb;
   cb->curRecord = record;
   cb->curOffset = 3;
@@ -383,12 +384,12 @@ void CKvDoc::SeekRecordChain(KvLibrary* cb, uint32_t record) {
 
 int CKvDoc::ReadRecordChain(KvLibrary* cb, uint32_t count, void* buffer) {
   m_libError = 0;
-  m_activeLibrary = cb;
   if (count == 0) return 0;
-  if (cb->curRecord == 0) {
+  if (!cb || cb->curRecord == 0) {
     m_libError = LIBERR_CHAIN_END;
     return 1;
   }
+  m_activeLibrary = cb;
   auto* out = static_cast<uint8_t*>(buffer);
   uint32_t left = count;
   // Each record gives at least 29 bytes, so the walk ends after count / 29 + 1 records even
@@ -462,6 +463,7 @@ int CKvDoc::FindDirEntry(char* name) {
 
 KvDirEntry* CKvDoc::FindReport(KvLibrary* cb, const char* name) {
   m_libError = 0;
+  if (!cb || !name) return Fail(LIBERR_NO_SUCH_NAME), nullptr;
   m_activeLibrary = cb;
   auto* entry = static_cast<KvDirEntry*>(MemAlloc(0, sizeof(KvDirEntry)));
   if (!entry) return Fail(LIBERR_NO_MEMORY), nullptr;
@@ -484,6 +486,7 @@ KvDirEntry* CKvDoc::FindReport(KvLibrary* cb, const char* name) {
 
 KvReportListEntry* CKvDoc::ListReports(KvLibrary* cb) {
   m_libError = 0;
+  if (!cb) return Fail(LIBERR_DIRECTORY), nullptr;
   m_activeLibrary = cb;
   m_dirDeleted = 0;
   SeekRecordChain(cb, cb->dirRecord);

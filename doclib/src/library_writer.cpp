@@ -142,6 +142,7 @@ uint32_t CKvDoc::AllocRecord() {
 uint32_t CKvDoc::StartRecordChain(KvLibrary* cb) {
   m_activeLibrary = cb;
   m_libError = 0;
+  if (!cb) return Fail(LIBERR_OPEN), 0;
   uint32_t r = AllocRecord();
   if (r == 0) return 0;
   if (WriteLibraryHeader()) return 0;
@@ -152,6 +153,7 @@ int CKvDoc::WriteRecordChain(KvLibrary* cb, uint32_t count, const void* bytes, i
                              int follow) {
   m_activeLibrary = cb;
   m_libError = 0;
+  if (!cb) return Fail(LIBERR_CHAIN_END), 1;
   auto done = [&]() -> int {
     if (cb->headerDirty && WriteLibraryHeader()) return 1;
     if (flush && FlushLibraryCache(0)) return 1;
@@ -249,6 +251,10 @@ int CKvDoc::AddDirEntry(const KvDirEntry* node, int emptyName) {
 }
 
 int CKvDoc::AddReportEntry(KvLibrary* cb, const KvDirEntry* node) {
+  if (!cb || !node) {
+    m_libError = LIBERR_DIRECTORY;
+    return 1;
+  }
   m_activeLibrary = cb;
   return AddDirEntry(node, 0);
 }

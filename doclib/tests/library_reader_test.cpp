@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -424,4 +425,28 @@ TEST(LibraryErrorText, EveryCodeHasItsForm) {
     EXPECT_STREQ(doc.GetLibraryErrorText(), c.text);
     EXPECT_STREQ(doc.m_libErrorText, c.text);
   }
+}
+
+TEST_F(ReaderTest, SharingViolationIsAnOpenErrorWithAccessDenied) {
+  LibImage(512).Save(dir / "s.rp6");
+  CKvDoc* other = ktw::doclib::CreateDocSet(false);
+  KvLibrary* held = other->OpenLibrary((dir / "s.rp6").c_str(), plat::FileShare::Exclusive,
+                                       plat::FileAccess::ReadWrite, nullptr);
+  ASSERT_NE(held, nullptr);
+  errno = 0;
+  EXPECT_EQ(doc->OpenLibrary((dir / "s.rp6").c_str(), plat::FileShare::DenyWrite,
+                             plat::FileAccess::Read, nullptr),
+            nullptr);
+  EXPECT_EQ(doc->m_libError, LIBERR_OPEN);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_TRUE(doc->OpenLibraries().empty());
+  ktw::doclib::DestroyDocSet(other);
+  EXPECT_NE(Open(dir / "s.rp6"), nullptr);
+  // Calls on no library fail instead of crashing.
+  uint8_t b;
+  EXPECT_EQ(doc->ReadRecordChain(nullptr, 1, &b), 1);
+  EXPECT_EQ(doc->ListReports(nullptr), nullptr);
+  EXPECT_EQ(doc->FindReport(nullptr, "x"), nullptr);
+  EXPECT_EQ(doc->StartRecordChain(nullptr), 0u);
+  EXPECT_EQ(doc->WriteRecordChain(nullptr, 1, &b, 0, 0), 1);
 }
