@@ -250,6 +250,25 @@ TEST_F(WriterTest, NoRecordOrBlockLeft) {
   EXPECT_EQ(lib->nextRecord, 0xFFFFu);
   doc->CloseLibrary(lib);
   EXPECT_EQ(ReadAll(dir / "b.rp5"), before);
+
+  // The directory's u16 count is full: a further entry would wrap it to 0.
+  LibImage wide(512, LIBTYPE_RP5);
+  std::vector<ktw::testing::DirEntrySpec> deleted(0xFFFF, ktw::testing::DirEntrySpec{"", 0});
+  auto dirBytes = DirectoryBytes(deleted);
+  std::vector<uint32_t> dirRecs{1};
+  for (uint32_t r = 2; dirRecs.size() * 509 < dirBytes.size(); ++r) dirRecs.push_back(r);
+  wide.Chain(dirRecs, dirBytes);
+  wide.Save(dir / "w.rp5");
+  lib = Open(dir / "w.rp5", plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(AddReport(lib, "One more", MinimalReport()), 0u);
+  EXPECT_EQ(doc->m_libError, LIBERR_FULL);
+  doc->CloseLibrary(lib);
+  lib = Open(dir / "w.rp5");
+  EXPECT_EQ(doc->ListReports(lib), nullptr);
+  EXPECT_EQ(doc->m_libError, 0);
+  EXPECT_EQ(doc->m_dirCount, 0xFFFF);
+  EXPECT_EQ(doc->m_dirDeleted, 0xFFFFu);
 }
 
 TEST_F(WriterTest, WriteFailuresReachTheCaller) {

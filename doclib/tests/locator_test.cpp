@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "doclib/KvLocator.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/roots.h"
 #include "test_util.h"
@@ -195,4 +196,32 @@ TEST_F(LocatorTest, HelpDirectoryLibraryOnlyFromProductDirectories) {
   // A library that reports nothing leaves the directory empty.
   unsetenv("KTW_TEST_HELP_DIR");
   EXPECT_EQ(CExplicitLibraryManager().m_helpDir, "");
+}
+
+// The module directory is the running program's: the test runs a copy of itself from a
+// directory that holds the settings file.
+TEST_F(LocatorTest, SettingsFileBesideTheProgramIsTakenByFullPath) {
+  if (const char* want = getenv("KTW_TEST_WANT_SETTINGS")) {
+    CExplicitLibraryManager m;
+    EXPECT_EQ(m.m_settingsPath, want);
+    EXPECT_EQ(m.m_moduleDir, fs::path(want).parent_path().string() + "/");
+    return;
+  }
+  TempDir bin;
+  fs::copy_file("/proc/self/exe", bin.path / "locator_child");
+  fs::permissions(bin.path / "locator_child", fs::perms::owner_all);
+  const fs::path settings = bin.path / CExplicitLibraryManager::SettingsFileName();
+  Touch(settings);
+  ktw::platform::SpawnOptions opt;
+  opt.setEnv["KTW_TEST_WANT_SETTINGS"] = settings.string();
+  opt.nullStdio = true;
+  std::error_code ec;
+  auto child = ktw::platform::Process::Spawn(
+      {(bin.path / "locator_child").string(),
+       "--gtest_filter=LocatorTest.SettingsFileBesideTheProgramIsTakenByFullPath"},
+      opt, ec);
+  ASSERT_TRUE(child) << ec.message();
+  int code = -1;
+  ASSERT_TRUE(child->Wait(-1, &code));
+  EXPECT_EQ(code, 0);
 }
