@@ -322,3 +322,44 @@ TEST_F(WriterTest, DirectorySpanningRecordsStaysReadable) {
   ASSERT_NE(e, nullptr);
   CKvDoc::MemFree(e);
 }
+
+TEST_F(WriterTest, EvictionThatCannotWriteKeepsTheBlock) {
+  // Blocks 2..9 exist; the six-entry cache is filled with dirty ones.
+  LibImage img(512, LIBTYPE_RP5);
+  img.Rec(9);
+  img.Save(dir / "v.rp5");
+  KvLibrary* lib = Open(dir / "v.rp5", plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  for (uint32_t r = 2; r < 8; ++r) {
+    uint8_t* a = nullptr;
+    KvCacheEntry* e = doc->GetRecordSlot(r, &a);
+    ASSERT_NE(e, nullptr);
+    a[3] = static_cast<uint8_t>(0xC0 + r);
+    e->dirty = 1;
+  }
+  int rw = ::dup(lib->file->fd());
+  BreakWrites(lib, dir / "v.rp5");
+  uint8_t* a = nullptr;
+  EXPECT_EQ(doc->GetRecordSlot(9, &a), nullptr);
+  EXPECT_EQ(doc->m_libError, LIBERR_DISK_FULL);
+  // Writes work again: nothing was lost, the close writes every block.
+  ASSERT_GE(::dup2(rw, lib->file->fd()), 0);
+  ::close(rw);
+  ASSERT_NE(doc->GetRecordSlot(9, &a), nullptr);
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+  auto b = ReadAll(dir / "v.rp5");
+  for (uint32_t r = 2; r < 8; ++r) EXPECT_EQ(b[r * 512 + 3], 0xC0 + r) << r;
+}
+
+TEST_F(WriterTest, RevisionTwoLibrariesKeepTheirRevision) {
+  LibImage img(128, LIBTYPE_RP5);
+  img.Revision(2);
+  img.Save(dir / "2.rp5");
+  KvLibrary* lib = Open(dir / "2.rp5", plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  ASSERT_NE(AddReport(lib, "New", MinimalReport()), 0u);
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+  auto b = ReadAll(dir / "2.rp5");
+  EXPECT_EQ(b[4], 2);
+  EXPECT_EQ(Le32(b, 13), 3u);  // next new record after one record
+}
