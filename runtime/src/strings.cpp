@@ -23,6 +23,7 @@ const ktw::platform::StringTable& RuntimeStrings() {
       {11026, "Invalid report handle"},
       {11027, "Invalid report library"},
       {11028, "Invalid report library name argument"},
+      {11029, "Invalid result-buffer size"},
       {11030, "Invalid sort-field number"},
       {11031, "Invalid status-every-page value"},
       {11032, "Invalid value argument"},
