@@ -1,6 +1,7 @@
 #include "runtime/TableHandle.h"
 
 #include "runtime/ReportSource.h"
+#include "tables.h"
 
 using namespace ktw::rt;
 
@@ -10,4 +11,4 @@ CTableHandle::~CTableHandle() {
   if (document_) DataSources().ReleaseDocument(document_.get());
 }
 
-int CTableHandle::EndTableBody() { return 1; }
+int CTableHandle::EndTableBody() { return selection ? selection->FreeTableLists() : 1; }

@@ -2,9 +2,14 @@
 // holds its error record and document set; the table code adds the field list.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "runtime/DocumentSet.h"
 #include "runtime/ErrorInfo.h"
+
+namespace ktw::rt {
+class TableSelection;
+}
 
 class CTableHandle {
  public:
@@ -19,6 +24,8 @@ class CTableHandle {
 
   CErrorInfo errorInfo;
   uint32_t handleNumber = 0;
+  // The chosen table's field list and walk (made by tabChooseTable).
+  std::unique_ptr<ktw::rt::TableSelection> selection;
 
   CKvDoc* document() const { return document_.get(); }
 

@@ -1,0 +1,65 @@
+// The data-source layer behind the runtime record's DataSourceLink and the documents' composites.
+#include "datasource_link.h"
+
+#include <string>
+
+#include "datasource.h"
+#include "doclib/KvDoc.h"
+#include "runtime/HandleTables.h"
+#include "runtime/ReportHandle.h"
+#include "runtime/ReportSource.h"
+#include "runtime/TableHandle.h"
+
+namespace ktw::rt {
+
+namespace {
+
+class Link : public DataSourceLink {
+ public:
+  void SetCurrentDataSource(CReportHandle& handle, const std::string& name) override {
+    if (KvDataSourceState* ds = DataSourceStateOf(handle.document()))
+      ds->SetCurrentDataSource(name.c_str());
+  }
+  void SetReportDataSource(CReportHandle& handle, const std::string& name) override {
+    if (KvDataSourceState* ds = DataSourceStateOf(handle.document()))
+      ds->SetCurrentDataSource(name.c_str());
+  }
+  void SetReportDatabase(CReportHandle& handle, const std::string& name) override {
+    if (KvDataSourceState* ds = DataSourceStateOf(handle.document()))
+      ds->SetCurrentDatabase(name.c_str());
+  }
+  void ReleaseDocument(CKvDoc* document) override { ReleaseDataSourceState(document); }
+};
+
+}  // namespace
+
+KvDataSourceState* DataSourceStateOf(CKvDoc* doc) {
+  if (!doc || !doc->m_composite) return nullptr;
+  CKvComposite* composite = doc->m_composite;
+  if (!composite->m_dataSource) {
+    auto* ds = new KvDataSourceState;
+    ds->routeError = [doc](const std::string& m) { RouteDatabaseError(doc, m); };
+    composite->m_dataSource = ds;
+  }
+  return composite->m_dataSource;
+}
+
+void ReleaseDataSourceState(CKvDoc* doc) {
+  if (!doc || !doc->m_composite || !doc->m_composite->m_dataSource) return;
+  KvDataSourceState* ds = doc->m_composite->m_dataSource;
+  doc->m_composite->m_dataSource = nullptr;
+  ds->DropDataSource();
+  delete ds;  // closes the document's other connections too
+}
+
+void InstallDataSourceLayer() {
+  static Link link;
+  InstallDataSourceLink(&link);
+}
+
+namespace {
+// The link is in place as soon as this library is loaded.
+[[maybe_unused]] const bool g_installed = (InstallDataSourceLayer(), true);
+}  // namespace
+
+}  // namespace ktw::rt

@@ -1,0 +1,55 @@
+// The table-handle exports: choose a table of a data source, walk its fields.
+#include <memory>
+#include <string>
+
+#include "datasource_link.h"
+#include "runtime/Exports.h"
+#include "runtime/HandleTables.h"
+#include "tables.h"
+
+namespace ktw::rt {
+
+namespace {
+
+ktw::rt::TableSelection& SelectionOf(CTableHandle& h) {
+  if (!h.selection) {
+    h.selection = std::make_unique<TableSelection>(
+        DataSourceStateOf(h.document()),
+        [&h](char letter, const std::string& message) { h.errorInfo.SetError(letter, message); });
+  }
+  return *h.selection;
+}
+
+int32_t FieldInfo(int32_t handle, bool first, char* nameBuf, int32_t nameSize, char* type,
+                  uint32_t* width, uint32_t* decimals) {
+  CTableHandle* h = LookupTableHandle(handle);
+  if (!h) return 0;
+  ClearBlankBuffer(nameBuf, nameSize);
+  return SelectionOf(*h).GetFieldInfo(first, nameBuf, nameSize, type, width, decimals);
+}
+
+}  // namespace
+
+int32_t Export_tabChooseTable(char* tableBuf, int32_t tableSize, char* fullNameBuf,
+                              int32_t fullNameSize, const char* userName, const char* password,
+                              char* dsBuf, int32_t dsSize) {
+  ClearBlankBuffer(tableBuf, tableSize);
+  ClearBlankBuffer(fullNameBuf, fullNameSize);
+  ClearBlankBuffer(dsBuf, dsSize);
+  return CreateTableHandle([&](CTableHandle& h) {
+    return SelectionOf(h).SelectTable(tableBuf, tableSize, fullNameBuf, fullNameSize, userName,
+                                      password, dsBuf, dsSize);
+  });
+}
+
+int32_t Export_tabGetFirstFieldInfo(int32_t handle, char* nameBuf, int32_t nameSize, char* type,
+                                    uint32_t* width, uint32_t* decimals) {
+  return FieldInfo(handle, true, nameBuf, nameSize, type, width, decimals);
+}
+
+int32_t Export_tabGetNextFieldInfo(int32_t handle, char* nameBuf, int32_t nameSize, char* type,
+                                   uint32_t* width, uint32_t* decimals) {
+  return FieldInfo(handle, false, nameBuf, nameSize, type, width, decimals);
+}
+
+}  // namespace ktw::rt
