@@ -1,12 +1,27 @@
-// Handles get their document sets here. The document library's classes are not linked into
-// this build yet: a handle then has no document, which the frame does not need.
+// Handles get their document sets here: the document library's CKvDoc with its composite,
+// record reader and work buffer, the owner noted in the document.
 #include "runtime/DocumentSet.h"
+
+#include <new>
+
+#include "doclib/KvDocSet.h"
 
 namespace ktw::rt {
 
-void DocumentSetDeleter::operator()(CKvDoc*) const {}
+void DocumentSetDeleter::operator()(CKvDoc* doc) const { ktw::doclib::DestroyDocSet(doc); }
 
-DocumentSetPtr CreateDocumentSet(CReportHandle*) { return DocumentSetPtr(); }
-DocumentSetPtr CreateDocumentSet(CTableHandle*) { return DocumentSetPtr(); }
+DocumentSetPtr CreateDocumentSet(CReportHandle* owner) {
+  CKvDoc* doc = ktw::doclib::CreateDocSet(true);
+  if (!doc) throw std::bad_alloc();
+  doc->m_ownerReport = owner;
+  return DocumentSetPtr(doc);
+}
+
+DocumentSetPtr CreateDocumentSet(CTableHandle* owner) {
+  CKvDoc* doc = ktw::doclib::CreateDocSet(true);
+  if (!doc) throw std::bad_alloc();
+  doc->m_ownerTable = owner;
+  return DocumentSetPtr(doc);
+}
 
 }  // namespace ktw::rt
