@@ -98,6 +98,7 @@ const ktw::platform::StringTable& RuntimeStrings() {
       {11191, "RI_ALIAS%d"},
       {11900, "Not available in this build"},
       {11901, "Internal error"},
+      {11902, "The value of '%s' cannot be written to a control file"},
   };
   return table;
 }

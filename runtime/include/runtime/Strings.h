@@ -66,6 +66,7 @@ enum StringId : uint32_t {
   // Texts of this build, outside the original numbering.
   IDS_NOT_AVAILABLE = 11900,  // "Not available in this build"
   IDS_INTERNAL_ERROR = 11901,  // "Internal error"
+  IDS_UNWRITABLE_VALUE = 11902,  // a value a control file cannot carry
 };
 
 // The string table itself.
