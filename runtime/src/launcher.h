@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+class CReportHandle;
+
 namespace ktw::rt {
 
 // Message codes, program to library.
@@ -104,6 +106,16 @@ void SetRuntimeWaitPump(std::function<void()> pump);
 // and the outputs written only when settings.wait is set.
 int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
                            ConversationHost& host, const RunOutputs& outputs);
+
+// execRuntime for a report handle: settings from the handle and its runtime record, results
+// back into the handle (its status letter, message, numbers and flags, and its error record).
+int RunRuntimeConversation(CReportHandle& handle, int32_t wait, int32_t showCommand,
+                           uint32_t* status, uint32_t* page, char* msgBuf, int32_t msgSize);
+
+// How a run drops the handle's data-source connection before the program starts (take the
+// current connection's name, leave none current, disconnect it), so that the program opens
+// its own. The data-source layer installs it; with none installed there is nothing to drop.
+void SetRunConnectionDropper(std::function<void(CReportHandle&)> dropper);
 
 // Reaps runtime programs that have ended since they were left running; returns how many
 // still run. Each run calls it; callable at any time.
