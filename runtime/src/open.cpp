@@ -67,20 +67,6 @@ bool IsIniReportFile(const std::string& path) {
   return master && !master->empty();
 }
 
-// Opens a report compound file and its "Contents" stream as the handle's open report.
-bool OpenReportCompound(CReportHandle& handle, const std::string& path) {
-  plat::StgStatus status = plat::STG_OK;
-  auto storage = plat::CompoundFile::Open(plat::HostPath(path), plat::StgAccess::Read,
-                                          plat::StgShare::Exclusive, &status);
-  std::unique_ptr<plat::CompoundStream> stream;
-  if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
-  if (!storage || !stream) {
-    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {path});
-    return false;
-  }
-  handle.report = std::make_unique<ReportReader>(handle, std::move(storage), std::move(stream));
-  return true;
-}
 
 void KeyUserAndPassword(CReportHandle& handle, const std::string& user,
                         const std::string& password) {
@@ -101,6 +87,20 @@ int Failed(CReportHandle& handle, const std::string& what) {
 }
 
 }  // namespace
+
+bool OpenReportCompound(CReportHandle& handle, const std::string& path) {
+  plat::StgStatus status = plat::STG_OK;
+  auto storage = plat::CompoundFile::Open(plat::HostPath(path), plat::StgAccess::Read,
+                                          plat::StgShare::Exclusive, &status);
+  std::unique_ptr<plat::CompoundStream> stream;
+  if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
+  if (!storage || !stream) {
+    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {path});
+    return false;
+  }
+  handle.report = std::make_unique<ReportReader>(handle, std::move(storage), std::move(stream));
+  return true;
+}
 
 bool ReportDialogs::ChooseReportFile(CReportHandle&, const std::string&, std::string&) {
   return false;

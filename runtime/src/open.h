@@ -44,6 +44,10 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
                         char* reportBuf, int32_t reportSize, const char* userName,
                         const char* password, char* dsBuf, int32_t dsSize);
 
+// Opens a report compound file and its "Contents" stream as the handle's open report. False
+// with "L" "Cannot open file" recorded.
+bool OpenReportCompound(CReportHandle& handle, const std::string& path);
+
 // Opens a report library for reading (deny-write); library types 8 and 2 only. Null with
 // the reason recorded on the handle.
 KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path);
