@@ -5,6 +5,7 @@
 #include <string>
 
 #include "accessors.h"
+#include "doclib/KvRecords.h"
 #include "runtime/Exports.h"
 #include "runtime/HandleTables.h"
 #include "runtime/KeyTable.h"
@@ -68,14 +69,10 @@ const FieldEntry* FindFieldById(const CReportHandle& handle, uint32_t fieldId) {
 }
 
 std::optional<SortGroupLevel> DecodeSortGroupLevel(std::string_view bytes, bool libraryMode) {
-  const size_t need = libraryMode ? 4 : 6;
-  if (bytes.size() < need) return std::nullopt;
-  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
-  SortGroupLevel level;
-  level.fieldId = byte(1) | byte(2) << 8;
-  if (!libraryMode) level.fieldId |= byte(3) << 16 | byte(4) << 24;
-  level.ascending = byte(need - 1) != 0;
-  return level;
+  std::optional<KvSortLevel> level = DecodeSortLevel(
+      {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, !libraryMode);
+  if (!level) return std::nullopt;
+  return SortGroupLevel{level->fieldId, level->ascending};
 }
 
 namespace {
