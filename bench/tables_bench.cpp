@@ -1,4 +1,4 @@
-// Choosing a 200-column SQLite table and walking all its fields through the data-source layer,
+// Choosing a 200-column SQLite table with tabChooseTable and walking all its fields,
 // against a bare ODBC loop that connects, runs the same query and calls SQLDescribeCol for every
 // column. Both connect and disconnect in every iteration; a second pair works on an open
 // connection, to show the cost of the description alone. Prints the ratios.
@@ -13,6 +13,8 @@
 
 #include "datasource.h"
 #include "qe/testing/odbc_sandbox.h"
+#include "runtime/Exports.h"
+#include "runtime/RuntimeApp.h"
 #include "tables.h"
 
 namespace {
@@ -52,18 +54,26 @@ int WalkFields(ktw::rt::TableSelection& sel) {
 
 void BM_ChooseTableAndWalk(benchmark::State& state) {
   Prepare();
+  ktw::rt::App().InitInstance();
   for (auto _ : state) {
-    KvDataSourceState ds;
-    ktw::rt::TableSelection sel(ds, [](char, const std::string&) {});
     char table[32] = "wide", dsn[33];
     std::snprintf(dsn, sizeof dsn, "%s", kDsn);
-    if (!sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn) ||
-        WalkFields(sel) != kColumns) {
+    int32_t h = ktw::rt::Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr,
+                                               dsn, sizeof dsn);
+    char name[130];
+    char type;
+    uint32_t width, dec;
+    int n = 0;
+    for (int32_t r = ktw::rt::Export_tabGetFirstFieldInfo(h, name, sizeof name, &type, &width, &dec);
+         r; r = ktw::rt::Export_tabGetNextFieldInfo(h, name, sizeof name, &type, &width, &dec))
+      ++n;
+    if (!h || n != kColumns) {
       state.SkipWithError("field list failed");
       break;
     }
-    ds.DropDataSource();
+    ktw::rt::Export_tabFreeHandle(h);
   }
+  ktw::rt::App().ExitInstance();
 }
 
 // Connects, describes every column, disconnects.
