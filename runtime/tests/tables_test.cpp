@@ -200,3 +200,63 @@ TEST_F(DataSourceTest, SelectionWithALayerOfItsOwn) {
 
 }  // namespace
 }  // namespace ktw::rt::testing
+
+namespace ktw::rt::testing {
+namespace {
+
+// Describes columns named after ODBC types the SQLite driver never reports.
+struct TypeFake : ktw::qe::OdbcApi {
+  SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, char* name, SQLSMALLINT nameMax,
+                        SQLSMALLINT* nameLen, SQLSMALLINT* type, SQLULEN* size,
+                        SQLSMALLINT* digits, SQLSMALLINT* nullable) override {
+    SQLRETURN rc = OdbcApi::DescribeCol(stmt, col, name, nameMax, nameLen, type, size, digits, nullable);
+    std::string n = name;
+    if (n == "guid") *type = SQL_GUID, *size = 36;
+    if (n == "money" || n == "smallmoney" || n == "dec") *type = SQL_DECIMAL, *size = 19, *digits = 4;
+    if (n == "wide") *type = SQL_WLONGVARCHAR;
+    if (n == "nowidth") *type = SQL_VARCHAR, *size = 0;
+    return rc;
+  }
+  SQLRETURN ColAttribute(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field, char* text,
+                         SQLSMALLINT max, SQLSMALLINT* len, SQLLEN* num) override {
+    if (field == SQL_DESC_TYPE_NAME) {
+      char label[64] = {};
+      SQLSMALLINT l = 0;
+      OdbcApi::ColAttribute(stmt, col, SQL_DESC_LABEL, label, sizeof label, &l, nullptr);
+      snprintf(text, max, "%s", label);  // the column is named after its type
+      return SQL_SUCCESS;
+    }
+    return OdbcApi::ColAttribute(stmt, col, field, text, max, len, num);
+  }
+};
+
+TEST_F(DataSourceTest, ColumnKindRulesByDatabaseTypeAndPlatform) {
+  TypeFake fake;
+  ktw::qe::SetOdbcApi(&fake);
+  struct Case {
+    const char* platform;  // ktwsql.ini platform type for SQLite
+    int revision;
+    std::vector<int> kinds;  // guid, money, smallmoney, dec, wide, nowidth
+  } cases[] = {
+      {"Text", 0, {1, 10, 3, 3, -1, -1}},
+      {"SQL Server", 0, {-1, 10, 3, 3, -1, -1}},
+      {"SQL Server", 1, {-1, 10, 10, 3, -1, -1}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    WriteSqlIni(std::string("[Platforms]\nLite=") + c.platform + "\n[Lite]\nDataSourceDBMS=SQLite\n");
+    ds_.libraryRevision = c.revision;
+    UseSqlite("kinds" + std::to_string(i++));
+    Exec("create table k (guid integer, money integer, smallmoney integer, dec integer, "
+         "wide integer, nowidth integer)");
+    ASSERT_EQ(ds_.DBIexecSQL("select * from k", nullptr), 0);
+    std::vector<int> kinds;
+    for (int col = 1; col <= ds_.DBInumCols(); ++col) kinds.push_back(ds_.DBIcolType(col));
+    EXPECT_EQ(kinds, c.kinds) << c.platform << " " << c.revision;
+    ds_.DBIendSQL();
+    ds_.DropDataSource();
+  }
+}
+
+}  // namespace
+}  // namespace ktw::rt::testing
