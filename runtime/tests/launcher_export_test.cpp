@@ -13,6 +13,7 @@
 
 #include "../src/launcher.h"
 #include "frame_fixture.h"
+#include "open_fixture.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 
@@ -140,6 +141,41 @@ TEST_F(ExecRuntime, NotWaitedRunLeavesOutputsAlone) {
 TEST_F(ExecRuntime, InvalidHandle) {
   EXPECT_EQ(Export_execRuntime(57, 1, 1, &status, &page, msg, sizeof msg), 0);
   EXPECT_EQ(ReportError(0).letter, 'S');
+}
+
+// A report opened from a library with chooseReport runs through the stand-in, which receives
+// the library and the report, and the settings the caller changed, as changed variables.
+class ExecOpened : public OpenFixture {};
+
+TEST_F(ExecOpened, ChosenLibraryReportRunsEndToEnd) {
+  WriteSetting("KTW.INI", "[Defaults]\r\nProgDir32=" +
+                              fs::path(KTWRUN_PATH).parent_path().string() + "\r\n");
+  std::string library = WriteLibrary("sales.rp6", {{"MONTHLY", Minimal()}});
+  int32_t h = Choose(library, "MONTHLY");
+  ASSERT_NE(h, 0) << LastError().message;
+  fs::path out = Data("monthly.txt");
+  ASSERT_EQ(Handle(h)->SetJobOverride("RI_OUTFILE", out.c_str()), 1);
+  // The report's own data source stays at home; an overridden one travels.
+  {
+    uint32_t status = 0;
+    ASSERT_EQ(Export_execRuntime(h, 1, 1, &status, nullptr, nullptr, 0), 1);
+    EXPECT_NE(ReadFile(out).find("Data source: (the report's own)\n"), std::string::npos);
+  }
+  ASSERT_EQ(Handle(h)->SetJobOverride("RI_DSOURCE", "DS2"), 1);
+
+  uint32_t status = 0, page = 0;
+  char msg[64] = "";
+  ASSERT_EQ(Export_execRuntime(h, 1, 1, &status, &page, msg, sizeof msg), 1)
+      << LastError(h).message;
+  EXPECT_EQ(status, static_cast<uint32_t>('N'));
+  EXPECT_EQ(page, 1u);
+  std::string summary = ReadFile(out);
+  EXPECT_NE(summary.find("Report: MONTHLY\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Library: " + library + "\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Data source: DS2\n"), std::string::npos) << summary;
+  EXPECT_EQ(Export_endReport(h), 1);
+  for (int i = 0; i < 500 && ReapFinishedRuntimePrograms() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace

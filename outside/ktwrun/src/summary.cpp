@@ -43,8 +43,10 @@ std::string FormatSummary(const Switches& sw, const std::vector<Variable>& vars)
   };
   line("Report: ", ValueOf(vars, "RI_REPORT"));
   line("Library: ", ValueOf(vars, "RI_LIBRARY"));
-  line("Data source: ", ValueOf(vars, "RI_DSOURCE"));
-  line("Destination: ", ValueOf(vars, "RI_PRINTER"));
+  // Settings the caller left alone are not handed over: the program takes them from the report.
+  auto orReport = [](std::string v) { return v.empty() ? std::string("(the report's own)") : v; };
+  line("Data source: ", orReport(ValueOf(vars, "RI_DSOURCE")));
+  line("Destination: ", orReport(ValueOf(vars, "RI_PRINTER")));
   line("Output file: ", OutputFile(vars).string());
   line("Handle: ", sw.handleText);
   line("Caller process: ", sw.processText);

@@ -14,8 +14,9 @@ using Variable = std::pair<std::string, std::string>;  // name, value
 // Splits an answer to message 9 ("NAME=value") at its first "=".
 Variable SplitVariable(const std::string& text);
 
-// The run summary: report, library, data source, output file, the switches (the password only
-// as "(given)") and every variable received, in the order received. Lines end in "\n".
+// The run summary: report, library, data source and destination (each "(the report's own)"
+// when not received), output file, the switches (the password only as "(given)") and every
+// variable received, in the order received. Lines end in "\n".
 std::string FormatSummary(const Switches& sw, const std::vector<Variable>& vars);
 
 // The value of the last variable of that name (names compare without regard to case), or "".
