@@ -1,5 +1,5 @@
-// Handles get their document sets here: the document library's CKvDoc with its composite,
-// record reader and work buffer, the owner noted in the document.
+// Handles get their document sets here: the document with its composite, record reader and
+// work buffer, the owning handle noted in the document.
 #include "runtime/DocumentSet.h"
 
 #include <new>
@@ -8,20 +8,26 @@
 
 namespace ktw::rt {
 
+namespace {
+CKvDoc* NewSet() {
+  CKvDoc* doc = ktw::doclib::CreateDocSet(true);
+  if (!doc) throw std::bad_alloc();
+  return doc;
+}
+}  // namespace
+
 void DocumentSetDeleter::operator()(CKvDoc* doc) const { ktw::doclib::DestroyDocSet(doc); }
 
 DocumentSetPtr CreateDocumentSet(CReportHandle* owner) {
-  CKvDoc* doc = ktw::doclib::CreateDocSet(true);
-  if (!doc) throw std::bad_alloc();
-  doc->m_ownerReport = owner;
-  return DocumentSetPtr(doc);
+  DocumentSetPtr set(NewSet());
+  set->m_ownerReport = owner;
+  return set;
 }
 
 DocumentSetPtr CreateDocumentSet(CTableHandle* owner) {
-  CKvDoc* doc = ktw::doclib::CreateDocSet(true);
-  if (!doc) throw std::bad_alloc();
-  doc->m_ownerTable = owner;
-  return DocumentSetPtr(doc);
+  DocumentSetPtr set(NewSet());
+  set->m_ownerTable = owner;
+  return set;
 }
 
 }  // namespace ktw::rt

@@ -1,6 +1,7 @@
 #include "runtime/RuntimeApp.h"
 
 #include <new>
+#include <optional>
 
 #include "platform/profile.h"
 #include "runtime/HandleTables.h"
@@ -48,6 +49,11 @@ bool CRuntimeApp::InitInstance() {
   EnsureTableErrorHolder();
   delete g_paths;
   g_paths = new (std::nothrow) SharedPaths;
+  // The locator finds runtime files in the runtime program directory of the path block.
+  m_locator.m_progDirSource = []() -> std::optional<std::string> {
+    if (SharedPaths* paths = PathBlock()) return paths->progDir;
+    return std::nullopt;
+  };
   newShell = 1;
   started = true;
   return true;
@@ -57,6 +63,7 @@ int CRuntimeApp::ExitInstance() {
   EndAllHandles();
   delete g_paths;
   g_paths = nullptr;
+  m_locator.ClearPaths();
   started = false;
   return 0;
 }

@@ -38,11 +38,13 @@ bool DataSourceLink::AskDataSource(CReportHandle& handle, std::string&) {
 }
 void DataSourceLink::ReleaseDocument(CKvDoc*) {}
 
-DataSourceLink& DataSources() {
-  // Never destroyed: handles ended during unload still reach it.
-  static DataSourceLink& defaultLink = *new DataSourceLink;
-  return g_link ? *g_link : defaultLink;
-}
+namespace {
+struct DefaultLink final : DataSourceLink {};
+// Constant-initialized and trivially destroyed: handles ended during unload still reach it.
+constinit DefaultLink g_defaultLink;
+}  // namespace
+
+DataSourceLink& DataSources() { return g_link ? *g_link : g_defaultLink; }
 void InstallDataSourceLink(DataSourceLink* link) { g_link = link; }
 
 }  // namespace ktw::rt

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
+#include "doclib/KvDoc.h"
 #include "frame_fixture.h"
 #include "runtime/Strings.h"
 
@@ -401,16 +403,46 @@ TEST_F(RuntimeFrame, AnyExceptionInCreationLeavesNoSlotTaken) {
   EXPECT_EQ(NewHandle(), 1);
 }
 
-TEST_F(RuntimeFrame, DatabaseErrorsGoToTheOwnerOfTheDocument) {
-  // Without document sets in this build nothing owns a document: nothing is recorded.
-  EXPECT_EQ(RouteDatabaseError(nullptr, "DB access: lost"), 0);
+TEST_F(RuntimeFrame, EveryHandleOwnsADocumentSet) {
   int32_t h = NewHandle();
-  if (CKvDoc* doc = ReportHandles().slots[h]->document()) {
-    EXPECT_EQ(RouteDatabaseError(doc, "DB access: lost"), 0);
-    EXPECT_EQ(ReportError(h).message, "DB access: lost");
-    EXPECT_EQ(ReportError(h).letter, 'D');
+  int32_t t = CreateTableHandle([](CTableHandle&) { return 1; });
+  CReportHandle* r = ReportHandles().slots[h].get();
+  CTableHandle* tab = TableHandles().slots[t].get();
+  for (CKvDoc* doc : {r->document(), tab->document(), ReportHandles().holder()->document()}) {
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NE(doc->m_composite, nullptr);
+    EXPECT_NE(doc->m_repIO, nullptr);
+    EXPECT_NE(doc->m_workBuffer, nullptr);
   }
+  EXPECT_EQ(r->document()->m_ownerReport, r);
+  EXPECT_EQ(r->errorInfo.document, r->document());
+  EXPECT_EQ(tab->document()->m_ownerTable, tab);
+  EXPECT_EQ(tab->document()->m_ownerReport, nullptr);
+}
+
+TEST_F(RuntimeFrame, DatabaseErrorsGoToTheOwnerOfTheDocument) {
+  int32_t h = NewHandle();
+  int32_t t = CreateTableHandle([](CTableHandle&) { return 1; });
+  EXPECT_EQ(RouteDatabaseError(ReportHandles().slots[h]->document(), "DB access: lost"), 0);
+  Error e = ReportError(h);
+  EXPECT_EQ(e.letter, 'D');
+  EXPECT_EQ(e.message, "DB access: lost");
+  EXPECT_EQ(RouteDatabaseError(TableHandles().slots[t]->document(), "DB access: gone"), 0);
+  EXPECT_EQ(TableError(t).message, "DB access: gone");
+  // A document no handle owns, or none: recorded nowhere.
+  EXPECT_EQ(RouteDatabaseError(nullptr, "DB access: lost"), 0);
   EXPECT_EQ(ReportError(0).result, 0);
+  EXPECT_EQ(TableError(0).result, 0);
+}
+
+TEST_F(RuntimeFrame, LocatorTakesTheRuntimeProgramDirectoryFromThePathBlock) {
+  ASSERT_TRUE(App().m_locator.m_progDirSource);
+  PathBlock()->progDir = "C:\\KTW\\";
+  EXPECT_EQ(App().m_locator.m_progDirSource(), std::optional<std::string>("C:\\KTW\\"));
+  App().ExitInstance();
+  EXPECT_EQ(App().m_locator.m_progDirSource(), std::nullopt);
+  EXPECT_EQ(App().m_locator.m_settingsPath, "");
+  App().InitInstance();
 }
 
 }  // namespace

@@ -469,6 +469,7 @@ TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
     void SetReportDataSource(CReportHandle&, const std::string& name) override { reported = name; }
     void SetReportDatabase(CReportHandle&, const std::string& name) override { database = name; }
   } link;
+  DataSourceLink* previous = &DataSources();
   InstallDataSourceLink(&link);
   report->dataSource = "";
   report->fills[KeySource::Database] = "sales";
@@ -476,7 +477,7 @@ TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
   std::memset(ds, ' ', sizeof ds);
   ClearBlankBuffer(ds, sizeof ds);
   int ok = h.BuildRuntimeRecord(ds, sizeof ds);
-  InstallDataSourceLink(nullptr);
+  InstallDataSourceLink(previous);
   ASSERT_EQ(ok, 1) << LastError();
   EXPECT_EQ(Text("RI_DSOURCE"), "PICKED");
   EXPECT_STREQ(ds, "PICK");  // cut to the buffer

@@ -15,7 +15,8 @@ struct DocumentSetDeleter {
 using DocumentSetPtr = std::unique_ptr<CKvDoc, DocumentSetDeleter>;
 
 // Creates a handle's document set, its owner noted in the document; throws std::bad_alloc
-// when memory runs out. Null while the document library is not linked into this build.
+// when memory runs out. The set is not prepared here (regional settings, library extension):
+// that is the report-opening code's.
 DocumentSetPtr CreateDocumentSet(CReportHandle* owner);
 DocumentSetPtr CreateDocumentSet(CTableHandle* owner);
 

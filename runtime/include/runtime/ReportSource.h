@@ -44,7 +44,6 @@ class ReportSource {
 // cannot ask the user (asking gives "C" "User canceled").
 class DataSourceLink {
  public:
-  virtual ~DataSourceLink() = default;
   // The caller named this data source: it becomes the current one.
   virtual void SetCurrentDataSource(CReportHandle& handle, const std::string& name);
   // The report names this data source ("" for none).
@@ -55,6 +54,11 @@ class DataSourceLink {
   virtual bool AskDataSource(CReportHandle& handle, std::string& chosen);
   // A handle's document set is about to be deleted: drop its connection.
   virtual void ReleaseDocument(CKvDoc* document);
+
+ protected:
+  // Links are installed by pointer and never deleted through it; a trivial destructor lets
+  // the default link outlive every handle ended during unload.
+  ~DataSourceLink() = default;
 };
 
 // The link in use; Install(nullptr) returns to the default.

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <string>
 
+#include "doclib/KvLocator.h"
+
 namespace ktw::rt {
 
 // The shared path block: the runtime program directory (ProgDir32 with a trailing backslash)
@@ -20,6 +22,8 @@ class CRuntimeAppBase {
  public:
   // The marker of a missing number or time in report values.
   static constexpr double kMissingNumber = -DBL_MAX;
+  // The product-file locator the data-source layer asks for its settings files.
+  CExplicitLibraryManager m_locator;
 };
 
 class CRuntimeApp : public CRuntimeAppBase {
