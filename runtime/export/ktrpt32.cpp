@@ -27,8 +27,20 @@ using ktw::rt::HandleOf;
 
 namespace {
 // Start-up when the library is loaded into a process, unload when it is unloaded.
+// Neither may throw out of the loader: start-up does not fail (a holder that could not be made
+// is made when a failure needs it), and unload ends what it can.
 struct LibraryLifetime {
-  LibraryLifetime() { ktw::rt::App().InitInstance(); }
-  ~LibraryLifetime() { ktw::rt::App().ExitInstance(); }
+  LibraryLifetime() {
+    try {
+      ktw::rt::App().InitInstance();
+    } catch (...) {
+    }
+  }
+  ~LibraryLifetime() {
+    try {
+      ktw::rt::App().ExitInstance();
+    } catch (...) {
+    }
+  }
 } g_lifetime;
 }  // namespace
