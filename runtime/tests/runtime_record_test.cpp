@@ -450,13 +450,34 @@ TEST_F(BuildFromReport, ReportWithoutDataSource) {
   EXPECT_EQ(LastError(), "L No data source specified in report");
   EXPECT_TRUE(closed);
 
-  // With an empty buffer the user is asked; the default link cannot ask and cancels.
+  // With an empty buffer the user is asked; a cancelled dialog fails the build with its error.
+  struct Cancelling : DataSourceLink {
+    int asked = 0;
+    bool AskDataSource(CReportHandle& handle, std::string&) override {
+      ++asked;
+      handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+      return false;
+    }
+  } link;
+  DataSourceLink* previous = &DataSources();
+  InstallDataSourceLink(&link);
   auto again = std::make_unique<FakeReport>();
   again->dataSource = "";
   h.report = std::move(again);
   char ds[40] = "";
-  EXPECT_EQ(h.BuildRuntimeRecord(ds, sizeof ds), 0);
+  int ok = h.BuildRuntimeRecord(ds, sizeof ds);
+  InstallDataSourceLink(previous);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(link.asked, 1);
   EXPECT_EQ(LastError(), "C User canceled");
+  EXPECT_EQ(h.report, nullptr);
+  // A link that cannot ask cancels.
+  struct Plain : DataSourceLink {
+  } plain;
+  CReportHandle other;
+  std::string chosen;
+  EXPECT_FALSE(plain.AskDataSource(other, chosen));
+  EXPECT_EQ(other.errorInfo.letter(), 'C');
 }
 
 TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
