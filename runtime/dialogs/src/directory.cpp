@@ -107,9 +107,9 @@ const TemplateRegistrar kBrowseTemplate{DialogTemplate{
         {IDCANCEL, WindowClass::PushButton, "Cancel", {162, 158, 50, 14}},
     }}};
 
-class BrowseFolderProc : public DialogHandler {
+class BrowseFolderCallback : public DialogHandler {
  public:
-  BrowseFolderProc(std::string title, std::string initial, const FileProbe& probe)
+  BrowseFolderCallback(std::string title, std::string initial, const FileProbe& probe)
       : title_(std::move(title)), initial_(std::move(initial)), fs_(probe) {}
   const std::string& chosen() const { return chosen_; }
 
@@ -184,9 +184,9 @@ const TemplateRegistrar kClassicTemplate{DialogTemplate{
 
 // The Save-As dialog's own behaviour (directory list, OK that opens directories or ends with a
 // file), with the directory hook's rules in front of it.
-class ClassicDirectoryProc : public DialogHandler {
+class ClassicDirectoryHook : public DialogHandler {
  public:
-  ClassicDirectoryProc(std::string fileBuffer, std::string initialDir, std::string defaultExt,
+  ClassicDirectoryHook(std::string fileBuffer, std::string initialDir, std::string defaultExt,
                        std::string filterList, const FileProbe& probe)
       : fileBuffer_(std::move(fileBuffer)),
         initialDir_(std::move(initialDir)),
@@ -458,7 +458,7 @@ int ChooseDirectory(DialogContext& ctx, Window* owner, std::string_view initialF
   if (!newShell)
     return ChooseDirectoryClassic(ctx, owner, initialFile, initialDirectory, filterText,
                                   defaultExtension, title, fs);
-  BrowseFolderProc proc{std::string(title), std::string(initialDirectory), fs};
+  BrowseFolderCallback proc{std::string(title), std::string(initialDirectory), fs};
   InstallDialogHelpHook(ctx.document());
   intptr_t r = RunDialog(&proc, "KTW_BrowseFolder", owner, 0);
   RemoveDialogHelpHook(ctx.document());
@@ -475,12 +475,12 @@ int ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view i
   std::string dir = TrimInitialDirectory(initialDirectory);
   int filterIndex = FilterIndexForExtension(ClassicExtension(initialFile, defaultExtension), filterText);
   std::string buffer = ClassicFileBuffer(initialFile, filterIndex, defaultExtension);
-  ClassicDirectoryProc proc{buffer, dir, std::string(defaultExtension), LoadFilterString(filterText), fs};
+  ClassicDirectoryHook proc{buffer, dir, std::string(defaultExtension), LoadFilterString(filterText), fs};
   // The dialog's title is the caller's; the template has none of its own.
   struct Titled : DialogHandler {
-    ClassicDirectoryProc& inner;
+    ClassicDirectoryHook& inner;
     std::string title;
-    Titled(ClassicDirectoryProc& p, std::string t) : inner(p), title(std::move(t)) {}
+    Titled(ClassicDirectoryHook& p, std::string t) : inner(p), title(std::move(t)) {}
     bool OnInit(Dialog& d) override {
       d.SetText(title);
       return inner.OnInit(d);

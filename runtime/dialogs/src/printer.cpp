@@ -38,9 +38,9 @@ std::string Cut80(const std::string& s) { return s.substr(0, 80); }
 
 // The print dialog's own behaviour (printer list, details, OK and Cancel) with the runtime's
 // hook folded in: focus to the printer list, the copies field hidden, the object's result.
-class PrintDialogProc : public DialogHandler {
+class PrintDlgHookProc : public DialogHandler {
  public:
-  PrintDialogProc(CRuntimePrintDlg& owner, std::vector<platform::PrinterInfo> printers,
+  PrintDlgHookProc(CRuntimePrintDlg& owner, std::vector<platform::PrinterInfo> printers,
                   std::string current)
       : owner_(owner), printers_(std::move(printers)), current_(std::move(current)) {}
 
@@ -130,7 +130,7 @@ int CRuntimePrintDlg::ShowPrintDialog() {
     return 0;
   }
   // 2-3. The dialog, under the F1 hook.
-  PrintDialogProc proc(*this, printers, current.device);
+  PrintDlgHookProc proc(*this, printers, current.device);
   InstallDialogHelpHook(m_doc.document());
   intptr_t r = RunDialog(&proc, "RuntimePrintDlg", nullptr, 0);
   RemoveDialogHelpHook(m_doc.document());
