@@ -191,6 +191,14 @@ class Window {
   // ---- tab, toolbar and status bar: their panes or items ----
   std::vector<std::string> parts;
 
+  // ---- window properties (SetProp / GetProp; names compared as given) ----
+  void SetProp(const std::string& name, intptr_t value) { props_[name] = value; }
+  intptr_t GetProp(const std::string& name) const {
+    auto it = props_.find(name);
+    return it == props_.end() ? 0 : it->second;
+  }
+  void RemoveProp(const std::string& name) { props_.erase(name); }
+
  private:
   struct Item {
     std::string text;
@@ -211,6 +219,7 @@ class Window {
   int cursel_ = -1;
   std::vector<std::string> columns_;
   std::vector<ListViewRow> rows_;
+  std::map<std::string, intptr_t> props_;
 };
 
 // A notification from a control that carries more than a code (list views, tabs, calendars).
