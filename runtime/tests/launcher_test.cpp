@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../src/launcher.h"
+#include "platform/roots.h"
 
 #ifndef KTWRUN_PATH
 #error "KTWRUN_PATH names the stand-in runtime program"
@@ -212,6 +213,42 @@ TEST(LauncherCommandLine, RefusesValuesThatWouldAddArgumentsOrOverflow) {
     EXPECT_EQ(why.rfind("Cannot execute Viewer EXE: ", 0), 0u) << why;
     EXPECT_EQ(why.find("secret"), std::string::npos) << "the value is never shown";
   }
+}
+
+// With no program directory the program is looked for in the product's directories and on
+// PATH, never in the current directory.
+TEST_F(Launcher, ProgramWithoutDirectoryIsFoundInSystemDirOrPathButNotHere) {
+  const std::string oldRoot = std::getenv("KTW_ROOT") ? std::getenv("KTW_ROOT") : "";
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const fs::path oldCwd = fs::current_path();
+  ::setenv("KTW_ROOT", (dir / "root").c_str(), 1);
+  ASSERT_TRUE(platform::EnsureRoots());
+  fs::create_directories(dir / "here");
+  fs::create_directories(dir / "bin");
+  fs::copy_file(KTWRUN_PATH, dir / "here" / "ktwrun");
+  fs::current_path(dir / "here");
+  ::setenv("PATH", ("relative:" + (dir / "nothing").string()).c_str(), 1);
+
+  std::error_code ec;
+  EXPECT_FALSE(FindRuntimeProgram("", ec));
+  EXPECT_EQ(ec.value(), ENOENT);
+
+  fs::copy_file(KTWRUN_PATH, dir / "bin" / "ktwrun");
+  ::setenv("PATH", (dir / "bin").c_str(), 1);
+  EXPECT_EQ(FindRuntimeProgram("", ec), dir / "bin" / "ktwrun");
+
+  fs::copy_file(KTWRUN_PATH, platform::SystemDir() / "ktwrun");
+  EXPECT_EQ(FindRuntimeProgram("", ec), platform::SystemDir() / "ktwrun");
+
+  // A named directory is the only place looked at.
+  EXPECT_FALSE(FindRuntimeProgram((dir / "nothing").string(), ec));
+  EXPECT_EQ(ec.value(), ENOENT);
+  EXPECT_EQ(FindRuntimeProgram((dir / "here").string(), ec), dir / "here" / "ktwrun");
+
+  fs::current_path(oldCwd);
+  ::setenv("PATH", oldPath.c_str(), 1);
+  if (oldRoot.empty()) ::unsetenv("KTW_ROOT");
+  else ::setenv("KTW_ROOT", oldRoot.c_str(), 1);
 }
 
 TEST_F(Launcher, PlainRunHandsOverVariablesAndReturnsPageStatusAndMessage) {
