@@ -256,6 +256,7 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
     handleDBerr(nullptr, nullptr);
     return 0;
   }
+  if (refreshLogin) refreshLogin(*this);
   std::unique_ptr<DataSourceConnection> conn;
   try {
     conn = std::make_unique<DataSourceConnection>();

@@ -104,6 +104,8 @@ struct KvDataSourceState {
   std::function<int(const std::string& text, int type)> showMessage;
   // Resets the table-selection state of the table dialogs (on every change of the active one).
   std::function<void()> resetTableSelection;
+  // Called before every connect, so the owner can hand over its current login copies.
+  std::function<void(KvDataSourceState&)> refreshLogin;
   // Where ktwsql.ini is: beside the runtime library when it is there, else the bare name
   // (which the profile functions look up in the Windows directory).
   std::string sqlIniPath;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "datasource.h"
+#include "launcher.h"
 #include "doclib/KvDoc.h"
 #include "runtime/HandleTables.h"
 #include "runtime/ReportHandle.h"
@@ -14,19 +15,18 @@ namespace ktw::rt {
 
 namespace {
 
+KvDataSourceState* StateFor(CReportHandle& handle) { return DataSourceStateOf(handle.document()); }
+
 class Link : public DataSourceLink {
  public:
   void SetCurrentDataSource(CReportHandle& handle, const std::string& name) override {
-    if (KvDataSourceState* ds = DataSourceStateOf(handle.document()))
-      ds->SetCurrentDataSource(name.c_str());
+    if (KvDataSourceState* ds = StateFor(handle)) ds->SetCurrentDataSource(name.c_str());
   }
   void SetReportDataSource(CReportHandle& handle, const std::string& name) override {
-    if (KvDataSourceState* ds = DataSourceStateOf(handle.document()))
-      ds->SetCurrentDataSource(name.c_str());
+    if (KvDataSourceState* ds = StateFor(handle)) ds->SetCurrentDataSource(name.c_str());
   }
   void SetReportDatabase(CReportHandle& handle, const std::string& name) override {
-    if (KvDataSourceState* ds = DataSourceStateOf(handle.document()))
-      ds->SetCurrentDatabase(name.c_str());
+    if (KvDataSourceState* ds = StateFor(handle)) ds->SetCurrentDatabase(name.c_str());
   }
   void ReleaseDocument(CKvDoc* document) override { ReleaseDataSourceState(document); }
 };
@@ -39,6 +39,13 @@ KvDataSourceState* DataSourceStateOf(CKvDoc* doc) {
   if (!composite->m_dataSource) {
     auto* ds = new KvDataSourceState;
     ds->routeError = [doc](const std::string& m) { RouteDatabaseError(doc, m); };
+    // A report handle's login copies are used for connecting (nothing can prompt for them).
+    ds->refreshLogin = [doc](KvDataSourceState& state) {
+      if (CReportHandle* h = doc->m_ownerReport) {
+        state.SetLoginUser(h->userName ? h->userName->c_str() : nullptr);
+        state.SetLoginPassword(h->password ? h->password->c_str() : nullptr);
+      }
+    };
     composite->m_dataSource = ds;
   }
   return composite->m_dataSource;
@@ -55,6 +62,13 @@ void ReleaseDataSourceState(CKvDoc* doc) {
 void InstallDataSourceLayer() {
   static Link link;
   InstallDataSourceLink(&link);
+  // Before the runtime program starts, the handle's active connection is dropped so that the
+  // program opens its own.
+  SetRunConnectionDropper([](CReportHandle& handle) {
+    CKvDoc* doc = handle.document();
+    if (doc && doc->m_composite && doc->m_composite->m_dataSource)
+      doc->m_composite->m_dataSource->DropDataSource();
+  });
 }
 
 namespace {
