@@ -114,7 +114,7 @@ int RunRuntimeConversation(CReportHandle& handle, int32_t wait, int32_t showComm
 
 // How a run drops the handle's data-source connection before the program starts (take the
 // current connection's name, leave none current, disconnect it), so that the program opens
-// its own. The data-source layer installs it; with none installed there is nothing to drop.
+// its own. By default the document's data-source layer does it; this replaces that (tests).
 void SetRunConnectionDropper(std::function<void(CReportHandle&)> dropper);
 
 // Reaps runtime programs that have ended since they were left running; returns how many

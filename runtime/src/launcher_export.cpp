@@ -1,6 +1,8 @@
 // execRuntime: runs the report of a handle through the runtime program (launcher.cpp).
 #include <utility>
 
+#include "datasource.h"
+#include "doclib/KvDoc.h"
 #include "launcher.h"
 #include "runtime/Exports.h"
 #include "runtime/HandleTables.h"
@@ -38,7 +40,15 @@ class HandleHost : public ConversationHost {
     h_.errorInfo.ResetError();
   }
   void DropConnection() override {
-    if (ConnectionDropper()) ConnectionDropper()(h_);
+    if (ConnectionDropper()) {
+      ConnectionDropper()(h_);
+      return;
+    }
+    // The document's data-source layer, when it has one: no connection active, and the one
+    // that was is disconnected. A layer is never made just for this.
+    CKvDoc* doc = h_.document();
+    if (doc && doc->m_composite && doc->m_composite->m_dataSource)
+      doc->m_composite->m_dataSource->DropDataSource();
   }
 
  private:

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/datasource.h"
+#include "../src/datasource_link.h"
 #include "../src/launcher.h"
+#include "qe/testing/odbc_sandbox.h"
 #include "frame_fixture.h"
 #include "open_fixture.h"
 #include "platform/profile.h"
@@ -136,6 +139,18 @@ TEST_F(ExecRuntime, NotWaitedRunLeavesOutputsAlone) {
   EXPECT_EQ(Exec(0), 1) << ReportError(handle).message;
   EXPECT_EQ(status, 77u);
   EXPECT_EQ(h->released, 1u);
+}
+
+TEST_F(ExecRuntime, TheHandlesConnectionIsDroppedBeforeTheProgramStarts) {
+  ktw::qe::testing::OdbcSandbox::Shared().AddSqlite("LaunchDS");
+  KvDataSourceState* ds = DataSourceStateOf(h->document());
+  ASSERT_NE(ds, nullptr);
+  ASSERT_EQ(ds->DBIconnect("LaunchDS", false, true), 1);
+  ds->DBIsetActive("LaunchDS");
+  ASSERT_NE(ds->DBIactiveConnection(), nullptr);
+  ASSERT_EQ(Exec(1), 1) << ReportError(handle).message;
+  EXPECT_EQ(ds->DBIactiveConnection(), nullptr);
+  EXPECT_FALSE(ds->DBIisConnected("LaunchDS"));
 }
 
 TEST_F(ExecRuntime, InvalidHandle) {
