@@ -26,6 +26,7 @@ void DecodeAll(const KvRecordList& list, KvDialect dialect) {
       case REC_GROUPFIELDS: DecodeSortLevel(r.data, false); break;
       case REC_SORTFIELDS4:
       case REC_GROUPFIELDS4: DecodeSortLevel(r.data, true); break;
+      case REC_EXPORTFILE: DecodeExportFile(r.data); break;
       case REC_PAGERANGE:
       case REC_PAGERANGE4: DecodePageRange(type, r.data); break;
       default: {

@@ -285,6 +285,18 @@ std::vector<uint8_t> EncodeRelation(uint16_t type, const KvRelationRecord& r,
   return d;
 }
 
+std::optional<std::string> DecodeExportFile(std::span<const uint8_t> data) {
+  if (data.size() < 3) return std::nullopt;
+  size_t pos = 3;
+  return TakeText(data, pos, KvTextForm::Nul);
+}
+
+std::vector<uint8_t> EncodeExportFile(std::string_view name, KvDialect dialect) {
+  std::vector<uint8_t> d(3, 0);
+  PutText(d, name, dialect == KvDialect::Contents ? KvTextForm::Nul : KvTextForm::ToEnd);
+  return d;
+}
+
 std::optional<KvSortLevel> DecodeSortLevel(std::span<const uint8_t> data, bool wideIds) {
   const size_t need = wideIds ? 6 : 4;
   if (data.size() < need) return std::nullopt;

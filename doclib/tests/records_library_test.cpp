@@ -70,6 +70,11 @@ std::string Describe(const KvRecord& r, KvDialect d, const KvHeaderRecord& h) {
       out << x->first << "-" << x->last;
       break;
     }
+    case REC_EXPORTFILE: {
+      auto x = DecodeExportFile(r.data);
+      out << (x ? *x : "bad");
+      break;
+    }
     case REC_END:
     case REC_OEMTEXT:
       for (uint8_t b : r.data) out << int(b) << " ";
@@ -120,6 +125,7 @@ ReportBuilder Sample(uint8_t major, uint8_t minor) {
       .Sort(2, 300, false)
       .Group(1, 7, false)
       .PageRange(2, 900)
+      .ExportFile("C:\\OUT\\ORDERS.DBF")
       .OemText();
   return b;
 }

@@ -223,6 +223,13 @@ TEST(RecordLayouts, RelationsByTypeAndDialect) {
   EXPECT_FALSE(DecodeRelation(REC_RELATION4, Bytes(6, 0), KvDialect::Contents));
 }
 
+TEST(RecordLayouts, ExportFile) {
+  EXPECT_EQ(DecodeExportFile(EncodeExportFile("X.DBF", KvDialect::Library)), "X.DBF");
+  EXPECT_EQ(EncodeExportFile("X.DBF", KvDialect::Contents).size(), 9u);
+  EXPECT_EQ(DecodeExportFile(Bytes{0, 0, 0}), "");
+  EXPECT_FALSE(DecodeExportFile(Bytes{0, 0}));
+}
+
 TEST(RecordLayouts, SortLevelsAndPageRanges) {
   KvSortLevel s{2, 70000, false};
   auto wide = DecodeSortLevel(EncodeSortLevel(s, true), true);

@@ -91,6 +91,11 @@ ReportBuilder& ReportBuilder::PageRange(uint32_t first, uint32_t last) {
   return *this;
 }
 
+ReportBuilder& ReportBuilder::ExportFile(std::string name) {
+  return Raw(REC_EXPORTFILE, EncodeExportFile(name, KvDialect::Library),
+             EncodeExportFile(name, KvDialect::Contents));
+}
+
 ReportBuilder& ReportBuilder::OemText() { return Raw(REC_OEMTEXT, {1}); }
 
 ReportBuilder& ReportBuilder::Raw(uint16_t type, std::vector<uint8_t> data) {

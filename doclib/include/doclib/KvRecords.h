@@ -245,6 +245,11 @@ std::optional<KvRelationRecord> DecodeRelation(uint16_t type, std::span<const ui
 std::vector<uint8_t> EncodeRelation(uint16_t type, const KvRelationRecord& rec,
                                     KvDialect dialect);
 
+// Export output file (89): 3 bytes, then the file name (NUL-terminated in the "Contents"
+// stream, running to the end in a library). nullopt for a record shorter than 3 bytes.
+std::optional<std::string> DecodeExportFile(std::span<const uint8_t> data);
+std::vector<uint8_t> EncodeExportFile(std::string_view name, KvDialect dialect);
+
 // Sort and group levels (11/133, 12/132): u8 level, the field id (2 bytes in a library, 4 in a
 // report compound file), the direction byte (non-zero ascending).
 struct KvSortLevel {

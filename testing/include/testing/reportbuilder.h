@@ -38,6 +38,7 @@ class ReportBuilder {
   ReportBuilder& Sort(uint8_t level, uint32_t fieldId, bool ascending);
   ReportBuilder& Group(uint8_t level, uint32_t fieldId, bool ascending);
   ReportBuilder& PageRange(uint32_t first, uint32_t last);
+  ReportBuilder& ExportFile(std::string name);  // record 89
   ReportBuilder& OemText();
   // A record as given, the same bytes in both dialects (any type, bits included).
   ReportBuilder& Raw(uint16_t type, std::vector<uint8_t> data);
