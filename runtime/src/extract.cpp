@@ -492,7 +492,10 @@ ReadResult ReportReader::NextUserParameter(bool first, std::string& name) {
   bool restart = first;
   // Each round either finds a name or consumes a record, so the report's length bounds it.
   for (;;) {
-    if (handle_.scanBuffer.empty()) {
+    // The rest of the last expression scanned, else the next record's whole expression.
+    std::string text = std::move(handle_.scanBuffer);
+    handle_.scanBuffer.clear();
+    if (text.empty()) {
       std::vector<uint8_t> data;
       uint16_t type = 0;
       ReadResult r = NextOf({REC_CALCEXPR, REC_CALCEXPR4, REC_CALCEXPR124}, restart, data, type);
@@ -501,21 +504,16 @@ ReadResult ReportReader::NextUserParameter(bool first, std::string& name) {
       auto at = ExpressionOffset(type, data);
       if (!at) continue;
       size_t pos = *at;
-      auto text = TakeText(data, pos, KvTextForm::Nul);
-      if (!text || text->empty()) continue;
-      handle_.scanBuffer = Cut(std::move(*text), kScanBufferMax);
+      auto expression = TakeText(data, pos, KvTextForm::Nul);
+      if (!expression || expression->empty()) continue;
+      text = std::move(*expression);
     }
     bool malformed = false;
-    auto hit = FindUserParameter(handle_.scanBuffer, malformed);
-    if (malformed) {
-      handle_.scanBuffer.clear();
-      return ReadResult::End;
-    }
-    if (!hit) {
-      handle_.scanBuffer.clear();
-      continue;
-    }
-    handle_.scanBuffer.erase(0, hit->resume);
+    auto hit = FindUserParameter(text, malformed);
+    if (malformed) return ReadResult::End;
+    if (!hit) continue;
+    // What follows the name waits for the next call, as much as the scan buffer holds.
+    handle_.scanBuffer = Cut(text.substr(hit->resume), kScanBufferMax);
     name = std::move(hit->name);
     return ReadResult::Found;
   }

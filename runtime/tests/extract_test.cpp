@@ -242,6 +242,20 @@ TEST_P(ExtractEach, UserParametersAndReplaceText) {
   EXPECT_EQ(Handle(h)->replaceText.value_or("<none>"), "Dear <<NAME>>,  see <this> <<DATE>>");
 }
 
+TEST_P(ExtractEach, LongExpressionsAndTheScanBuffer) {
+  // The first call is looked for in the whole expression; what follows a call is kept for the
+  // next one only as far as the 1024-byte scan buffer reaches.
+  const std::string pad(1100, ' ');
+  ReportBuilder b = Minimal();
+  b.Raw(109, RecordBytes().U16(0, 1).U8(16, 1).Text(17, "A" + pad + "riparam('Far')").d)
+      .Raw(109, RecordBytes().U16(0, 2).U8(16, 1).Text(17, "Briparam('Near')" + pad +
+                                                             "riparam('Beyond')").d)
+      .Raw(109, RecordBytes().U16(0, 3).U8(16, 1).Text(17, "Criparam('Next')").d);
+  int32_t h = OpenIn(GetParam(), b);
+  ASSERT_NE(h, 0) << LastError().message;
+  EXPECT_EQ(UserParams(h), (std::vector<std::string>{"Far", "Near", "Next"}));
+}
+
 TEST_P(ExtractEach, ReportWithoutListsKeepsDefaults) {
   int32_t h = OpenIn(GetParam(), Minimal());
   ASSERT_NE(h, 0) << LastError().message;
