@@ -37,7 +37,7 @@ int HexDigit(char c) {
 
 timespec DeadlineAfter(int ms) {
   timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
   ts.tv_sec += ms / 1000;
   ts.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
   if (ts.tv_nsec >= 1000000000L) {
@@ -266,7 +266,8 @@ bool NamedEvent::Wait(int timeoutMs) {
       rc = ::sem_trywait(sem_);
     } else {
       timespec deadline = DeadlineAfter(timeoutMs);
-      rc = ::sem_timedwait(sem_, &deadline);
+      // Monotonic, so a change of the wall clock neither stretches nor cuts a wait.
+      rc = ::sem_clockwait(sem_, CLOCK_MONOTONIC, &deadline);
     }
     if (rc == 0) return true;
     if (errno != EINTR) return false;
