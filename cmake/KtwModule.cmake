@@ -39,7 +39,8 @@ function(ktw_module_tests lib dir)
   endif()
   add_executable(${lib}_tests ${tsrcs})
   target_link_libraries(${lib}_tests PRIVATE ${lib} ${T_TEST_DEPS} GTest::gmock_main GTest::gmock)
-  target_include_directories(${lib}_tests PRIVATE ${dir})
+  # testing/include holds header-only helpers every module's tests may use.
+  target_include_directories(${lib}_tests PRIVATE ${dir} ${CMAKE_SOURCE_DIR}/testing/include)
   target_compile_definitions(${lib}_tests PRIVATE KTW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KTW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

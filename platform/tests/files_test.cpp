@@ -14,20 +14,14 @@
 #include <string>
 
 #include "platform/fsutil.h"
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace ktw::platform;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ktw-files-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using ktw::testing::TempDir;
 
 void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 std::string Slurp(const fs::path& p) {

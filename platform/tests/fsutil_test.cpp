@@ -4,19 +4,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace ktw::platform;
 
 namespace {
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ktw-fsutil-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using ktw::testing::TempDir;
 void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 }  // namespace
 

@@ -7,20 +7,14 @@
 
 #include "platform/process.h"
 #include "platform/roots.h"
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace ktw::platform;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ktw-module-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using ktw::testing::TempDir;
 
 // A directory holding a copy of the test library under its artifact name.
 fs::path WithLibrary(const fs::path& dir) {

@@ -6,39 +6,16 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace ktw::platform;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ktw-paths-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using ktw::testing::TempDir;
 
-// Points KTW_ROOT at a directory for the life of the object.
-class ScopedRoot {
- public:
-  explicit ScopedRoot(const fs::path& root) {
-    if (const char* old = getenv("KTW_ROOT")) old_ = old, had_ = true;
-    setenv("KTW_ROOT", root.c_str(), 1);
-  }
-  ~ScopedRoot() {
-    if (had_)
-      setenv("KTW_ROOT", old_.c_str(), 1);
-    else
-      unsetenv("KTW_ROOT");
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using ktw::testing::ScopedRoot;
 
 void Touch(const fs::path& p) {
   fs::create_directories(p.parent_path());

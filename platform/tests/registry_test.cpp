@@ -10,20 +10,14 @@
 #include <string>
 
 #include "platform/fsutil.h"
+#include "testing/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace ktw::platform;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "ktw-registry-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using ktw::testing::TempDir;
 
 constexpr const char* kRun = "HKEY_LOCAL_MACHINE\\Software\\KTW\\Run";
 

@@ -60,7 +60,9 @@ void ReleaseDataSourceState(CKvDoc* doc) {
 }
 
 void InstallDataSourceLayer() {
-  static Link link;
+  // Never destroyed: handles still open when the library is unloaded are ended from a static
+  // destructor, after function-local statics like this one would be gone.
+  static Link& link = *new Link;
   InstallDataSourceLink(&link);
   // Before the runtime program starts, the handle's active connection is dropped so that the
   // program opens its own.
