@@ -1,4 +1,5 @@
 // The data-source layer behind the runtime record's DataSourceLink and the documents' composites.
+#include <new>
 #include "datasource_link.h"
 
 #include <string>
@@ -62,8 +63,9 @@ void ReleaseDataSourceState(CKvDoc* doc) {
 void InstallDataSourceLayer() {
   // Never destroyed: handles still open when the library is unloaded are ended from a static
   // destructor, after function-local statics like this one would be gone.
-  static Link& link = *new Link;
-  InstallDataSourceLink(&link);
+  alignas(Link) static unsigned char storage[sizeof(Link)];
+  static Link* link = new (storage) Link;
+  InstallDataSourceLink(link);
   // Before the runtime program starts, the handle's active connection is dropped so that the
   // program opens its own.
   SetRunConnectionDropper([](CReportHandle& handle) {
