@@ -1,7 +1,7 @@
 // The data-source layer behind the runtime record's DataSourceLink and the documents' composites.
-#include <new>
 #include "datasource_link.h"
 
+#include <new>
 #include <string>
 
 #include "datasource.h"
