@@ -1,0 +1,134 @@
+// The main job, end to end: a report library with one report over an SQLite data source
+// reached through unixODBC, opened with chooseReport through the C API, a few settings
+// overridden, and run with execRuntime by the runtime program; then what came of it.
+//
+// Everything it makes lives under $KTW_ROOT (scripts/demo.sh points that at a scratch folder).
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "ktrpt32.h"
+#include "testing/reportbuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+int Fail(const std::string& what) {
+  std::cerr << "demo: " << what << "\n";
+  return 1;
+}
+
+std::string LastError(int32_t handle, bool table = false) {
+  char msg[512] = "";
+  uint32_t letter = 0;
+  int32_t r = table ? tabGetErrorInfo(handle, msg, sizeof msg, &letter)
+                    : getErrorInfo(handle, msg, sizeof msg, &letter);
+  if (!r) return "(no error recorded)";
+  return std::string(1, static_cast<char>(letter)) + " " + msg;
+}
+
+bool MakeDatabase(const fs::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
+  const char* sql =
+      "CREATE TABLE CUST (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(30),"
+      " BALANCE NUMERIC(10,2), SINCE DATE);"
+      "INSERT INTO CUST VALUES (1, 'Abel Hardware', 'Leeds', 1250.50, '2019-04-01');"
+      "INSERT INTO CUST VALUES (2, 'Birch & Sons', 'York', 310.00, '2021-11-15');"
+      "INSERT INTO CUST VALUES (3, 'Cole Supplies', 'Hull', 0, '2024-02-29');";
+  char* err = nullptr;
+  bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK;
+  sqlite3_free(err);
+  sqlite3_close(db);
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  const char* rootEnv = getenv("KTW_ROOT");
+  if (!rootEnv || !*rootEnv) return Fail("KTW_ROOT is not set (run it through make demo)");
+  const fs::path root = rootEnv;
+  const fs::path data = root / "data";
+  const fs::path odbc = root / "odbc";
+  fs::create_directories(root / "windows");
+  fs::create_directories(data);
+  fs::create_directories(odbc);
+  if (!fs::exists(kDriver)) return Fail(std::string("the SQLite ODBC driver is missing: ") + kDriver);
+
+  // 1. The data source: an SQLite database, registered with unixODBC in files of the root.
+  const fs::path dbFile = data / "sales.db";
+  if (!MakeDatabase(dbFile)) return Fail("cannot create " + dbFile.string());
+  std::ofstream(odbc / "odbcinst.ini") << "[SQLite3]\nDescription=SQLite 3\nDriver=" << kDriver
+                                       << "\n";
+  std::ofstream(odbc / "odbc.ini") << "[DemoSales]\nDriver=SQLite3\nDatabase=" << dbFile.string()
+                                   << "\n";
+  setenv("ODBCSYSINI", odbc.c_str(), 1);
+  setenv("ODBCINI", (odbc / "odbc.ini").c_str(), 1);
+  std::ofstream(root / "windows" / "KTW.INI")
+      << "[Defaults]\r\nProgDir32=" << KTWRUN_DIR << "\r\nLibDir=" << data.string() << "\r\n";
+  std::cout << "Data source DemoSales: SQLite database " << dbFile.string() << "\n";
+
+  // 2. A report library holding one report over that data source.
+  const fs::path lib = data / "DEMO.RP6";
+  ktw::testing::ReportBuilder report;
+  report.Description("Customer balances").DataSource("DemoSales").MasterTable("CUST")
+      .Printer(1, 0, "");
+  if (int32_t e = ktw::testing::WriteLibraryFile(lib, 8, 128, {{"Customers", report}}))
+    return Fail("cannot write the library (error " + std::to_string(e) + ")");
+  std::cout << "Report library " << lib.string() << " with the report \"Customers\"\n";
+
+  // 3. The table's fields, as a caller would list them through the C API.
+  char table[128] = "CUST", full[260] = "", ds[64] = "DemoSales";
+  int32_t t = tabChooseTable(table, sizeof table, full, sizeof full, "", "", ds, sizeof ds);
+  if (!t) return Fail("tabChooseTable: " + LastError(0, true));
+  std::cout << "Fields of " << (*full ? full : table) << ":";
+  char name[128];
+  char type[2];
+  uint32_t width = 0, decimals = 0;
+  for (int32_t more = tabGetFirstFieldInfo(t, name, sizeof name, type, &width, &decimals); more;
+       more = tabGetNextFieldInfo(t, name, sizeof name, type, &width, &decimals))
+    std::cout << " " << name << "(" << type << " " << width << "," << decimals << ")";
+  std::cout << "\n";
+  tabFreeHandle(t);
+
+  // 4. Open the report, override a few settings, run it and wait for the end.
+  char libBuf[261], repBuf[261] = "Customers", dsBuf[64] = "";
+  std::snprintf(libBuf, sizeof libBuf, "%s", lib.c_str());
+  int32_t h = chooseReport("KTW demo", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "",
+                           dsBuf, sizeof dsBuf);
+  if (!h) return Fail("chooseReport: " + LastError(0));
+  const fs::path out = data / "customers.txt";
+  if (!setOutputDest(h, "T") || !setOutputFile(h, out.c_str()) || !setCopies(h, 2) ||
+      !setWinTitle(h, "Customer balances") || !setFilter(h, "CUST.BALANCE>0"))
+    return Fail("setting the run: " + LastError(h));
+  std::cout << "Opened handle " << h << "; destination T, output " << out.string() << ", 2 copies, a filter\n";
+
+  uint32_t status = 0, page = 0;
+  char message[256] = "";
+  int32_t ran = execRuntime(h, 1, 1, &status, &page, message, sizeof message);
+  std::cout << "execRuntime returned " << ran << ": status \"" << static_cast<char>(status)
+            << "\", page " << page << ", message \"" << message << "\"\n";
+  if (!ran) {
+    std::string why = LastError(h);
+    endReport(h);
+    return Fail("execRuntime: " + why);
+  }
+  endReport(h);
+
+  std::ifstream in(out);
+  if (!in) return Fail("the runtime program wrote no output file");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::cout << "\n--- " << out.string() << " ---\n" << text.str() << "--- end ---\n";
+  return status == 'N' ? 0 : 1;
+}
