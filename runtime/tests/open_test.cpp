@@ -7,6 +7,7 @@
 #include "doclib/KvDoc.h"
 #include "open.h"
 #include "open_fixture.h"
+#include "testing/libimage.h"
 
 namespace {
 
@@ -132,6 +133,24 @@ TEST_F(Open, LibraryNamesThatCannotBeUsed) {
     EXPECT_EQ(e.letter, c.letter) << c.message;
     EXPECT_EQ(e.message, c.message);
   }
+}
+
+TEST_F(Open, LibraryChainThatLoopsEndsTheOpen) {
+  // A report chain whose last record links back to its first: the records repeat forever and
+  // no end record comes. Reading stops once more bytes were read than the file holds.
+  using namespace ktw::testing;
+  std::vector<uint8_t> bytes = ReportRecord(1, std::string("\x07\x01\0\0\0\0\0\0\0Win32", 14));
+  for (const auto& r : {ReportRecord(91, std::string("DS1")), ReportRecord(30, std::string("CUST")),
+                        ReportRecord(59, std::string("\x01M"))})
+    bytes.insert(bytes.end(), r.begin(), r.end());
+  bytes.resize(29 * 2, 0x41);  // fill both records: no zero padding that would end the report
+  LibImage img(32);
+  img.Chain({3, 4}, bytes, 3);
+  img.Chain({1, 2}, DirectoryBytes({{"R", 3}}));
+  img.Save(Data("loop.rp6"));
+  EXPECT_EQ(Choose(Data("loop.rp6").string(), "R"), 0);
+  EXPECT_EQ(LastError(0).letter, 'L');
+  EXPECT_EQ(LastError(0).message, "Error reading report record");
 }
 
 TEST_F(Open, FileThatIsNoReport) {
