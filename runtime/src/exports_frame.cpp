@@ -4,6 +4,7 @@
 #include "runtime/Exports.h"
 #include "runtime/HandleTables.h"
 #include "runtime/Strings.h"
+#include "open.h"
 
 namespace ktw::rt {
 
@@ -34,6 +35,7 @@ int32_t Export_getNewReportHandle(const char* appName) {
   return CreateReportHandle([appName](CReportHandle& h) {
     h.appName = appName ? std::string(appName, strnlen(appName, kAppNameMax)) : std::string();
     h.libraryMode = 1;
+    PrepareDocument(h);  // regional settings and paths, as for an opened report
     return h.BuildRuntimeRecord(nullptr, 0);
   });
 }

@@ -276,4 +276,15 @@ TEST_F(Open, UserAndPasswordAreKeptWhenGiven) {
   EXPECT_FALSE(Handle(h)->userName.has_value());
 }
 
+// A handle made without a report still has its document prepared: the regional settings.
+TEST_F(OpenFixture, NewHandleDocumentHasTheRegionalSettings) {
+  WriteSetting("WIN.INI", "[intl]\r\nsShortDate=d.M.yyyy\r\nsTime=.\r\n");
+  int32_t h = ktw::rt::Export_getNewReportHandle("test");
+  ASSERT_NE(h, 0);
+  CKvDoc* doc = Handle(h)->document();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(doc->m_intl.shortDate, "d.M.yyyy");
+  EXPECT_EQ(doc->m_intl.timeSep, '.');
+}
+
 }  // namespace
