@@ -1,0 +1,25 @@
+// chooseDataSource: the "DSLIST" dialog for a report handle's document.
+#include "datasource.h"
+#include "datasource_link.h"
+#include "doclib/KvDoc.h"
+#include "dslist.h"
+#include "runtime/Exports.h"
+#include "runtime/HandleTables.h"
+#include "runtime/ReportHandle.h"
+
+namespace ktw::rt {
+
+int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
+  CReportHandle* h = LookupReportHandle(handle);
+  if (!h) return 0;
+  auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
+  KvDataSourceState* ds = DataSourceStateOf(h->document());
+  if (!ds) {
+    record('S', "No report document");
+    return 0;
+  }
+  if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h->document());
+  return PromptDataSource(*ds, h->document(), record, dsBuf, dsSize);
+}
+
+}  // namespace ktw::rt
