@@ -1,5 +1,7 @@
 #include "ctlfile/ctlfile.h"
 
+#include <unordered_set>
+
 namespace ktw::ctlfile {
 namespace {
 
@@ -14,6 +16,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  return out;
 }
 
 bool KeepsLeadingSpace(std::string_view name) {
@@ -119,13 +128,13 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uin
     r.status = kNoNames;
     return r;
   }
-  for (size_t i = 0; i < r.entries.size(); ++i) {
-    for (size_t j = i + 1; j < r.entries.size(); ++j) {
-      if (EqualsNoCase(r.entries[i].name, r.entries[j].name)) {
-        r.entries.clear();
-        r.status = kDuplicateNames;
-        return r;
-      }
+  // One pass over case-folded names: a file of many lines must not cost a comparison per pair.
+  std::unordered_set<std::string> seen;
+  for (const ControlFileEntry& e : r.entries) {
+    if (!seen.insert(UpperAscii(e.name)).second) {
+      r.entries.clear();
+      r.status = kDuplicateNames;
+      return r;
     }
   }
   return r;

@@ -73,6 +73,17 @@ TEST(ControlFileParse, Failures) {
   EXPECT_TRUE(Parse("A=" + std::string(1021, 'x') + "\n").ok());  // 1023 characters
 }
 
+// Many distinct names are accepted; one repeat in another case, far from its first use, is not.
+TEST(ControlFileParse, DuplicatesAmongManyNames) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Key" + std::to_string(i) + "=v\n";
+  ParseResult many = Parse(text);
+  ASSERT_TRUE(many.ok());
+  EXPECT_EQ(many.entries.size(), 20000u);
+  EXPECT_EQ(Parse(text + "KEY7=w\n").status, kDuplicateNames);
+  EXPECT_EQ(Parse(text + "KEY7X=w\n").status, kOk);
+}
+
 TEST(ControlFileParse, OffsetsBoundTheText) {
   std::string text = "A=1\nB=2\nC=3\n";
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
