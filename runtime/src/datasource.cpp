@@ -12,6 +12,7 @@
 
 #include "platform/roots.h"
 #include "qe/odbc_api.h"
+#include "text_util.h"
 
 using namespace ktw::rt;
 
@@ -26,14 +27,6 @@ const char* const kOdbcInstIni = "odbcinst.ini";
 
 std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string_view::npos) return "";
@@ -44,13 +37,6 @@ std::string Trim(std::string_view s) {
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-void CopyOut(std::string_view text, char* buf, int size) {
-  if (!buf || size <= 0) return;
-  size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-  memcpy(buf, text.data(), n);
-  buf[n] = '\0';
 }
 
 // The attributes of a connect string, split at ";" outside braced values.
@@ -98,7 +84,7 @@ bool ktw::rt::IsInColonList(std::string_view text, std::string_view list) {
   while (!list.empty()) {
     size_t p = list.find(':');
     std::string_view entry = list.substr(0, p);
-    if (!entry.empty() && EqualsNoCase(entry, text)) return true;
+    if (!entry.empty() && SameNoCase(entry, text)) return true;
     if (p == std::string_view::npos) break;
     list.remove_prefix(p + 1);
   }
@@ -304,7 +290,7 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
     GiveUp(conn);
     return 0;
   }
-  bool jet = EqualsNoCase(conn->driverName, "ODBCJT32.DLL");
+  bool jet = SameNoCase(conn->driverName, "ODBCJT32.DLL");
   if (!EnterConnection(std::move(conn))) return 0;
   // The Jet support library of Windows has no counterpart here; only the once-per-process
   // state is kept.
@@ -654,18 +640,18 @@ std::string KvDataSourceState::DriverFileOf(const std::string& dsn) const {
 
 int KvDataSourceState::DBIisCompatible(const char* name) {
   if (!active_ || !name) return 0;
-  if (EqualsNoCase(name, active_->name)) return 1;
+  if (SameNoCase(name, active_->name)) return 1;
   std::string driverId = ProfileSection().empty() ? "" : Cut(active_->profile.driverId, 29);
   // Both sides are compared as library files named in the ODBC settings; the driver's own
   // file-name answer stands in for the active side when its settings do not name one.
   std::string mine = DriverFileOf(active_->name);
   if (mine.empty()) mine = active_->driverName;
-  if (!EqualsNoCase(DriverFileOf(name), mine)) return 0;
+  if (!SameNoCase(DriverFileOf(name), mine)) return 0;
   if (driverId.empty()) return 1;
   std::string a = OdbcIniValue(active_->name, driverId.c_str(), 31);
   std::string b = OdbcIniValue(name, driverId.c_str(), 31);
   if (a.empty()) return 0;
-  return EqualsNoCase(a, b) ? 1 : 0;
+  return SameNoCase(a, b) ? 1 : 0;
 }
 
 int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {

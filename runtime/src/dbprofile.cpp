@@ -9,20 +9,13 @@
 #include "datasource.h"
 #include "platform/profile.h"
 #include "qe/odbc_api.h"
+#include "text_util.h"
 
 using namespace ktw::rt;
 
 using ktw::qe::Odbc;
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string InfoText(SQLHDBC dbc, SQLUSMALLINT type, size_t size) {
   std::string buf(size, '\0');
@@ -65,7 +58,7 @@ PlatformKind KindOf(std::string_view type) {
       {"Access", PlatformKind::Access},
   };
   for (auto& [name, kind] : kinds)
-    if (EqualsNoCase(type, name)) return kind;
+    if (SameNoCase(type, name)) return kind;
   return PlatformKind::None;
 }
 
@@ -126,7 +119,7 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
     if (!dbms && !driver) {
       // A platform that lists neither DBMS names nor drivers fits only the DBMS of its name
       // (read literally, absent lists would let it fit every connection).
-      fits = EqualsNoCase(name, conn.dbmsName);
+      fits = SameNoCase(name, conn.dbmsName);
     } else {
       fits = (!driver || IsInColonList(conn.driverName, *driver)) &&
              (!dbms || IsInColonList(conn.dbmsName, *dbms)) &&
@@ -170,12 +163,12 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
   }
 
   // Text-file data sources need the library's data-dictionary attribute.
-  bool simba = EqualsNoCase(conn.driverName, "SIMBA.DLL");
+  bool simba = SameNoCase(conn.driverName, "SIMBA.DLL");
   if (p.errorOnMissingQedde &&
-      (simba || EqualsNoCase(conn.driverName, "ODBCJT16.DLL") ||
-       EqualsNoCase(conn.driverName, "ODBCJT32.DLL"))) {
+      (simba || SameNoCase(conn.driverName, "ODBCJT16.DLL") ||
+       SameNoCase(conn.driverName, "ODBCJT32.DLL"))) {
     std::string fileType = OdbcIniValue(conn.name, simba ? "FileType" : "FIL", 19);
-    if (EqualsNoCase(fileType, simba ? "text" : "text;")) {
+    if (SameNoCase(fileType, simba ? "text" : "text;")) {
       std::string ext = OdbcIniValue(conn.name, "QEDATADICTEXTENSIONS", 19);
       if (std::atoi(ext.c_str()) != 1) {
         int answer = showMessage
@@ -232,10 +225,8 @@ int KvDataSourceState::ProfileDBTerm(char* buf, int size) const {
   if (!buf || size <= 0) return 0;
   std::string section = ProfileSection();
   std::string term = section.empty() ? "" : IniReader(sqlIniPath).TextOr(section, "DataSourceDBTerm", 29);
-  size_t n = std::min(term.size(), static_cast<size_t>(size) - 1);
-  memcpy(buf, term.data(), n);
-  buf[n] = '\0';
-  return static_cast<int>(n);
+  CopyOut(term, buf, size);
+  return static_cast<int>(std::min(term.size(), static_cast<size_t>(size) - 1));
 }
 
 int KvDataSourceState::ProfileJoinAcrossDir() const {

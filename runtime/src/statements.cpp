@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datasource.h"
+#include "text_util.h"
 
 using namespace ktw::rt;
 
@@ -227,9 +228,7 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   if (DBIfetchNextRecord() == 0) {
     std::string name = DBIgetRecordText(1, 1, '.');
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    size_t n = std::min(name.size(), static_cast<size_t>(size) - 1);
-    memcpy(buf, name.data(), n);
-    buf[n] = '\0';
+    CopyOut(name, buf, size);
     DBIendSQL();
     return 0;
   }

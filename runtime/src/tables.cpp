@@ -6,16 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "text_util.h"
+
 namespace ktw::rt {
 
 namespace {
-
-void CopyOut(std::string_view text, char* buf, size_t size) {
-  if (!buf || size == 0) return;
-  size_t n = std::min(text.size(), size - 1);
-  memmove(buf, text.data(), n);
-  buf[n] = '\0';
-}
 
 void Wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');

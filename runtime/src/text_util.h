@@ -25,4 +25,13 @@ inline void CopyCut(char* buf, size_t size, std::string_view text) {
   buf[size - 1] = '\0';
 }
 
+// Copies text into a caller's buffer of size bytes, cut to fit and always terminated; does
+// nothing without a buffer or room.
+inline void CopyOut(std::string_view text, char* buf, long long size) {
+  if (!buf || size <= 0) return;
+  size_t n = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
+  std::memmove(buf, text.data(), n);
+  buf[n] = '\0';
+}
+
 }  // namespace ktw::rt
