@@ -155,15 +155,8 @@ int CReportHandle::GetJobText(const char* name, char* buffer, int32_t size) {
   return 1;
 }
 
+// SetJobOverride checks the name and the value.
 int CReportHandle::SetJobText(const char* name, const char* value) {
-  if (!name || !*name) {
-    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
-    return 0;
-  }
-  if (!value) {
-    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
   return SetJobOverride(name, value);
 }
 
