@@ -38,7 +38,10 @@ std::string LastError(int32_t handle, bool table = false) {
 
 bool MakeDatabase(const fs::path& file) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return false;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);  // a failed open may still have made a handle
+    return false;
+  }
   const char* sql =
       "CREATE TABLE CUST (CUSTNO INTEGER PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(30),"
       " BALANCE NUMERIC(10,2), SINCE DATE);"
@@ -109,8 +112,11 @@ int main() {
   if (!h) return Fail("chooseReport: " + LastError(0));
   const fs::path out = data / "customers.txt";
   if (!setOutputDest(h, "T") || !setOutputFile(h, out.c_str()) || !setCopies(h, 2) ||
-      !setWinTitle(h, "Customer balances") || !setFilter(h, "CUST.BALANCE>0"))
-    return Fail("setting the run: " + LastError(h));
+      !setWinTitle(h, "Customer balances") || !setFilter(h, "CUST.BALANCE>0")) {
+    std::string why = LastError(h);
+    endReport(h);
+    return Fail("setting the run: " + why);
+  }
   std::cout << "Opened handle " << h << "; destination T, output " << out.string() << ", 2 copies, a filter\n";
 
   uint32_t status = 0, page = 0;
