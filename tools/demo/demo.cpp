@@ -96,7 +96,7 @@ int main() {
   if (!t) return Fail("tabChooseTable: " + LastError(0, true));
   std::cout << "Fields of " << (*full ? full : table) << ":";
   char name[128];
-  char type[2];
+  char type[2] = {0, 0};  // the walk stores one letter; the NUL stays
   uint32_t width = 0, decimals = 0;
   for (int32_t more = tabGetFirstFieldInfo(t, name, sizeof name, type, &width, &decimals); more;
        more = tabGetNextFieldInfo(t, name, sizeof name, type, &width, &decimals))
