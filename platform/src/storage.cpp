@@ -186,6 +186,24 @@ std::shared_ptr<Node> FindChild(const Node& dir, std::string_view name) {
   return nullptr;
 }
 
+std::vector<std::shared_ptr<Node>>::iterator ChildSlot(Node& dir, std::string_view name) {
+  return std::find_if(dir.children.begin(), dir.children.end(),
+                      [&](const auto& c) { return SameName(c->name, name); });
+}
+
+// Puts a new element under `dir`: an element of the same name is replaced in place, keeping
+// the listing order, unless it is a stream that is open.
+StgStatus PlaceChild(Node& dir, const std::shared_ptr<Node>& node) {
+  auto it = ChildSlot(dir, node->name);
+  if (it == dir.children.end()) {
+    dir.children.push_back(node);
+  } else {
+    if ((*it)->streamOpen) return STG_E_ACCESSDENIED;
+    *it = node;
+  }
+  return STG_OK;
+}
+
 void SetStatus(StgStatus* out, StgStatus s) {
   if (out) *out = s;
 }
@@ -523,18 +541,9 @@ std::unique_ptr<CompoundStream> CompoundStorage::CreateStream(std::string_view n
                                                               StgStatus* status) {
   if (StgStatus s = Check(true)) return SetStatus(status, s), nullptr;
   if (!ValidName(name)) return SetStatus(status, STG_E_INVALIDNAME), nullptr;
-  auto& kids = node_->children;
   auto node = std::make_shared<Node>();
   node->name = std::string(name);
-  auto it = std::find_if(kids.begin(), kids.end(),
-                         [&](const auto& c) { return SameName(c->name, name); });
-  if (it != kids.end()) {
-    if (!(*it)->isStorage && (*it)->streamOpen)
-      return SetStatus(status, STG_E_ACCESSDENIED), nullptr;
-    *it = node;  // replaces the old element in place, keeping the listing order
-  } else {
-    kids.push_back(node);
-  }
+  if (StgStatus s = PlaceChild(*node_, node)) return SetStatus(status, s), nullptr;
   file_->dirty = true;
   SetStatus(status, STG_OK);
   return std::unique_ptr<CompoundStream>(new CompoundStream(file_, std::move(node), true));
@@ -554,19 +563,10 @@ std::unique_ptr<CompoundStorage> CompoundStorage::CreateStorage(std::string_view
                                                                 StgStatus* status) {
   if (StgStatus s = Check(true)) return SetStatus(status, s), nullptr;
   if (!ValidName(name)) return SetStatus(status, STG_E_INVALIDNAME), nullptr;
-  auto& kids = node_->children;
   auto node = std::make_shared<Node>();
   node->name = std::string(name);
   node->isStorage = true;
-  auto it = std::find_if(kids.begin(), kids.end(),
-                         [&](const auto& c) { return SameName(c->name, name); });
-  if (it != kids.end()) {
-    if (!(*it)->isStorage && (*it)->streamOpen)
-      return SetStatus(status, STG_E_ACCESSDENIED), nullptr;
-    *it = node;
-  } else {
-    kids.push_back(node);
-  }
+  if (StgStatus s = PlaceChild(*node_, node)) return SetStatus(status, s), nullptr;
   file_->dirty = true;
   SetStatus(status, STG_OK);
   return std::unique_ptr<CompoundStorage>(new CompoundStorage(file_, std::move(node)));
@@ -576,10 +576,9 @@ StgStatus CompoundStorage::DestroyElement(std::string_view name) {
   if (StgStatus s = Check(true)) return s;
   if (!ValidName(name)) return STG_E_INVALIDNAME;
   auto& kids = node_->children;
-  auto it = std::find_if(kids.begin(), kids.end(),
-                         [&](const auto& c) { return SameName(c->name, name); });
+  auto it = ChildSlot(*node_, name);
   if (it == kids.end()) return STG_E_FILENOTFOUND;
-  if (!(*it)->isStorage && (*it)->streamOpen) return STG_E_ACCESSDENIED;
+  if ((*it)->streamOpen) return STG_E_ACCESSDENIED;
   kids.erase(it);
   file_->dirty = true;
   return STG_OK;
