@@ -1,6 +1,8 @@
 // Decodes and renders arbitrary bytes as a compiled filter of either id width.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "kvfilter/filter.h"
 
@@ -15,7 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return "F" + std::to_string(id);
   };
   ctx.formatDate = [](int32_t d) { return std::to_string(d); };
-  ctx.formatTime = [](double t) { return std::to_string(static_cast<long long>(t)); };
+  // Any double reaches here, also one no integer type holds.
+  ctx.formatTime = [](double t) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", t);
+    return std::string(b);
+  };
   std::string text = RenderFilter(d.tokens, ctx);
   if (text.size() > kMaxFilterText) __builtin_trap();
   return 0;
