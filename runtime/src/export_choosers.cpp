@@ -1,4 +1,4 @@
-// chooseDataSource: the "DSLIST" dialog for a report handle's document.
+// chooseDataSource and chooseTable: the data-source and table dialogs for a report handle.
 #include "datasource.h"
 #include "datasource_link.h"
 #include "doclib/KvDoc.h"
@@ -6,6 +6,7 @@
 #include "runtime/Exports.h"
 #include "runtime/HandleTables.h"
 #include "runtime/ReportHandle.h"
+#include "tables_dialog.h"
 
 namespace ktw::rt {
 
@@ -20,6 +21,22 @@ int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
   }
   if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h->document());
   return PromptDataSource(*ds, h->document(), record, dsBuf, dsSize);
+}
+
+int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, char* dsBuf,
+                           int32_t dsSize, const char* userName, const char* password) {
+  (void)userName;  // not used: the connection's login comes from the handle
+  (void)password;
+  CReportHandle* h = LookupReportHandle(handle);
+  if (!h) return 0;
+  auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
+  KvDataSourceState* ds = DataSourceStateOf(h->document());
+  if (!ds) {
+    record('S', "No report document");
+    return 0;
+  }
+  if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h->document());
+  return ChooseTableWork(*ds, h->document(), record, tableBuf, tableSize, dsBuf, dsSize);
 }
 
 }  // namespace ktw::rt

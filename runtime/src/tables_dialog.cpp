@@ -1,0 +1,402 @@
+// "LISTTABLES", "NOTABLES" and ChooseTableWork.
+#include "tables_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dialogs/message.h"
+#include "dialogs/tables_path.h"
+#include "dslist.h"
+#include "ui/host.h"
+#include "ui/modal.h"
+
+namespace ktw::rt {
+
+using namespace ktw::ui;
+
+namespace {
+
+const TemplateRegistrar kListTablesTemplate{DialogTemplate{
+    "LISTTABLES",
+    "SQL Select",
+    {0, 0, 240, 160},
+    {
+        {kTableList, WindowClass::ListBox, "", {8, 8, 160, 120}},
+        {203, WindowClass::Edit, "", {8, 132, 160, 12}, WS_HIDDEN},
+        {210, WindowClass::CheckBox, "&Create Report without Master Table", {8, 146, 160, 10},
+         WS_HIDDEN},
+        {IDOK, WindowClass::DefaultButton, "OK", {184, 8, 48, 14}},
+        {IDCANCEL, WindowClass::PushButton, "Cancel", {184, 26, 48, 14}},
+        {208, WindowClass::PushButton, "&Copy", {184, 50, 48, 14}, WS_HIDDEN},
+        {209, WindowClass::PushButton, "&Paste", {184, 68, 48, 14}, WS_HIDDEN},
+        {207, WindowClass::Static, "&Owners:", {184, 90, 48, 8}},
+        {kOwnerCombo, WindowClass::ComboBox, "", {184, 100, 48, 60}},
+        {206, WindowClass::Static, "&Databases:", {184, 116, 48, 8}, WS_HIDDEN},
+        {204, WindowClass::ComboBox, "", {184, 126, 48, 60}, WS_HIDDEN},
+        {202, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, WS_HIDDEN},
+    }}};
+
+const DialogTemplate NoTablesTemplate(const char* name, bool withConnect) {
+  DialogTemplate t{name,
+                   "",
+                   {0, 0, 220, 100},
+                   {
+                       {100, WindowClass::Static, "No table names were found for this Data Source",
+                        {36, 8, 176, 8}},
+                       {101, WindowClass::Static, "Data Source:", {36, 24, 70, 8}},
+                       {202, WindowClass::Static, "", {110, 24, 100, 8}},
+                       {102, WindowClass::Static, "Database Driver:", {36, 36, 70, 8}},
+                       {204, WindowClass::Static, "", {110, 36, 100, 8}},
+                       {103, WindowClass::Static, "Database/Directory:", {36, 48, 70, 8}},
+                       {203, WindowClass::Static, "", {110, 48, 100, 8}},
+                       {205, WindowClass::Icon, "", {8, 8, 20, 20}},
+                       {IDCANCEL, WindowClass::DefaultButton, "Cancel", {20, 78, 56, 14}},
+                       {kNoTablesConfigure, WindowClass::PushButton, "&Configure...", {82, 78, 56, 14}},
+                   }};
+  if (withConnect)
+    t.controls.push_back({kNoTablesConnect, WindowClass::PushButton, "Co&nnect...", {144, 78, 56, 14}});
+  return t;
+}
+const TemplateRegistrar kNoTablesTemplate{NoTablesTemplate("NOTABLES", true)};
+const TemplateRegistrar kNoDsTablesTemplate{NoTablesTemplate("NODSTABLES", false)};
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+class NoTablesDlgProc : public DialogHandler {
+ public:
+  explicit NoTablesDlgProc(KvDataSourceState& ds) : ds_(ds) {}
+  bool OnInit(Dialog& d) override {
+    d.SetText("Report Runtime");
+    DataSourceConnection* a = ds_.DBIactiveConnection();
+    d.Child(202)->SetText(a ? a->name : "");
+    char db[261] = {};
+    if (ds_.DBIactiveDatabaseName(db, sizeof db) == 1) {
+      std::string text = db;
+      if (text.size() >= 26) text = dialogs::ShortenPath(text, 41);
+      d.Child(203)->SetText(text);
+    }
+    char driver[256] = {};
+    if (ds_.DBIgetDriverDescription(driver, sizeof driver) == 1) d.Child(204)->SetText(driver);
+    d.Child(205)->image = 0x7F03;  // the exclamation icon
+    return false;
+  }
+  bool OnCommand(Dialog& d, int id, int) override {
+    if (id == IDCANCEL || id == kNoTablesConfigure || id == kNoTablesConnect) d.EndDialog(id);
+    return true;
+  }
+
+ private:
+  KvDataSourceState& ds_;
+};
+
+class ListTablesDlgProc : public DialogHandler {
+ public:
+  ListTablesDlgProc(TableChooser& s, int purpose) : s_(s), purpose_(purpose) {}
+
+  bool OnInit(Dialog& d) override {
+    d.SetText(purpose_ == 1 || purpose_ == 2 ? "Master  Table" : "Related Table");
+    d.Child(IDOK)->Enable(false);
+    s_.SplitTableName(s_.requested);
+    s_.allOwners = true;
+    for (;;) {
+      int rc = s_.FillTableList(d);
+      if (rc == 1) break;
+      if (rc == 0) {
+        s_.failed = true;
+        d.EndDialog(0);
+        return true;
+      }
+      if (NoTablesFlow(d)) return true;
+    }
+    FillOwners(d);
+    d.SetFocus(kTableList);
+    return true;
+  }
+
+  bool OnCommand(Dialog& d, int id, int code) override {
+    Window* list = d.Child(kTableList);
+    switch (id) {
+      case kTableList:
+        if (code == LBN_SELCHANGE) d.Child(IDOK)->Enable(list->cursel() >= 0);
+        if (code == LBN_DBLCLK) Ok(d);
+        return true;
+      case kOwnerCombo: {
+        if (code != CBN_SELCHANGE) return true;
+        Window* combo = d.Child(kOwnerCombo);
+        std::string chosen = combo->ItemText(combo->cursel()).value_or("");
+        if (combo->cursel() == 0 && chosen == kAllOwnersEntry) {
+          s_.allOwners = true;
+        } else {
+          s_.allOwners = false;
+          s_.owner = chosen.substr(0, 127);
+        }
+        d.Child(IDOK)->Enable(false);
+        if (s_.FillTableList(d) == 0) {
+          s_.failed = true;
+          d.EndDialog(0);
+          return true;
+        }
+        d.SetFocus(kTableList);
+        return true;
+      }
+      case IDOK:
+        Ok(d);
+        return true;
+      case IDCANCEL:
+        d.EndDialog(0);
+        return true;
+      default:
+        return true;  // the help command 300 among them
+    }
+  }
+
+ private:
+  void FillOwners(Dialog& d) {
+    Window* combo = d.Child(kOwnerCombo);
+    int owners = s_.FillOwnerCombo(d);
+    combo->Enable(owners == 2);
+    if (owners == 1) {
+      s_.owner = s_.ownerCache.front();
+      s_.allOwners = false;
+      s_.FillTableList(d);
+    } else if (owners == 2) {
+      int at = !s_.allOwners && !s_.owner.empty() ? combo->FindStringExact(-1, s_.owner) : LB_ERR;
+      combo->SetCurSel(at == LB_ERR ? 0 : at);
+      if (at != LB_ERR) s_.FillTableList(d);
+    }
+  }
+  void Ok(Dialog& d) {
+    Window* list = d.Child(kTableList);
+    int sel = list->cursel();
+    std::optional<std::string> entry = list->ItemText(sel);
+    if (!entry) return;
+    if (sel == 0 && !s_.systemMode && *entry == kSystemTablesEntry) {
+      s_.systemMode = true;
+      d.Child(IDOK)->Enable(false);
+      s_.owner.clear();
+      s_.allOwners = true;
+      s_.ownerCache.clear();
+      if (s_.FillTableList(d) == 0) {
+        s_.failed = true;
+        d.EndDialog(0);
+        return;
+      }
+      FillOwners(d);
+      return;
+    }
+    // An entry without an owner part keeps the remembered owner (the one-owner view).
+    std::string rememberedOwner = s_.owner;
+    s_.SplitTableName(*entry);
+    if (entry->find('.') == std::string::npos) s_.owner = s_.allOwners ? "" : rememberedOwner;
+    s_.requested = s_.ComposeResult();
+    d.EndDialog(1);
+  }
+  // 0: list again; 1: the table dialog has been ended.
+  bool NoTablesFlow(Dialog& d) {
+    NoTablesDlgProc proc(s_.ds);
+    intptr_t rc = RunModalDialog(s_.doc, &d, &proc, "NOTABLES", 0);
+    DataSourceConnection* a = s_.ds.DBIactiveConnection();
+    std::string name = a ? a->name : "";
+    if (rc == kNoTablesConfigure) {
+      if (s_.ds.DBIconfigureDataSource(name.c_str()) != 1) {
+        dialogs::ShowStopMessageArg(s_.doc, &d, "Unable to find or load the setup DLL for %s",
+                                    std::string_view(name));
+        s_.ds.DBIsetActive(nullptr);
+        s_.ds.DBIdisconnect(name.c_str());
+        d.EndDialog(0);
+        return true;
+      }
+      s_.ds.DBIsetActive(nullptr);
+      s_.ds.DBIdisconnect(name.c_str());
+      if (s_.ds.OpenDataSource(name.c_str()) != 1) {
+        s_.failed = true;
+        d.EndDialog(0);
+        return true;
+      }
+      return false;
+    }
+    if (rc == kNoTablesConnect) {
+      if (s_.ds.PickDataSource(false) != 0 || !s_.ds.DBIactiveConnection()) {
+        s_.ds.DBIsetActive(nullptr);
+        d.EndDialog(0);
+        return true;
+      }
+      s_.tableCache.clear();
+      s_.ownerCache.clear();
+      return false;
+    }
+    s_.ds.DBIsetActive(nullptr);
+    if (!name.empty()) s_.ds.DBIdisconnect(name.c_str());
+    d.EndDialog(0);
+    return true;
+  }
+
+  TableChooser& s_;
+  int purpose_;
+};
+
+void CopyBounded(const std::string& text, char* buf, int32_t size) {
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buf, text.data(), n);
+  buf[n] = '\0';
+}
+
+}  // namespace
+
+void TableChooser::SplitTableName(const std::string& name) {
+  database.clear();
+  if (ds.DriverSupportsOwners() || ds.IsSqlServerPlatform()) {
+    size_t first = name.find('.');
+    size_t second = first == std::string::npos ? first : name.find('.', first + 1);
+    if (second != std::string::npos) {
+      database = name.substr(0, std::min<size_t>(first, 31));
+      owner = name.substr(first + 1, std::min<size_t>(second - first - 1, 127));
+      table = name.substr(second + 1, 127);
+    } else if (first != std::string::npos) {
+      owner = name.substr(0, std::min<size_t>(first, 127));
+      table = name.substr(first + 1, 127);
+    } else {
+      table = name.substr(0, 127);
+    }
+    return;
+  }
+  table = name.substr(0, 127);
+}
+
+int TableChooser::FillTableList(Dialog& d) {
+  Window* list = d.Child(kTableList);
+  list->ResetContent();
+  if (tableCache.empty()) {
+    CurrentHost().SetCursor(Cursor::Wait);
+    if (ds.DBItables(nullptr) != 0) {
+      CurrentHost().SetCursor(Cursor::Arrow);
+      return 0;
+    }
+    char dbName[261] = {};
+    ds.DBIactiveDatabaseName(dbName, sizeof dbName);
+    int rc;
+    std::vector<std::string> rows;
+    while ((rc = ds.DBIfetchNextRecord()) == 0) {
+      const char* text = ds.DBIgetRecordText(2, 4, '\x01');
+      if (!text) continue;
+      std::string row = text;
+      if (ds.ProfileJetDBFilter() && !EqualsNoCase(row.substr(0, row.find('\x01')), dbName))
+        continue;
+      rows.push_back(row);
+    }
+    ds.DBIendSQL();
+    CurrentHost().SetCursor(Cursor::Arrow);
+    if (rc != 1) {
+      ds.Record("Cannot fetch table names");
+      return 0;
+    }
+    if (rows.empty()) return 2;
+    tableCache = std::move(rows);
+  }
+  systemTablesExist = false;
+  for (const std::string& row : tableCache) {
+    size_t a = row.find('\x01');
+    size_t b = a == std::string::npos ? a : row.find('\x01', a + 1);
+    std::string rowOwner = TrimRight(row.substr(0, a));
+    std::string rowTable = TrimRight(a == std::string::npos ? "" : row.substr(a + 1, b - a - 1));
+    std::string type = TrimRight(b == std::string::npos ? "" : row.substr(b + 1));
+    bool system = type == "8" || type == "SYSTEM TABLE";
+    if (system) systemTablesExist = true;
+    if (system != systemMode) continue;
+    if (allOwners) {
+      list->AddString(rowOwner.empty() ? rowTable : rowOwner + "." + rowTable);
+    } else if (rowOwner.empty()) {
+      list->AddString(rowTable);
+    } else if (rowOwner == owner) {
+      list->AddString(rowTable);
+    }
+  }
+  size_t sep = requested.find_last_of("\\/");
+  std::string fileName = sep == std::string::npos ? requested : requested.substr(sep + 1);
+  int at = fileName.empty() ? LB_ERR : list->FindStringExact(-1, fileName);
+  list->SetCurSel(at == LB_ERR ? 0 : at);
+  d.Child(IDOK)->Enable(list->count() > 0);
+  if (!systemMode && systemTablesExist) list->InsertString(0, kSystemTablesEntry);
+  return 1;
+}
+
+int TableChooser::FillOwnerCombo(Dialog& d) {
+  Window* combo = d.Child(kOwnerCombo);
+  combo->ResetContent();
+  if (ownerCache.empty()) {
+    if (!ds.DriverSupportsOwners()) return 0;
+    Window* list = d.Child(kTableList);
+    for (int i = 0; i < list->count(); ++i) {
+      std::string entry = *list->ItemText(i);
+      if (entry == kSystemTablesEntry) continue;
+      size_t dot = entry.find('.');
+      if (dot == std::string::npos) continue;
+      std::string o = entry.substr(0, dot);
+      if (std::find(ownerCache.begin(), ownerCache.end(), o) == ownerCache.end())
+        ownerCache.push_back(o);
+    }
+    if (ownerCache.empty()) return 0;
+  }
+  ownerCount = static_cast<int>(ownerCache.size());
+  if (ownerCount > 1) combo->AddString(kAllOwnersEntry);
+  for (const std::string& o : ownerCache) combo->AddString(o);
+  int at = owner.empty() ? LB_ERR : combo->FindStringExact(-1, owner);
+  if (at == LB_ERR) owner.clear();
+  combo->SetCurSel(at == LB_ERR ? 0 : at);
+  return ownerCount > 1 ? 2 : 1;
+}
+
+std::string TableChooser::ComposeResult() const {
+  if (owner.empty()) return table;
+  if (ds.IsOraclePlatform() && owner == "PUBLIC") return table;
+  return owner + "." + table;
+}
+
+int TableChooser::RunTableDialog(Window* parent, int purpose) {
+  ListTablesDlgProc proc(*this, purpose);
+  intptr_t rc = RunModalDialog(doc, parent, &proc, "LISTTABLES", 0);
+  return rc == 1 ? 1 : 0;
+}
+
+int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
+                    const std::function<void(char, const std::string&)>& record, char* tableBuf,
+                    int32_t tableSize, char* dsBuf, int32_t dsSize) {
+  if (!tableBuf) {
+    record('S', "Missing table argument");
+    return 0;
+  }
+  if (tableSize <= 0) {
+    record('S', "Invalid result-buffer size");
+    return 0;
+  }
+  if (dsBuf && dsSize > 0 && dsBuf[0]) {
+    std::string name(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
+    if (ds.DBIuseDataSource(name.c_str()) != 1) return 0;
+  } else if (!ds.currentDataSource().empty()) {
+    if (ds.UseCurrentDataSource() != 1) return 0;
+    if (dsBuf && dsSize > 0) CopyBounded(ds.currentDataSource(), dsBuf, dsSize);
+  } else if (!ds.DBIactiveConnection()) {
+    if (!dsBuf) {
+      record('S', "Missing data-source argument");
+      return 0;
+    }
+    if (!PromptDataSource(ds, doc, record, dsBuf, std::min<int32_t>(dsSize, 32))) return 0;
+  }
+  TableChooser s(ds, doc);
+  s.requested.assign(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
+  if (s.RunTableDialog(ActiveDialog(), 1) == 1) {
+    CopyBounded(s.requested, tableBuf, tableSize);
+    return 1;
+  }
+  if (s.failed) {
+    record('D', ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
+    return 0;
+  }
+  record('C', "User canceled");
+  return 0;
+}
+
+}  // namespace ktw::rt

@@ -1,0 +1,56 @@
+// The table dialogs of a report document: "LISTTABLES" picks a table of the active connection
+// (owners combo, the system-tables entry), "NOTABLES" explains an empty data source.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datasource.h"
+#include "ui/window.h"
+
+class CKvDoc;
+
+namespace ktw::rt {
+
+inline constexpr int kTableList = 200;
+inline constexpr int kOwnerCombo = 205;
+inline constexpr int kNoTablesConfigure = 200;
+inline constexpr int kNoTablesConnect = 201;
+inline constexpr char kSystemTablesEntry[] = "<<System tables>>";
+inline constexpr char kAllOwnersEntry[] = "<<All Owners>>";
+
+// The table-selection state the dialogs share between runs.
+struct TableChooser {
+  TableChooser(KvDataSourceState& state, CKvDoc* document) : ds(state), doc(document) {}
+  KvDataSourceState& ds;
+  CKvDoc* doc = nullptr;
+  std::string requested;       // the requested table on entry, the chosen one on exit
+  std::string database, table; // parts of a split name (at most 31 and 127 characters)
+  std::string owner;           // the remembered owner (at most 127)
+  bool allOwners = true;
+  bool systemMode = false;
+  bool systemTablesExist = false;
+  int ownerCount = 0;
+  std::vector<std::string> tableCache, ownerCache;
+  bool failed = false;         // a database failure ended the dialog (its text is recorded)
+
+  // 1 chosen (the name in requested), 0 not.
+  int RunTableDialog(ui::Window* parent, int purpose);
+  // Splits a table name into database, remembered owner and table.
+  void SplitTableName(const std::string& name);
+  // 1 listed, 2 no table, 0 failure.
+  int FillTableList(ui::Dialog& d);
+  // 0 no owners, 1 one, 2 several.
+  int FillOwnerCombo(ui::Dialog& d);
+  // The result for the caller's table buffer from the remembered owner and the table.
+  std::string ComposeResult() const;
+};
+
+// The work of chooseTable: 1 with the chosen table in tableBuf (bounded by tableSize), else 0
+// with the reason filed through record ("C" for a cancel, "D" for a database failure).
+int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
+                    const std::function<void(char, const std::string&)>& record, char* tableBuf,
+                    int32_t tableSize, char* dsBuf, int32_t dsSize);
+
+}  // namespace ktw::rt
