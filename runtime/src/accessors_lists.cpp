@@ -1,5 +1,6 @@
 // The enumeration exports over a report's lists (fields, sort and group levels, joins,
 // replaceable strings, user parameters) and the setters of list entries.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -151,6 +152,13 @@ bool CheckOutput(CReportHandle& h, const char* buf, int32_t size) {
   return true;
 }
 
+// Two result buffers: both are looked for before either size is checked.
+bool CheckOutputPair(CReportHandle& h, const char* a, int32_t aSize, const char* b,
+                     int32_t bSize) {
+  if (!a || !b) return CheckOutput(h, nullptr, 0);
+  return CheckOutput(h, a, std::min(aSize, bSize));
+}
+
 // The end of an enumeration: the buffer (of a checked size) emptied and "I" recorded.
 int32_t EndOfList(CReportHandle& h, char* buf, uint32_t id) {
   buf[0] = '\0';
@@ -231,14 +239,7 @@ int32_t JoinWalk(int32_t handle, bool first, char* tableBuf, int32_t tableSize, 
   if (!h) return 0;
   ClearBlankBuffer(tableBuf, tableSize);
   ClearBlankBuffer(aliasBuf, aliasSize);
-  if (!tableBuf || !aliasBuf) {
-    h->errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
-  if (tableSize < 1 || aliasSize < 1) {
-    h->errorInfo.SetError('S', IDS_INVALID_RESULT_SIZE);
-    return 0;
-  }
+  if (!CheckOutputPair(*h, tableBuf, tableSize, aliasBuf, aliasSize)) return 0;
   const uint32_t n = TakeNumber(h->relatedTableCounter, first);
   if (n == 0) return 0;
   const std::string key = FormatText(kAliasKeyFormat, {std::to_string(n)});
@@ -284,14 +285,7 @@ int32_t UserParamWalk(int32_t handle, bool first, char* nameBuf, int32_t nameSiz
   if (!h) return 0;
   ClearBlankBuffer(nameBuf, nameSize);
   ClearBlankBuffer(valueBuf, valueSize);
-  if (!nameBuf || !valueBuf) {
-    h->errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
-  if (nameSize < 1 || valueSize < 1) {
-    h->errorInfo.SetError('S', IDS_INVALID_RESULT_SIZE);
-    return 0;
-  }
+  if (!CheckOutputPair(*h, nameBuf, nameSize, valueBuf, valueSize)) return 0;
   std::string name, value;
   if (!h->NextUserVariable(first, true, name, value)) {
     valueBuf[0] = '\0';

@@ -124,6 +124,9 @@ TEST_F(ListFrame, EnumeratorsCheckTheirBuffers) {
     EXPECT_EQ(ReportError(h).message, "Invalid result-buffer size");
     EXPECT_EQ(w(h, buf, 0, other, 16), 0);
     EXPECT_EQ(ReportError(h).message, "Invalid result-buffer size");
+    // A missing buffer is told before a bad size of the other one.
+    EXPECT_EQ(w(h, buf, 0, nullptr, 16), 0);
+    EXPECT_EQ(ReportError(h).message, "Missing result-buffer argument");
   }
 }
 
