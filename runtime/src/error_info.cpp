@@ -1,9 +1,7 @@
 #include "runtime/ErrorInfo.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "runtime/Strings.h"
+#include "text_util.h"
 
 using namespace ktw::rt;
 
@@ -20,14 +18,7 @@ void CErrorInfo::SetError(char letter, uint32_t id, std::initializer_list<std::s
 
 int CErrorInfo::GetError(char* buf, int32_t size, uint32_t* letter) const {
   if (!message_ || letter_ == 0) return 0;
-  if (buf && size > 0) {
-    // strncpy semantics over size bytes, then the last byte is always the terminator.
-    size_t n = static_cast<size_t>(size);
-    size_t len = std::min(message_->size(), n);
-    std::memcpy(buf, message_->data(), len);
-    std::memset(buf + len, 0, n - len);
-    buf[n - 1] = '\0';
-  }
+  if (buf && size > 0) CopyCut(buf, static_cast<size_t>(size), *message_);
   if (letter) *letter = static_cast<uint32_t>(static_cast<unsigned char>(letter_));
   return 1;
 }
