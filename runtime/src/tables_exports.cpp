@@ -3,9 +3,11 @@
 #include <string>
 
 #include "datasource_link.h"
+#include "dslist.h"
 #include "runtime/Exports.h"
 #include "runtime/HandleTables.h"
 #include "tables.h"
+#include "tables_dialog.h"
 
 namespace ktw::rt {
 
@@ -16,6 +18,19 @@ ktw::rt::TableSelection& SelectionOf(CTableHandle& h) {
     h.selection = std::make_unique<TableSelection>(
         DataSourceStateOf(h.document()),
         [&h](char letter, const std::string& message) { h.errorInfo.SetError(letter, message); });
+    // With the document's own layer, the choices that are not given are asked in the dialogs.
+    if (KvDataSourceState* ds = DataSourceStateOf(h.document())) {
+      if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
+      auto record = [&h](char letter, const std::string& m) { h.errorInfo.SetError(letter, m); };
+      CKvDoc* doc = h.document();
+      h.selection->chooseDataSource = [ds, doc, record](char* dsBuf, int32_t dsSize) {
+        return PromptDataSource(*ds, doc, record, dsBuf, dsSize);
+      };
+      h.selection->chooseTable = [ds, doc, record](char* tableBuf, int32_t tableSize,
+                                                   char* dsBuf, int32_t dsSize) {
+        return ChooseTableWork(*ds, doc, record, tableBuf, tableSize, dsBuf, dsSize);
+      };
+    }
   }
   return *h.selection;
 }
