@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 
 #include "ui/host.h"
@@ -204,22 +205,26 @@ int Window::SetCurSel(int index) {
   return index == -1 ? LB_ERR : index;
 }
 
-int Window::FindStringExact(int start, std::string_view text) const {
-  int n = count();
+namespace {
+// The first of n items after start (-1 or less: from the top) that matches, wrapping round
+// once; the sum is widened so that any start a caller passes stays defined.
+template <class Match>
+int SearchAfter(int start, int n, Match match) {
+  const int64_t from = start < 0 ? -1 : start;
   for (int k = 1; k <= n; ++k) {
-    int i = ((start < 0 ? -1 : start) + k) % n;
-    if (EqualsNoCase(items_[i].text, text)) return i;
+    int i = static_cast<int>((from + k) % n);
+    if (match(i)) return i;
   }
   return LB_ERR;
 }
+}  // namespace
+
+int Window::FindStringExact(int start, std::string_view text) const {
+  return SearchAfter(start, count(), [&](int i) { return EqualsNoCase(items_[i].text, text); });
+}
 
 int Window::FindString(int start, std::string_view text) const {
-  int n = count();
-  for (int k = 1; k <= n; ++k) {
-    int i = ((start < 0 ? -1 : start) + k) % n;
-    if (StartsWithNoCase(items_[i].text, text)) return i;
-  }
-  return LB_ERR;
+  return SearchAfter(start, count(), [&](int i) { return StartsWithNoCase(items_[i].text, text); });
 }
 
 int Window::SelectString(int start, std::string_view text) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +193,9 @@ TEST(ListModel, FindExactIsCaseInsensitiveAndWholeAndWraps) {
   EXPECT_EQ(list.FindStringExact(2, "sales"), 0);   // wraps round
   EXPECT_EQ(list.FindStringExact(-1, "sale"), LB_ERR);
   EXPECT_EQ(list.FindString(-1, "SALES "), 1);      // prefix
+  // The largest start wraps like any other instead of overflowing.
+  EXPECT_EQ(list.FindStringExact(INT_MAX, "other"), 3);
+  EXPECT_EQ(list.FindString(INT_MAX, "sales 2"), 1);
   Window empty(2, WindowClass::ListBox);
   EXPECT_EQ(empty.FindStringExact(-1, "x"), LB_ERR);
 }
