@@ -365,7 +365,7 @@ std::string ClassicInitialPattern(std::string_view fileBuffer, std::string_view 
                                   std::string_view filterList) {
   if (!fileBuffer.empty()) return std::string(fileBuffer);
   if (!defaultExtension.empty()) return "*." + std::string(defaultExtension);
-  // The first "*" of the list, over its NULs, as the original's text scan would find it.
+  // The first "*" of the list, searched across its NULs as one text.
   size_t star = filterList.find('*');
   if (star == std::string_view::npos) return {};
   std::string five(filterList.substr(star, 5));

@@ -63,7 +63,7 @@ enum StringId : uint32_t {
   // Job-variable key names: 11150 onwards, in key-table order (KeyTable.h).
   IDS_KEY_FIRST = 11150,
   IDS_KEY_LAST = 11200,
-  // Texts of this build, outside the original numbering.
+  // Texts added by this build, numbered outside the range above.
   IDS_NOT_AVAILABLE = 11900,  // "Not available in this build"
   IDS_INTERNAL_ERROR = 11901,  // "Internal error"
   IDS_UNWRITABLE_VALUE = 11902,  // a value a control file cannot carry
