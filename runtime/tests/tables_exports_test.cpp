@@ -8,6 +8,7 @@
 #include "datasource.h"
 #include "frame_fixture.h"
 #include "qe/testing/odbc_sandbox.h"
+#include "ui/scripted_gtest.h"
 
 namespace {
 
@@ -85,9 +86,13 @@ TEST_F(TableExports, FailuresAreReadThroughHandleZero) {
   EXPECT_EQ(e.letter, 'S');
   EXPECT_EQ(e.message, "Cannot connect to data source 'nowhere'");
 
-  // Neither table nor data source: the data-source dialog, which ends as cancelled.
+  // Neither table nor data source: the data-source dialog, here cancelled.
   char t3[32] = "", ds3[33] = "                                ";
-  EXPECT_EQ(Export_tabChooseTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3, 32), 0);
+  {
+    ktw::ui::TestHost t;
+    t.host.ExpectDialog("DSLIST").Click(ktw::ui::IDCANCEL);
+    EXPECT_EQ(Export_tabChooseTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3, 32), 0);
+  }
   e = TableError(0);
   EXPECT_EQ(e.letter, 'C');
   EXPECT_EQ(e.message, "User canceled");
