@@ -264,5 +264,31 @@ TEST_F(DsListTest, PickDataSourceThroughTheInstalledDialogs) {
   EXPECT_EQ(ds_.DBIactiveConnection(), nullptr);
 }
 
+// The database library cannot list the data sources.
+class NoSourceList : public ktw::qe::OdbcApi {
+ public:
+  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*,
+                        SQLSMALLINT, SQLSMALLINT*) override {
+    return SQL_ERROR;
+  }
+};
+
+TEST_F(DsListTest, AnUnreadableSourceListEndsWithoutConnecting) {
+  Add("ListA");
+  NoSourceList api;
+  ktw::qe::SetOdbcApi(&api);
+  DataSourceDialogs s(ds_, nullptr);
+  EXPECT_EQ(s.RunDsList(nullptr, true), kDsListNoList);
+  char buf[33] = "";
+  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_TRUE(recorded_.empty()) << "not a cancel: the layer filed the reason";
+  ASSERT_FALSE(errors_.empty());
+  EXPECT_NE(std::find(errors_.begin(), errors_.end(), "db access: error getting data source list"),
+            errors_.end());
+  EXPECT_TRUE(t_.host.shown().empty());
+  ktw::qe::SetOdbcApi(nullptr);
+}
+
 }  // namespace
 }  // namespace ktw::rt::testing
