@@ -108,10 +108,25 @@ uint32_t CKvDoc::AllocRecord() {
   uint32_t r;
   uint8_t* rec = nullptr;
   KvCacheEntry* e;
+  // A free-list head that was handed out already, that is the directory, or that lies at or
+  // above the never-used records would give one record to two owners. Such a list is dropped
+  // (its records stay unused) and records are appended instead.
+  if (lib->freeHead != 0 &&
+      (lib->freeHead >= lib->nextRecord || lib->freeHead == lib->dirRecord ||
+       lib->freeTaken.count(lib->freeHead))) {
+    lib->freeHead = 0;
+    lib->headerDirty = true;
+  }
   if (lib->freeHead != 0) {
     r = lib->freeHead;
     e = GetRecordSlot(r, &rec);
     if (!e) return 0;
+    try {
+      lib->freeTaken.insert(r);
+    } catch (const std::bad_alloc&) {
+      m_libError = LIBERR_NO_MEMORY;
+      return 0;
+    }
     lib->freeHead = GetRecordLink(rec);
   } else {
     r = lib->nextRecord;

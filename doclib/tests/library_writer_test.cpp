@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -225,6 +226,50 @@ TEST_F(WriterTest, ExistingLibraryTakesMoreReportsAndUsesItsFreeList) {
   EXPECT_EQ(e->firstRecord, 5u);
   CKvDoc::MemFree(e);
   EXPECT_EQ(ReadReport(lib, 5).size(), 2u);
+}
+
+TEST_F(WriterTest, DamagedFreeListNeverGivesARecordTwice) {
+  // Free lists a library may bring along that lead to a record already in use.
+  struct Case {
+    const char* what;
+    void (*damage)(LibImage&);
+  } cases[] = {
+      {"record linked to itself", [](LibImage& i) { i.Link(5, 5); i.FreeHead(5); }},
+      {"two records in a cycle", [](LibImage& i) { i.Link(5, 6); i.Link(6, 5); i.FreeHead(5); }},
+      {"head is the directory", [](LibImage& i) { i.FreeHead(1); }},
+      {"head is the next new record", [](LibImage& i) { i.FreeHead(7); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibImage img(512, LIBTYPE_RP5);
+    img.ChainFrom(2, MinimalReport());
+    img.Chain({1}, DirectoryBytes({{"First", 2}}));
+    img.Rec(6);  // records up to 6 exist: 7 is the next new one
+    c.damage(img);
+    img.Save(dir / "d.rp5");
+    KvLibrary* lib = Open(dir / "d.rp5", plat::FileAccess::ReadWrite);
+    ASSERT_NE(lib, nullptr);
+    std::vector<uint32_t> firsts{2};
+    for (const char* name : {"A", "B", "C"}) firsts.push_back(AddReport(lib, name, MinimalReport()));
+    ASSERT_EQ(doc->CloseLibrary(lib), 0);
+    auto sorted = firsts;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    EXPECT_EQ(std::count(firsts.begin(), firsts.end(), 1u), 0);
+
+    lib = Open(dir / "d.rp5");
+    ASSERT_NE(lib, nullptr);
+    const char* names[] = {"First", "A", "B", "C"};
+    for (size_t i = 0; i < 4; ++i) {
+      KvDirEntry* e = doc->FindReport(lib, names[i]);
+      ASSERT_NE(e, nullptr) << names[i];
+      EXPECT_EQ(e->firstRecord, firsts[i]);
+      CKvDoc::MemFree(e);
+      EXPECT_EQ(ReadReport(lib, firsts[i]).size(), 2u) << names[i];
+    }
+    doc->CloseLibrary(lib);
+    std::filesystem::remove(dir / "d.rp5");
+  }
 }
 
 TEST_F(WriterTest, NoRecordOrBlockLeft) {

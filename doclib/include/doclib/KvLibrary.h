@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -63,6 +64,9 @@ struct KvLibrary {
   uint8_t recsPerBlock = 0;   // K = 512 / S
   bool headerDirty = false;   // the header must be written (file growth, allocation)
   bool writable = false;
+  // Records handed out from the free list while open: the list comes from the file, and one
+  // that leads back to any of them is damaged.
+  std::unordered_set<uint32_t> freeTaken;
   // Blocks read ahead of the cache so that a sequential walk costs one read per window; kept
   // coherent with every write of this library.
   std::vector<uint8_t> ahead;
