@@ -34,8 +34,7 @@ struct Fixture {
     std::vector<uint8_t> report(kReportBytes);
     for (int i = 0; i < kReports; ++i) {
       for (size_t k = 0; k < report.size(); ++k) report[k] = static_cast<uint8_t>(i + k);
-      // Framed as records: a 1996-byte record, then the end record's 4 bytes are not needed
-      // for the measurement; the chain is what counts.
+      // Raw bytes, not framed records: what is measured is the chain walk, not the parsing.
       uint32_t first = doc->StartRecordChain(lib);
       KvDirEntry node;
       node.firstRecord = first;
