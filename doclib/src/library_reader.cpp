@@ -169,6 +169,8 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
 
   if (block > lib->blockCount) return Fail(LIBERR_BLOCK_RANGE);
   if (block == lib->blockCount) {
+    // Only a library open for writing grows; read-only, the block is simply not in the file.
+    if (!lib->writable) return Fail(LIBERR_BLOCK_RANGE);
     // The block count is 16-bit: one more block would wrap it and overwrite block 0.
     if (lib->blockCount >= KV_LIB_MAX_BLOCKS) return Fail(LIBERR_FULL);
     if (lib->file->WriteAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,

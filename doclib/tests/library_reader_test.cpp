@@ -258,7 +258,22 @@ TEST_F(ReaderTest, ReadingTheNextNewRecordAppendsABlock) {
   EXPECT_EQ(Le16(bytes, 17), 3);
 }
 
+TEST_F(ReaderTest, ReadOnlyLibraryDoesNotGrowOnTheNextNewRecord) {
+  LibImage img(512);
+  img.Save(dir / "n.rp6");
+  KvLibrary* lib = Open(dir / "n.rp6");
+  ASSERT_NE(lib, nullptr);
+  doc->SeekRecordChain(lib, 2);
+  uint8_t b[10];
+  EXPECT_EQ(doc->ReadRecordChain(lib, 10, b), 1);
+  EXPECT_EQ(doc->m_libError, LIBERR_BLOCK_RANGE);  // not a write failure: nothing was written
+  EXPECT_EQ(lib->blockCount, 2);
+  EXPECT_EQ(doc->CloseLibrary(lib), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir / "n.rp6"), 1024u);
+}
+
 TEST_F(ReaderTest, LeastRecentBlockIsEvictedAndStampsRenumber) {
+
   LibImage img(512);
   for (uint32_t r = 2; r < 12; ++r) img.Rec(r)[3] = static_cast<uint8_t>(r);
   img.Save(dir / "l.rp6");
