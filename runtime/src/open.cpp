@@ -3,6 +3,7 @@
 // handle's runtime record from it.
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "doclib/KvDates.h"
 #include "doclib/KvDoc.h"
@@ -11,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/storage.h"
+#include "reportfile.h"
 #include "reportread.h"
 #include "runtime/Exports.h"
 #include "runtime/HandleTables.h"
@@ -107,10 +109,11 @@ bool ReportDialogs::ChooseReportFile(CReportHandle&, const std::string&, std::st
 }
 bool ReportDialogs::PickLibraryReport(CReportHandle&, PickedReport&) { return false; }
 
-ReportDialogs& ReportDialogsInUse() {
+ReportDialogs& CancellingReportDialogs() {
   static ReportDialogs& cancelling = *new ReportDialogs;
-  return g_dialogs ? *g_dialogs : cancelling;
+  return cancelling;
 }
+ReportDialogs& ReportDialogsInUse() { return g_dialogs ? *g_dialogs : TheRuntimeReportDialogs(); }
 void InstallReportDialogs(ReportDialogs* dialogs) { g_dialogs = dialogs; }
 
 void PrepareDocument(CReportHandle& handle) {
@@ -164,6 +167,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
   // Choose the source.
   std::string libraryPath;
   std::string reportPath;
+  std::string dsOverride;  // picked in the report file dialog's data-source panel
   if (!library.empty()) {
     libraryPath = HasSeparator(library) ? library : LibraryDirectory(handle) + library;
     StripTrailingBlanks(libraryPath);
@@ -181,6 +185,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       handle.errorInfo.SetError('C', IDS_USER_CANCELED);
       return Failed(handle, chosen);
     }
+    dsOverride = ReportDialogsInUse().TakeDataSourceOverride();
     if (plat::IsCompoundFile(plat::HostPath(chosen))) {
       reportPath = chosen;
       report = chosen;
@@ -249,7 +254,18 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {reportPath});
     return Failed(handle, reportPath);
   }
-  if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) return Failed(handle, reportPath);
+  // The panel's pick is the handle's data source, as if the caller had named it; a name the
+  // caller gave still wins.
+  const bool callerNamed = dsBuf && !BufferText(dsBuf, dsSize).empty();
+  if (!dsOverride.empty() && !callerNamed) {
+    std::vector<char> named(dsOverride.begin(), dsOverride.end());
+    named.push_back(0);
+    if (!handle.BuildRuntimeRecord(named.data(), static_cast<int32_t>(named.size())))
+      return Failed(handle, reportPath);
+    CopyToBuffer(dsBuf, dsSize, dsOverride);
+  } else if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) {
+    return Failed(handle, reportPath);
+  }
   KeyUserAndPassword(handle, user, pass);
   return 1;
 }

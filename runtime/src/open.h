@@ -19,7 +19,7 @@ struct PickedReport {
 };
 
 // The two dialogs chooseReport may need: the report file dialog and the library report
-// picker ("DREPPICK"). The default set cancels both (the dialog layer installs its own).
+// picker ("DREPPICK"). The default set is the runtime library's own dialogs (reportfile.h).
 class ReportDialogs {
  public:
   virtual ~ReportDialogs() = default;
@@ -29,9 +29,13 @@ class ReportDialogs {
   // Lets the user pick a report of the library whose path is in the document's work buffer.
   // False: cancelled or failed.
   virtual bool PickLibraryReport(CReportHandle& handle, PickedReport& picked);
+  // The data source the user picked in the report file dialog instead of the report's own
+  // ("" for none); asked once after ChooseReportFile, and cleared by asking.
+  virtual std::string TakeDataSourceOverride() { return {}; }
 };
 ReportDialogs& ReportDialogsInUse();
-// Install(nullptr) returns to the default.
+// Install(nullptr) returns to the default; CancellingReportDialogs() cancels both.
+ReportDialogs& CancellingReportDialogs();
 void InstallReportDialogs(ReportDialogs* dialogs);
 
 // Reads the shared paths, loads the regional date and time settings into the handle's
