@@ -2,6 +2,7 @@
 // report builder: list order, the OK rule, results, cancel and a damaged library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,39 @@ TEST_F(ReportPickerTest, DosLibraryNamesAreShownAsAnsiText) {
       })
       .Click(IDCANCEL);
   EXPECT_EQ(Choose(lib, ""), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The data-source names of a library's reports, read through a live document.
+TEST_F(ReportPickerTest, ReadsEveryReportsDataSourceNameBounded) {
+  ReportBuilder second;  // the length-prefixed form
+  second.Text(REC_DATASOURCE2, "SECOND").MasterTable("T");
+  ReportBuilder none;
+  none.MasterTable("T");
+  const std::string lib =
+      WriteLibrary("N.RP6", {{"A", Named("FIRST")}, {"B", second}, {"C", none},
+                             {"D", Named(std::string(40, 'L'))}, {"E", Named("")}});
+  const int32_t h = Choose(lib, "A");
+  ASSERT_GT(h, 0) << LastError(0).message;
+  CKvDoc* doc = Handle(h)->document();
+  uint16_t type = 0;
+  KvLibrary* open = doc->OpenLibrary(lib.c_str(), ktw::platform::FileShare::DenyWrite,
+                                     ktw::platform::FileAccess::Read, &type);
+  ASSERT_NE(open, nullptr);
+  doc->m_curLibrary = open;
+  KvReportListEntry* list = doc->ListReports(open);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ReadListDataSources(doc, open, list), 0);
+  std::vector<std::string> got;
+  for (KvReportListEntry* e = list; e; e = e->next) got.push_back(std::string(e->name) + "=" + e->dataSource);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"A=FIRST", "B=SECOND", "C=", "D=" + std::string(31, 'L'),
+                                           "E="}));
+  CKvDoc::FreeReportList(list);
+  doc->CloseLibrary(open);
 }
 
 }  // namespace
