@@ -101,9 +101,19 @@ class ListTablesDlgProc : public DialogHandler {
     d.Child(IDOK)->Enable(false);
     s_.SplitTableName(s_.requested);
     s_.allOwners = true;
+    const bool sqlServer = s_.ds.IsSqlServerPlatform();
+    if (sqlServer) {
+      d.Child(206)->Show(true);
+      d.Child(kDatabaseCombo)->Show(true);
+      if (s_.SyncDatabase(d.Child(kDatabaseCombo)) != 1) {
+        s_.failed = true;
+        d.EndDialog(0);
+        return true;
+      }
+    }
     for (;;) {
       int rc = s_.FillTableList(d);
-      if (rc == 1) break;
+      if (rc == 1 || (rc == 2 && sqlServer)) break;
       if (rc == 0) {
         s_.failed = true;
         d.EndDialog(0);
@@ -142,10 +152,17 @@ class ListTablesDlgProc : public DialogHandler {
         d.SetFocus(kTableList);
         return true;
       }
+      case kDatabaseCombo:
+        if (code == CBN_SELCHANGE) ChangeDatabase(d);
+        return true;
       case IDOK:
         Ok(d);
         return true;
       case IDCANCEL:
+        // Leave the connection on the database it had when the dialog opened.
+        if (s_.ds.IsSqlServerPlatform() && !s_.openingDatabase.empty() &&
+            !EqualsNoCase(s_.openingDatabase, s_.currentDatabase))
+          s_.SelectDatabase(d.Child(kDatabaseCombo), s_.openingDatabase);
         d.EndDialog(0);
         return true;
       default:
@@ -154,6 +171,25 @@ class ListTablesDlgProc : public DialogHandler {
   }
 
  private:
+  void ChangeDatabase(Dialog& d) {
+    Window* combo = d.Child(kDatabaseCombo);
+    std::string chosen = combo->ItemText(combo->cursel()).value_or("");
+    std::string previous = s_.currentDatabase;
+    if (chosen.empty()) return;
+    if (!EqualsNoCase(chosen, previous) && s_.SelectDatabase(combo, chosen) != 1) {
+      int at = combo->FindStringExact(-1, previous);
+      if (at != LB_ERR) combo->SetCurSel(at);
+      return;
+    }
+    d.Child(IDOK)->Enable(false);
+    s_.systemMode = false;
+    if (s_.FillTableList(d) == 0) {
+      // The new database cannot be listed: back to the one before.
+      if (s_.SelectDatabase(combo, previous) == 1) s_.FillTableList(d);
+    }
+    FillOwners(d);
+    d.SetFocus(kTableList);
+  }
   void FillOwners(Dialog& d) {
     Window* combo = d.Child(kOwnerCombo);
     int owners = s_.FillOwnerCombo(d);
@@ -189,7 +225,9 @@ class ListTablesDlgProc : public DialogHandler {
     }
     // An entry without an owner part keeps the remembered owner (the one-owner view).
     std::string rememberedOwner = s_.owner;
+    std::string chosenDatabase = s_.database;
     s_.SplitTableName(*entry);
+    if (s_.database.empty()) s_.database = chosenDatabase;
     if (entry->find('.') == std::string::npos) s_.owner = s_.allOwners ? "" : rememberedOwner;
     s_.requested = s_.ComposeResult();
     d.EndDialog(1);
@@ -323,6 +361,65 @@ int TableChooser::FillTableList(Dialog& d) {
   return 1;
 }
 
+int TableChooser::FillDatabaseCombo(Window* combo) {
+  combo->ResetContent();
+  if (databaseCache.empty()) {
+    CurrentHost().SetCursor(Cursor::Wait);
+    std::string err;
+    std::vector<std::string> names;
+    int rc = 2;
+    if (ds.DBIexecSQL(KvDataSourceState::DBIdatabaseListSQL(), &err) == 0) {
+      while ((rc = ds.DBIfetchNextRecord()) == 0) {
+        const char* text = ds.DBIgetRecordText(1, 1, '\x01');
+        if (text) names.push_back(TrimRight(text));
+      }
+    }
+    ds.DBIendSQL();
+    CurrentHost().SetCursor(Cursor::Arrow);
+    const char* why = rc != 1 ? "Cannot fetch database names"
+                      : names.empty() ? "No database names found" : nullptr;
+    if (why) {
+      ds.Record(why);
+      dialogs::ShowStopMessage(doc, combo->OwningDialog(), why);
+      return 1;
+    }
+    databaseCache = std::move(names);
+  }
+  for (const std::string& n : databaseCache) combo->AddString(n);
+  int at = database.empty() ? LB_ERR : combo->FindStringExact(-1, database);
+  combo->SetCurSel(at == LB_ERR ? 0 : at);
+  return 0;
+}
+
+int TableChooser::SelectDatabase(Window* combo, const std::string& name) {
+  if (combo) {
+    int at = combo->FindStringExact(-1, name);
+    if (at != LB_ERR) combo->SetCurSel(at);
+  }
+  if (ds.DBIuseDatabase(name.c_str()) != 0) return 0;
+  currentDatabase = name.substr(0, 259);
+  database = name.substr(0, 31);
+  tableCache.clear();
+  ownerCache.clear();
+  allOwners = true;
+  owner.clear();
+  return 1;
+}
+
+int TableChooser::SyncDatabase(Window* combo) {
+  char buf[260] = {};
+  if (ds.DBIcurrentDatabase(buf, sizeof buf) != 0) return 0;
+  currentDatabase = buf;
+  if (openingDatabase.empty()) openingDatabase = currentDatabase;
+  if (!database.empty() && !EqualsNoCase(database, currentDatabase)) {
+    // A requested database the connection cannot reach gives way to the current one.
+    if (SelectDatabase(nullptr, database) != 1) database = currentDatabase.substr(0, 31);
+  } else if (database.empty()) {
+    database = currentDatabase.substr(0, 31);
+  }
+  return FillDatabaseCombo(combo) == 0 ? 1 : 0;
+}
+
 int TableChooser::FillOwnerCombo(Dialog& d) {
   Window* combo = d.Child(kOwnerCombo);
   combo->ResetContent();
@@ -350,6 +447,7 @@ int TableChooser::FillOwnerCombo(Dialog& d) {
 }
 
 std::string TableChooser::ComposeResult() const {
+  if (ds.IsSqlServerPlatform() && !database.empty()) return database + "." + owner + "." + table;
   if (owner.empty()) return table;
   if (ds.IsOraclePlatform() && owner == "PUBLIC") return table;
   return owner + "." + table;

@@ -15,6 +15,7 @@ namespace ktw::rt {
 
 inline constexpr int kTableList = 200;
 inline constexpr int kOwnerCombo = 205;
+inline constexpr int kDatabaseCombo = 204;
 inline constexpr int kNoTablesConfigure = 200;
 inline constexpr int kNoTablesConnect = 201;
 inline constexpr char kSystemTablesEntry[] = "<<System tables>>";
@@ -32,7 +33,9 @@ struct TableChooser {
   bool systemMode = false;
   bool systemTablesExist = false;
   int ownerCount = 0;
-  std::vector<std::string> tableCache, ownerCache;
+  std::vector<std::string> tableCache, ownerCache, databaseCache;
+  std::string currentDatabase; // the connection's database as last synchronised (at most 259)
+  std::string openingDatabase; // the connection's database when the dialog opened
   bool failed = false;         // a database failure ended the dialog (its text is recorded)
 
   // 1 chosen (the name in requested), 0 not.
@@ -43,6 +46,14 @@ struct TableChooser {
   int FillTableList(ui::Dialog& d);
   // 0 no owners, 1 one, 2 several.
   int FillOwnerCombo(ui::Dialog& d);
+  // Fills the database combo and selects the requested database: 0 filled, 1 failure (shown).
+  int FillDatabaseCombo(ui::Window* combo);
+  // Switches the connection to a database and drops the lists that depended on the old one:
+  // 1 switched, 0 not.
+  int SelectDatabase(ui::Window* combo, const std::string& name);
+  // Brings the requested and the connection's database together and fills the combo:
+  // 1 ready, 0 failure.
+  int SyncDatabase(ui::Window* combo);
   // The result for the caller's table buffer from the remembered owner and the table.
   std::string ComposeResult() const;
 };

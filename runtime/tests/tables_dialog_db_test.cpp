@@ -1,0 +1,85 @@
+// The database combo of the table dialog against a PostgreSQL server of the test's own: the
+// connection's database found, an unreachable requested database giving way to it, and a
+// database list the server cannot give shown as a stop message. Skipped with a message when the
+// server binaries are not installed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datasource_fixture.h"
+#include "dialogs/message.h"
+#include "qe/testing/pg_server.h"
+#include "tables_dialog.h"
+#include "ui/scripted_gtest.h"
+
+namespace ktw::rt::testing {
+namespace {
+
+using ktw::qe::testing::PgServer;
+using namespace ktw::ui;
+
+class PgDatabaseComboTest : public DataSourceTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new PgServer;
+    whyNot_ = server_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
+    DataSourceTest::SetUp();
+    ds_.sqlIniPath = KTW_SOURCE_DIR "/runtime/ktwsql.ini";
+    sandbox_.AddSource("pgdbs", "PostgreSQL",
+                       {{"Servername", "127.0.0.1"},
+                        {"Port", std::to_string(server_->port())},
+                        {"Database", "postgres"},
+                        {"Username", "postgres"}});
+    ASSERT_EQ(ds_.DBIuseDataSource("pgdbs"), 1) << LastError();
+  }
+  void TearDown() override {
+    if (whyNot_.empty()) sandbox_.RemoveSource("pgdbs");
+    DataSourceTest::TearDown();
+  }
+
+  static inline PgServer* server_ = nullptr;
+  static inline std::string whyNot_;
+};
+
+TEST_F(PgDatabaseComboTest, UnreachableRequestedDatabaseGivesWayToTheCurrentOne) {
+  TestHost t;
+  TableChooser s(ds_, nullptr);
+  s.SplitTableName("nosuchdb.public.cust");
+  ASSERT_EQ(s.database, "nosuchdb");
+  s.tableCache = {"public\x01" "cust\x01TABLE"};
+  s.databaseCache = {"other", "postgres"};  // a list filled before
+  Window combo(kDatabaseCombo, WindowClass::ComboBox);
+  EXPECT_EQ(s.SyncDatabase(&combo), 1);
+  EXPECT_EQ(s.currentDatabase, "postgres");
+  EXPECT_EQ(s.openingDatabase, "postgres");
+  EXPECT_EQ(s.database, "postgres");
+  ASSERT_EQ(combo.count(), 2);
+  EXPECT_EQ(combo.ItemText(combo.cursel()).value_or(""), "postgres");
+  // The failed switch kept the lists of the database the connection is still on.
+  EXPECT_EQ(s.tableCache.size(), 1u);
+}
+
+TEST_F(PgDatabaseComboTest, DatabaseListTheServerCannotGiveIsAStopMessage) {
+  TestHost t;
+  t.host.ExpectDialog("DEx_Mess")
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), "Cannot fetch database names");
+      })
+      .Click(IDOK);
+  TableChooser s(ds_, nullptr);
+  Window combo(kDatabaseCombo, WindowClass::ComboBox);
+  EXPECT_EQ(s.SyncDatabase(&combo), 0);
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_TRUE(s.databaseCache.empty());
+  EXPECT_EQ(ds_.lastMessage(), "Cannot fetch database names");
+}
+
+}  // namespace
+}  // namespace ktw::rt::testing
