@@ -296,10 +296,26 @@ void TableChooser::SplitTableName(const std::string& name) {
     } else if (first != std::string::npos) {
       owner = name.substr(0, std::min<size_t>(first, 127));
       table = name.substr(first + 1, 127);
+    } else if (ds.ProfileJoinAcrossDir() && !directory.empty()) {
+      table = (directory + "\\" + name).substr(0, 127);
     } else {
       table = name.substr(0, 127);
     }
     return;
+  }
+  if (ds.ProfileJoinAcrossDir() && directory.size() >= 2) {
+    table = (directory + (directory.back() == '\\' ? "" : "\\") + name).substr(0, 127);
+    return;
+  }
+  size_t sep = name.find_last_of("\\/");
+  if (sep != std::string::npos) {
+    std::string dir = name.substr(0, sep);
+    std::string quote = ds.DBIquoteChar();
+    if (!quote.empty() && dir.compare(0, quote.size(), quote) == 0) dir.erase(0, quote.size());
+    if (!quote.empty() && dir.size() >= quote.size() &&
+        dir.compare(dir.size() - quote.size(), quote.size(), quote) == 0)
+      dir.erase(dir.size() - quote.size());
+    directory = dir.substr(0, 127);
   }
   table = name.substr(0, 127);
 }

@@ -29,6 +29,7 @@ struct TableChooser {
   std::string requested;       // the requested table on entry, the chosen one on exit
   std::string database, table; // parts of a split name (at most 31 and 127 characters)
   std::string owner;           // the remembered owner (at most 127)
+  std::string directory;       // the directory of a table name (at most 127, file-based sources)
   bool allOwners = true;
   bool systemMode = false;
   bool systemTablesExist = false;
@@ -40,7 +41,9 @@ struct TableChooser {
 
   // 1 chosen (the name in requested), 0 not.
   int RunTableDialog(ui::Window* parent, int purpose);
-  // Splits a table name into database, remembered owner and table.
+  // Splits a table name into database, remembered owner and table; on file-based sources it
+  // puts the directory in front of a bare name (JoinAcrossDir) or takes a name's path part as
+  // the directory.
   void SplitTableName(const std::string& name);
   // 1 listed, 2 no table, 0 failure.
   int FillTableList(ui::Dialog& d);

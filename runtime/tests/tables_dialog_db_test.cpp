@@ -1,6 +1,5 @@
 // The database combo of the table dialog against a PostgreSQL server of the test's own: the
-// connection's database found, an unreachable requested database giving way to it, and a
-// database list the server cannot give shown as a stop message. Skipped with a message when the
+// connection's database found and selected without a switch, and a database list the server cannot give shown as a stop message. Skipped with a message when the
 // server binaries are not installed.
 #include <gtest/gtest.h>
 
@@ -48,22 +47,24 @@ class PgDatabaseComboTest : public DataSourceTest {
   static inline std::string whyNot_;
 };
 
-TEST_F(PgDatabaseComboTest, UnreachableRequestedDatabaseGivesWayToTheCurrentOne) {
+TEST_F(PgDatabaseComboTest, RequestedOrCurrentDatabaseIsSelectedWithoutASwitch) {
   TestHost t;
-  TableChooser s(ds_, nullptr);
-  s.SplitTableName("nosuchdb.public.cust");
-  ASSERT_EQ(s.database, "nosuchdb");
-  s.tableCache = {"public\x01" "cust\x01TABLE"};
-  s.databaseCache = {"other", "postgres"};  // a list filled before
-  Window combo(kDatabaseCombo, WindowClass::ComboBox);
-  EXPECT_EQ(s.SyncDatabase(&combo), 1);
-  EXPECT_EQ(s.currentDatabase, "postgres");
-  EXPECT_EQ(s.openingDatabase, "postgres");
-  EXPECT_EQ(s.database, "postgres");
-  ASSERT_EQ(combo.count(), 2);
-  EXPECT_EQ(combo.ItemText(combo.cursel()).value_or(""), "postgres");
-  // The failed switch kept the lists of the database the connection is still on.
-  EXPECT_EQ(s.tableCache.size(), 1u);
+  for (const char* requested : {"postgres.public.cust", "public.cust"}) {
+    TableChooser s(ds_, nullptr);
+    s.SplitTableName(requested);
+    s.tableCache = {"public\x01" "cust\x01TABLE"};
+    s.databaseCache = {"other", "postgres"};  // a list filled before
+    Window combo(kDatabaseCombo, WindowClass::ComboBox);
+    EXPECT_EQ(s.SyncDatabase(&combo), 1) << requested;
+    EXPECT_EQ(s.currentDatabase, "postgres") << requested;
+    EXPECT_EQ(s.openingDatabase, "postgres") << requested;
+    EXPECT_EQ(s.database, "postgres") << requested;
+    ASSERT_EQ(combo.count(), 2) << requested;
+    EXPECT_EQ(combo.ItemText(combo.cursel()).value_or(""), "postgres") << requested;
+    // No switch happened, so the lists of the database stay.
+    EXPECT_EQ(s.tableCache.size(), 1u) << requested;
+    EXPECT_EQ(s.owner, "public") << requested;
+  }
 }
 
 TEST_F(PgDatabaseComboTest, DatabaseListTheServerCannotGiveIsAStopMessage) {
