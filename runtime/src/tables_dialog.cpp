@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dialogs/message.h"
 #include "dialogs/tables_path.h"
@@ -67,19 +68,25 @@ std::string TrimRight(std::string s) {
 
 class NoTablesDlgProc : public DialogHandler {
  public:
-  explicit NoTablesDlgProc(KvDataSourceState& ds) : ds_(ds) {}
+  // dsName: the data source to show ("NODSTABLES"); empty shows the active one ("NOTABLES").
+  explicit NoTablesDlgProc(KvDataSourceState& ds, std::string dsName = {})
+      : ds_(ds), dsName_(std::move(dsName)) {}
   bool OnInit(Dialog& d) override {
     d.SetText("Report Runtime");
     DataSourceConnection* a = ds_.DBIactiveConnection();
-    d.Child(202)->SetText(a ? a->name : "");
+    bool showsActive = dsName_.empty() || (a && EqualsNoCase(a->name, dsName_));
+    d.Child(202)->SetText(!dsName_.empty() ? dsName_ : a ? a->name : "");
     char db[261] = {};
-    if (ds_.DBIactiveDatabaseName(db, sizeof db) == 1) {
+    int got = showsActive ? ds_.DBIactiveDatabaseName(db, sizeof db)
+                          : ds_.DBIgetDatabaseName(dsName_.c_str(), db, sizeof db, true);
+    if (got == 1) {
       std::string text = db;
       if (text.size() >= 26) text = dialogs::ShortenPath(text, 41);
       d.Child(203)->SetText(text);
     }
     char driver[256] = {};
-    if (ds_.DBIgetDriverDescription(driver, sizeof driver) == 1) d.Child(204)->SetText(driver);
+    if (showsActive && ds_.DBIgetDriverDescription(driver, sizeof driver) == 1)
+      d.Child(204)->SetText(driver);
     d.Child(205)->image = 0x7F03;  // the exclamation icon
     return false;
   }
@@ -90,6 +97,7 @@ class NoTablesDlgProc : public DialogHandler {
 
  private:
   KvDataSourceState& ds_;
+  std::string dsName_;
 };
 
 class ListTablesDlgProc : public DialogHandler {
@@ -467,6 +475,20 @@ std::string TableChooser::ComposeResult() const {
   if (owner.empty()) return table;
   if (ds.IsOraclePlatform() && owner == "PUBLIC") return table;
   return owner + "." + table;
+}
+
+int TableChooser::NoDsTablesFlow(Window* tableDialog, const std::string& dsName) {
+  NoTablesDlgProc proc(ds, dsName);
+  intptr_t rc = RunModalDialog(doc, tableDialog, &proc, "NODSTABLES", 0);
+  if (rc != kNoTablesConfigure) return 1;
+  if (ds.DBIconfigureDataSource(dsName.c_str()) == 1) {
+    tableCache.clear();
+    ownerCache.clear();
+    return 0;
+  }
+  dialogs::ShowStopMessageArg(doc, tableDialog, "Unable to find or load the setup DLL for %s",
+                              std::string_view(dsName));
+  return 1;
 }
 
 int TableChooser::RunTableDialog(Window* parent, int purpose) {

@@ -57,6 +57,8 @@ struct TableChooser {
   // Brings the requested and the connection's database together and fills the combo:
   // 1 ready, 0 failure.
   int SyncDatabase(ui::Window* combo);
+  // "NODSTABLES" for dsName: 0 configured (list again), 1 give up.
+  int NoDsTablesFlow(ui::Window* tableDialog, const std::string& dsName);
   // The result for the caller's table buffer from the remembered owner and the table.
   std::string ComposeResult() const;
 };
