@@ -37,6 +37,23 @@ const TemplateRegistrar kListTablesTemplate{DialogTemplate{
         {202, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, WS_HIDDEN},
     }}};
 
+const TemplateRegistrar kListDsTablesTemplate{DialogTemplate{
+    "LISTDSTABLES",
+    "",
+    {0, 0, 240, 150},
+    {
+        {100, WindowClass::Static, "&Tables:", {8, 8, 160, 8}},
+        {kTableList, WindowClass::ListBox, "", {8, 18, 160, 100}},
+        {IDOK, WindowClass::DefaultButton, "OK", {184, 18, 48, 14}},
+        {IDCANCEL, WindowClass::PushButton, "Cancel", {184, 36, 48, 14}},
+        {kDsButton, WindowClass::PushButton, "Data &Source...", {184, 60, 48, 14}},
+        {kDirectoryButton, WindowClass::PushButton, "&Directory...", {184, 78, 48, 14}},
+        {kSourceLabel, WindowClass::Static, "", {8, 124, 50, 8}},
+        {kSourceText, WindowClass::Static, "", {60, 124, 170, 8}},
+        {210, WindowClass::CheckBox, "&Create Report without Master Table", {8, 136, 160, 10},
+         WS_HIDDEN},
+    }}};
+
 const DialogTemplate NoTablesTemplate(const char* name, bool withConnect) {
   DialogTemplate t{name,
                    "",
@@ -284,6 +301,149 @@ class ListTablesDlgProc : public DialogHandler {
   int purpose_;
 };
 
+// Shows where the tables come from: mode 1 a directory, mode 2 a data source.
+void ShowSourceLabel(Dialog& d, int mode, const std::string& text) {
+  std::string shown = text;
+  if (mode == 1) {
+    if (shown.size() == 2 && shown[1] == ':') shown += "\\";
+    if (shown.size() >= 26) shown = dialogs::ShortenPath(shown, 41);
+  }
+  d.Child(kSourceLabel)->SetText(mode == 1 ? "Directory:" : "Data Source:");
+  d.Child(kSourceText)->SetText(shown);
+  d.Child(kSourceLabel)->Show(true);
+  d.Child(kSourceText)->Show(true);
+}
+
+class ListDsTablesDlgProc : public DialogHandler {
+ public:
+  ListDsTablesDlgProc(TableChooser& s, int purpose) : s_(s), purpose_(purpose) {}
+
+  bool OnInit(Dialog& d) override {
+    d.SetText(purpose_ == 1 || purpose_ == 2 ? "Master  Table" : "Related Table");
+    d.Child(IDOK)->Enable(false);
+    // Other data sources and directories are not offered yet.
+    d.Child(kDsButton)->Enable(false);
+    d.Child(kDirectoryButton)->Enable(false);
+    s_.SplitTableName(s_.requested);
+    s_.allOwners = true;
+    DataSourceConnection* a = s_.ds.DBIactiveConnection();
+    bool isActive = a && EqualsNoCase(a->name, s_.dsName);
+    char db[261] = {};
+    int got = isActive ? s_.ds.DBIactiveDatabaseName(db, sizeof db)
+                       : s_.ds.DBIgetDatabaseName(s_.dsName.c_str(), db, sizeof db, true);
+    if (got != 1) return Fail(d);
+    database_ = db;
+    std::string joinTo;
+    if (isActive) {
+      if (!s_.directory.empty() && !EqualsNoCase(s_.directory, database_)) joinTo = s_.directory;
+    } else {
+      joinTo = database_;
+    }
+    if (!joinTo.empty()) {
+      if (s_.ds.DBIconnectDirectory(joinTo.c_str(), kEditJoin, nullptr) != 1) return Fail(d);
+      s_.SwitchActive(kEditJoin);
+      s_.tableCache.clear();
+      s_.ownerCache.clear();
+    }
+    if (isActive && !joinTo.empty())
+      ShowSourceLabel(d, 1, joinTo);
+    else
+      ShowSourceLabel(d, 2, s_.dsName);
+    for (;;) {
+      int rc = s_.FillTableList(d);
+      if (rc == 1) break;
+      if (rc == 0) return Fail(d);
+      if (isActive && !joinTo.empty()) {
+        dialogs::ShowStopMessageArg(s_.doc, &d,
+                                    "No table names found in the specified directory, %s",
+                                    std::string_view(joinTo));
+        DropEditJoin();
+        ShowSourceLabel(d, 2, s_.dsName);
+        s_.directory.clear();
+        joinTo.clear();
+        continue;
+      }
+      if (s_.NoDsTablesFlow(&d, s_.dsName) != 0) {
+        End(d, 0);
+        return true;
+      }
+      // Configured: connect it again and list once more.
+      if (isActive) {
+        s_.ds.DBIsetActive(nullptr);
+        s_.ds.DBIdisconnect(s_.dsName.c_str());
+        if (s_.ds.OpenDataSource(s_.dsName.c_str()) != 1) return Fail(d);
+      } else {
+        DropEditJoin();
+        if (s_.ds.DBIconnectDirectory(database_.c_str(), kEditJoin, nullptr) != 1) return Fail(d);
+        s_.SwitchActive(kEditJoin);
+      }
+      s_.tableCache.clear();
+      s_.ownerCache.clear();
+    }
+    d.SetFocus(kTableList);
+    return true;
+  }
+
+  bool OnCommand(Dialog& d, int id, int code) override {
+    Window* list = d.Child(kTableList);
+    switch (id) {
+      case kTableList:
+        if (code == LBN_SELCHANGE) d.Child(IDOK)->Enable(list->cursel() >= 0);
+        if (code == LBN_DBLCLK) Ok(d);
+        return true;
+      case IDOK:
+        Ok(d);
+        return true;
+      case IDCANCEL:
+        End(d, 0);
+        return true;
+      default:
+        return true;  // the help command 300 among them
+    }
+  }
+
+ private:
+  bool Fail(Dialog& d) {
+    s_.failed = true;
+    End(d, 0);
+    return true;
+  }
+  void DropEditJoin() {
+    if (!s_.savedActive.empty()) s_.RestoreActive();
+    s_.ds.DBIdisconnect(kEditJoin);
+    s_.tableCache.clear();
+    s_.ownerCache.clear();
+  }
+  // Every way out: the saved connections back, the auxiliary one gone.
+  void End(Dialog& d, int result) {
+    while (!s_.savedActive.empty()) s_.RestoreActive();
+    s_.ds.DBIdisconnect(kEditJoin);
+    d.EndDialog(result);
+  }
+  void Ok(Dialog& d) {
+    Window* list = d.Child(kTableList);
+    int sel = list->cursel();
+    std::optional<std::string> entry = list->ItemText(sel);
+    if (!entry) return;
+    if (sel == 0 && !s_.systemMode && *entry == kSystemTablesEntry) {
+      s_.systemMode = true;
+      d.Child(IDOK)->Enable(false);
+      s_.owner.clear();
+      s_.allOwners = true;
+      s_.ownerCache.clear();
+      if (s_.FillTableList(d) == 0) Fail(d);
+      return;
+    }
+    s_.SplitTableName(*entry);
+    s_.requested = s_.table;
+    End(d, 1);
+  }
+
+  TableChooser& s_;
+  int purpose_;
+  std::string database_;
+};
+
 void CopyBounded(const std::string& text, char* buf, int32_t size) {
   size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
   std::memcpy(buf, text.data(), n);
@@ -477,6 +637,19 @@ std::string TableChooser::ComposeResult() const {
   return owner + "." + table;
 }
 
+void TableChooser::SwitchActive(const char* name) {
+  DataSourceConnection* a = ds.DBIactiveConnection();
+  savedActive.push_back(a ? a->name : std::string());
+  ds.DBIsetActive(name);
+}
+
+void TableChooser::RestoreActive() {
+  if (savedActive.empty()) return;
+  std::string name = std::move(savedActive.back());
+  savedActive.pop_back();
+  ds.DBIsetActive(!name.empty() && ds.DBIfindConnection(name.c_str()) ? name.c_str() : nullptr);
+}
+
 int TableChooser::NoDsTablesFlow(Window* tableDialog, const std::string& dsName) {
   NoTablesDlgProc proc(ds, dsName);
   intptr_t rc = RunModalDialog(doc, tableDialog, &proc, "NODSTABLES", 0);
@@ -492,8 +665,18 @@ int TableChooser::NoDsTablesFlow(Window* tableDialog, const std::string& dsName)
 }
 
 int TableChooser::RunTableDialog(Window* parent, int purpose) {
-  ListTablesDlgProc proc(*this, purpose);
-  intptr_t rc = RunModalDialog(doc, parent, &proc, "LISTTABLES", 0);
+  if (dsName.empty()) {
+    DataSourceConnection* a = ds.DBIactiveConnection();
+    dsName = a ? a->name : "";
+  }
+  intptr_t rc;
+  if (ds.ProfileJoinAcrossDir()) {
+    ListDsTablesDlgProc proc(*this, purpose);
+    rc = RunModalDialog(doc, parent, &proc, "LISTDSTABLES", 0);
+  } else {
+    ListTablesDlgProc proc(*this, purpose);
+    rc = RunModalDialog(doc, parent, &proc, "LISTTABLES", 0);
+  }
   return rc == 1 ? 1 : 0;
 }
 
@@ -522,6 +705,7 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
     if (!PromptDataSource(ds, doc, record, dsBuf, std::min<int32_t>(dsSize, 32))) return 0;
   }
   TableChooser s(ds, doc);
+  if (dsBuf && dsSize > 0) s.dsName.assign(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
   s.requested.assign(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
   if (s.RunTableDialog(ActiveDialog(), 1) == 1) {
     CopyBounded(s.requested, tableBuf, tableSize);

@@ -16,6 +16,11 @@ namespace ktw::rt {
 inline constexpr int kTableList = 200;
 inline constexpr int kOwnerCombo = 205;
 inline constexpr int kDatabaseCombo = 204;
+inline constexpr int kDsButton = 211;
+inline constexpr int kDirectoryButton = 212;
+inline constexpr int kSourceLabel = 214;
+inline constexpr int kSourceText = 215;
+inline constexpr char kEditJoin[] = "KV EDIT JOIN";
 inline constexpr int kNoTablesConfigure = 200;
 inline constexpr int kNoTablesConnect = 201;
 inline constexpr char kSystemTablesEntry[] = "<<System tables>>";
@@ -34,7 +39,11 @@ struct TableChooser {
   bool systemMode = false;
   bool systemTablesExist = false;
   int ownerCount = 0;
+  std::string dsName;          // the requested data source (the active one when none is named)
   std::vector<std::string> tableCache, ownerCache, databaseCache;
+  // The active connections saved while auxiliary ones are active, by name, so that restoring
+  // can never reach a connection that was freed meanwhile.
+  std::vector<std::string> savedActive;
   std::string currentDatabase; // the connection's database as last synchronised (at most 259)
   std::string openingDatabase; // the connection's database when the dialog opened
   bool failed = false;         // a database failure ended the dialog (its text is recorded)
@@ -57,6 +66,10 @@ struct TableChooser {
   // Brings the requested and the connection's database together and fills the combo:
   // 1 ready, 0 failure.
   int SyncDatabase(ui::Window* combo);
+  // Makes the connection active, saving the one that was.
+  void SwitchActive(const char* name);
+  // Makes the last saved connection active again (none when it is gone).
+  void RestoreActive();
   // "NODSTABLES" for dsName: 0 configured (list again), 1 give up.
   int NoDsTablesFlow(ui::Window* tableDialog, const std::string& dsName);
   // The result for the caller's table buffer from the remembered owner and the table.
