@@ -321,8 +321,7 @@ class ListDsTablesDlgProc : public DialogHandler {
   bool OnInit(Dialog& d) override {
     d.SetText(purpose_ == 1 || purpose_ == 2 ? "Master  Table" : "Related Table");
     d.Child(IDOK)->Enable(false);
-    // Other data sources and directories are not offered yet.
-    d.Child(kDsButton)->Enable(false);
+    // Other directories are not offered yet.
     d.Child(kDirectoryButton)->Enable(false);
     s_.SplitTableName(s_.requested);
     s_.allOwners = true;
@@ -391,6 +390,9 @@ class ListDsTablesDlgProc : public DialogHandler {
         if (code == LBN_SELCHANGE) d.Child(IDOK)->Enable(list->cursel() >= 0);
         if (code == LBN_DBLCLK) Ok(d);
         return true;
+      case kDsButton:
+        OtherDataSource(d);
+        return true;
       case IDOK:
         Ok(d);
         return true;
@@ -403,6 +405,54 @@ class ListDsTablesDlgProc : public DialogHandler {
   }
 
  private:
+  // "Data &Source...": the tables of a compatible data source, reached through "KV SET JOIN";
+  // once listed, its database becomes the directory in front of the chosen table.
+  void OtherDataSource(Dialog& d) {
+    DataSourceDialogs pick(s_.ds, s_.doc);
+    std::string name, database;
+    int rc = pick.PickCompatibleDataSource(&d, false, name, database, 260);
+    if (rc == 1) {
+      Fail(d);
+      return;
+    }
+    if (rc != 0) return;  // cancelled: nothing changes
+    auto dropSetJoin = [&] {
+      s_.RestoreActive();
+      s_.ds.DBIdisconnect(kSetJoin);
+      s_.tableCache.clear();
+      s_.ownerCache.clear();
+    };
+    for (;;) {
+      if (s_.ds.DBIconnectDirectory(database.c_str(), kSetJoin, nullptr) != 1) {
+        Fail(d);
+        return;
+      }
+      s_.SwitchActive(kSetJoin);
+      s_.tableCache.clear();
+      s_.ownerCache.clear();
+      s_.allOwners = false;
+      s_.owner.clear();
+      d.Child(IDOK)->Enable(false);
+      int listed = s_.FillTableList(d);
+      s_.allOwners = true;
+      if (listed == 1) {
+        ShowSourceLabel(d, 2, name);
+        s_.directory = database.substr(0, 127);
+        dropSetJoin();
+        return;
+      }
+      dropSetJoin();
+      if (listed == 0) {
+        Fail(d);
+        return;
+      }
+      if (s_.NoDsTablesFlow(&d, name) != 0) {
+        // Given up: back to the tables of the data source shown before.
+        if (s_.FillTableList(d) == 0) Fail(d);
+        return;
+      }
+    }
+  }
   bool Fail(Dialog& d) {
     s_.failed = true;
     End(d, 0);

@@ -21,6 +21,7 @@ inline constexpr int kDirectoryButton = 212;
 inline constexpr int kSourceLabel = 214;
 inline constexpr int kSourceText = 215;
 inline constexpr char kEditJoin[] = "KV EDIT JOIN";
+inline constexpr char kSetJoin[] = "KV SET JOIN";
 inline constexpr int kNoTablesConfigure = 200;
 inline constexpr int kNoTablesConnect = 201;
 inline constexpr char kSystemTablesEntry[] = "<<System tables>>";

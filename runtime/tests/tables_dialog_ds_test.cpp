@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datasource_fixture.h"
+#include "dslist.h"
 #include "tables_dialog.h"
 #include "ui/scripted_gtest.h"
 
@@ -129,6 +130,40 @@ TEST_F(DsTablesTest, EmptyRequestedDatabaseIsShownThenTheDataSourcesTablesAreLis
   std::snprintf(table, sizeof table, "%s/orders", empty.c_str());
   EXPECT_EQ(Choose(table, sizeof table), 1);
   EXPECT_STREQ(table, "orders");  // the directory was given up with its connection
+  ExpectMainActiveAndNoJoin();
+}
+
+TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
+  t_.host.ExpectDialog("LISTDSTABLES")
+      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(kDsButton)->enabled()); })
+      .Click(kDsButton)
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"lines"});
+        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinOther");
+        EXPECT_TRUE(d.Child(IDOK)->enabled());
+      })
+      .Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "DsJoinOther").Click(IDOK);
+  char table[512] = "";
+  EXPECT_EQ(Choose(table, sizeof table), 1);
+  EXPECT_EQ(std::string(table), (otherDb_ + "\\lines").substr(0, 127));
+  ExpectMainActiveAndNoJoin();
+  EXPECT_EQ(ds_.DBIfindConnection(kSetJoin), nullptr);
+}
+
+TEST_F(DsTablesTest, CancelledDataSourcePickChangesNothing) {
+  t_.host.ExpectDialog("LISTDSTABLES")
+      .Click(kDsButton)
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinMain");
+      })
+      .Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").Click(IDCANCEL);
+  char table[64] = "";
+  EXPECT_EQ(Choose(table, sizeof table), 1);
+  EXPECT_STREQ(table, "orders");
   ExpectMainActiveAndNoJoin();
 }
 
