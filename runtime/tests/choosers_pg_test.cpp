@@ -18,12 +18,6 @@ namespace {
 using ktw::qe::testing::PgServer;
 using namespace ktw::ui;
 
-std::vector<std::string> Items(const Dialog& d, int id) {
-  std::vector<std::string> out;
-  const Window* w = d.Child(id);
-  for (int i = 0; i < w->count(); ++i) out.push_back(*w->ItemText(i));
-  return out;
-}
 bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }

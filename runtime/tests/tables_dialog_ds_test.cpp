@@ -16,13 +16,6 @@ namespace {
 
 using namespace ktw::ui;
 
-std::vector<std::string> Items(const Dialog& d, int id) {
-  std::vector<std::string> out;
-  const Window* w = d.Child(id);
-  for (int i = 0; i < w->count(); ++i) out.push_back(*w->ItemText(i));
-  return out;
-}
-
 class DsTablesTest : public DataSourceTest {
  protected:
   void SetUp() override {

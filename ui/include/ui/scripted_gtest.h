@@ -2,7 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/scripted_host.h"
+#include "ui/window.h"
 
 namespace ktw::ui {
 
@@ -15,5 +19,13 @@ struct TestHost {
   ScriptedHost host{GTestFailureSink()};
   ScopedHost scope{host};
 };
+
+// The item texts of a dialog's list or combo, in order: what a test compares a list with.
+inline std::vector<std::string> Items(const Dialog& d, int id) {
+  std::vector<std::string> out;
+  const Window* w = d.Child(id);
+  for (int i = 0; i < w->count(); ++i) out.push_back(*w->ItemText(i));
+  return out;
+}
 
 }  // namespace ktw::ui
