@@ -19,6 +19,8 @@
 #include "platform/ipc.h"
 #include "platform/process.h"
 
+#include "recorder.h"
+
 namespace {
 using namespace ktw;
 namespace fs = std::filesystem;
@@ -110,17 +112,6 @@ BENCHMARK(BM_Conversation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

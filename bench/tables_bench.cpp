@@ -17,6 +17,8 @@
 #include "runtime/RuntimeApp.h"
 #include "tables.h"
 
+#include "recorder.h"
+
 namespace {
 
 constexpr int kColumns = 200;
@@ -161,16 +163,6 @@ BENCHMARK(BM_RawOdbcDescribe)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FieldListConnected)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawDescribeConnected)->Unit(benchmark::kMicrosecond);
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
