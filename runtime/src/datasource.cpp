@@ -438,6 +438,12 @@ KvDataSourceState::CacheEntry* KvDataSourceState::CacheFind(const std::string& n
   return nullptr;
 }
 
+int KvDataSourceState::CachePosition(const std::string& name) const {
+  for (size_t i = 0; i < cache_.size(); ++i)
+    if (cache_[i] && cache_[i]->name == name) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 bool KvDataSourceState::CacheAdd(const std::string& name, const std::string& database) {
   for (auto& e : cache_) {
     if (!e) {

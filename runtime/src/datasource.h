@@ -124,6 +124,9 @@ struct KvDataSourceState {
   void DBIrewindConnections() { walk_ = 0; }
   DataSourceConnection* DBInextConnection();
   int DBIgetDatabaseName(const char* name, char* buf, int size, bool keepConnected);
+  // The data source's position in the database-name cache, counted from 1; 0 when it has no
+  // entry.
+  int CachePosition(const std::string& name) const;
   int DBIactiveDatabaseName(char* buf, int size);
   // Drops the active connection: none active, then disconnected.
   void DropDataSource();

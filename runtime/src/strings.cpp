@@ -6,6 +6,13 @@ namespace ktw::rt {
 
 const ktw::platform::StringTable& RuntimeStrings() {
   static const ktw::platform::StringTable table{
+      // File-type filters of the file-based platforms, for the directory chooser.
+      {206, "dBASE (*.DBF)|*.DBF|"},
+      {291, "Btrieve (*.DDF)|*.DDF|"},
+      {292, "Access (*.MDB)|*.MDB|"},
+      {293, "Excel (*.XLS)|*.XLS|"},
+      {294, "All Files (*.*)|*.*|"},
+      {1135, "Paradox (*.DB)|*.DB|"},
       {11001, "Abnormal Viewer termination"},
       {11004, "Cannot find report '%s'"},
       {11006, "Cannot open file '%s'"},

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <utility>
 
+#include "dialogs/directory.h"
 #include "dialogs/message.h"
 #include "dialogs/tables_path.h"
 #include "dslist.h"
+#include "runtime/RuntimeApp.h"
+#include "runtime/Strings.h"
 #include "ui/host.h"
 #include "ui/modal.h"
 
@@ -314,6 +317,22 @@ void ShowSourceLabel(Dialog& d, int mode, const std::string& text) {
   d.Child(kSourceText)->Show(true);
 }
 
+// The directory chooser's answer: the chosen-directory text of the dialog's document.
+class ChosenDirectory : public dialogs::DialogContext {
+ public:
+  explicit ChosenDirectory(CKvDoc* doc) : doc_(doc) {}
+  CKvDoc* document() override { return doc_; }
+  void SetError(char, std::string_view) override {}
+  void LoadDefaultPrinter() override {}
+  dialogs::PrinterNames printer() const override { return {}; }
+  void set_printer(const dialogs::PrinterNames&) override {}
+  void set_chosen_directory(std::string_view p) override { path = p; }
+  std::string path;
+
+ private:
+  CKvDoc* doc_;
+};
+
 class ListDsTablesDlgProc : public DialogHandler {
  public:
   ListDsTablesDlgProc(TableChooser& s, int purpose) : s_(s), purpose_(purpose) {}
@@ -321,8 +340,6 @@ class ListDsTablesDlgProc : public DialogHandler {
   bool OnInit(Dialog& d) override {
     d.SetText(purpose_ == 1 || purpose_ == 2 ? "Master  Table" : "Related Table");
     d.Child(IDOK)->Enable(false);
-    // Other directories are not offered yet.
-    d.Child(kDirectoryButton)->Enable(false);
     s_.SplitTableName(s_.requested);
     s_.allOwners = true;
     DataSourceConnection* a = s_.ds.DBIactiveConnection();
@@ -393,6 +410,9 @@ class ListDsTablesDlgProc : public DialogHandler {
       case kDsButton:
         OtherDataSource(d);
         return true;
+      case kDirectoryButton:
+        OtherDirectory(d);
+        return true;
       case IDOK:
         Ok(d);
         return true;
@@ -437,6 +457,7 @@ class ListDsTablesDlgProc : public DialogHandler {
       s_.allOwners = true;
       if (listed == 1) {
         ShowSourceLabel(d, 2, name);
+        s_.ReportCachePosition(name);
         s_.directory = database.substr(0, 127);
         dropSetJoin();
         return;
@@ -452,6 +473,68 @@ class ListDsTablesDlgProc : public DialogHandler {
         return;
       }
     }
+  }
+  // "&Directory...": the tables of a directory the user picks, reached through "KV SET JOIN";
+  // once listed, the directory goes in front of the chosen table.
+  void OtherDirectory(Dialog& d) {
+    std::string extension = s_.ds.PlatformFileExtension();
+    if (extension.empty()) extension = "*";
+    const char* caption = purpose_ == 1 || purpose_ == 2 ? "Master Table Directory"
+                                                         : "Related Table Directory";
+    std::string filter = LoadRuntimeString(s_.ds.PlatformFileFilter());
+    std::string start = !s_.directory.empty() ? s_.directory : database_;
+    ChosenDirectory chosen(s_.doc);
+    if (dialogs::ChooseDirectory(chosen, &d, "", start, filter, extension, caption,
+                                 App().newShell != 0) != 1)
+      return;
+    std::string path = chosen.path;
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+           !dialogs::IsRootText(path))
+      path.pop_back();
+    // A path naming a file: its directory is listed and the file selected.
+    std::string file;
+    if (dialogs::HostFiles().Exists(path) && !dialogs::HostFiles().IsDirectory(path)) {
+      size_t sep = path.find_last_of("\\/");
+      if (sep != std::string::npos) {
+        file = path.substr(sep + 1);
+        path.erase(dialogs::IsRootText(path.substr(0, sep + 1)) ? sep + 1 : sep);
+      }
+    }
+    if (s_.ds.DBIconnectDirectory(path.c_str(), kSetJoin, nullptr) != 1) {
+      Fail(d);
+      return;
+    }
+    s_.SwitchActive(kSetJoin);
+    s_.tableCache.clear();
+    s_.ownerCache.clear();
+    ShowSourceLabel(d, 1, path);
+    d.Child(IDOK)->Enable(false);
+    int listed = s_.FillTableList(d);
+    auto dropSetJoin = [&] {
+      s_.RestoreActive();
+      s_.ds.DBIdisconnect(kSetJoin);
+      s_.tableCache.clear();
+      s_.ownerCache.clear();
+    };
+    if (listed == 1) {
+      Window* list = d.Child(kTableList);
+      int at = file.empty() ? LB_ERR : list->FindStringExact(-1, file);
+      if (at != LB_ERR) list->SetCurSel(at);
+      d.Child(IDOK)->Enable(list->cursel() >= 0);
+      s_.ReportCachePosition(s_.dsName);
+      s_.directory = path.substr(0, 127);
+      dropSetJoin();
+      return;
+    }
+    dropSetJoin();
+    if (listed == 0) {
+      Fail(d);
+      return;
+    }
+    dialogs::ShowStopMessageArg(s_.doc, &d, "No table names found in the specified directory, %s",
+                                std::string_view(path));
+    d.Child(IDOK)->Enable(false);
+    s_.directory = path.substr(0, 127);
   }
   bool Fail(Dialog& d) {
     s_.failed = true;
@@ -714,11 +797,17 @@ int TableChooser::NoDsTablesFlow(Window* tableDialog, const std::string& dsName)
   return 1;
 }
 
-int TableChooser::RunTableDialog(Window* parent, int purpose) {
+void TableChooser::ReportCachePosition(const std::string& name) {
+  if (cacheIndex) *cacheIndex = ds.CachePosition(name);
+}
+
+int TableChooser::RunTableDialog(Window* parent, int purpose, int* cacheOut) {
   if (dsName.empty()) {
     DataSourceConnection* a = ds.DBIactiveConnection();
     dsName = a ? a->name : "";
   }
+  cacheIndex = cacheOut;
+  ReportCachePosition(dsName);
   intptr_t rc;
   if (ds.ProfileJoinAcrossDir()) {
     ListDsTablesDlgProc proc(*this, purpose);

@@ -1,5 +1,7 @@
 // The table dialogs of a report document: "LISTTABLES" picks a table of the active connection
-// (owners combo, the system-tables entry), "NOTABLES" explains an empty data source.
+// (owners combo, databases, the system-tables entry), "LISTDSTABLES" a table of a file-based
+// data source, another directory or a compatible data source; "NOTABLES" and "NODSTABLES"
+// explain an empty data source.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -48,9 +50,13 @@ struct TableChooser {
   std::string currentDatabase; // the connection's database as last synchronised (at most 259)
   std::string openingDatabase; // the connection's database when the dialog opened
   bool failed = false;         // a database failure ended the dialog (its text is recorded)
+  int* cacheIndex = nullptr;   // where the data source's database-name cache position goes
 
-  // 1 chosen (the name in requested), 0 not.
-  int RunTableDialog(ui::Window* parent, int purpose);
+  // 1 chosen (the name in requested), 0 not. cacheIndex (may be null) receives the data
+  // source's position in the database-name cache (0 when it has none), and again whenever the
+  // dialog moves to another data source or directory.
+  int RunTableDialog(ui::Window* parent, int purpose, int* cacheIndex = nullptr);
+  void ReportCachePosition(const std::string& name);
   // Splits a table name into database, remembered owner and table; on file-based sources it
   // puts the directory in front of a bare name (JoinAcrossDir) or takes a name's path part as
   // the directory.
