@@ -269,6 +269,8 @@ bool ReadRow(Statement& s) {
     s.rowRead = true;
     return true;
   }
+  // The most of one value that is read; a longer one is cut there.
+  constexpr size_t kMaxValueBytes = size_t{64} << 20;
   for (size_t i = 0; i < s.cols.size(); ++i) {
     std::string value;
     char chunk[1024];
@@ -287,7 +289,10 @@ bool ReadRow(Statement& s) {
                        : static_cast<size_t>(std::max<SQLLEN>(ind, 0));
       value.append(chunk, strnlen(chunk, got));
       if (!s.row[i]) s.row[i] = std::string();
-      if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: truncated, more follows
+      // SQL_SUCCESS_WITH_INFO with a filled chunk: truncated, more follows. Info on a value that
+      // fitted is only a warning; and a driver that never stops answering is cut off.
+      bool truncated = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof chunk);
+      if (rc == SQL_SUCCESS || !truncated || value.size() >= kMaxValueBytes) break;
     }
     if (s.row[i]) *s.row[i] = std::move(value);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +211,48 @@ struct WarningFetch : ktw::qe::OdbcApi {
     return rc == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : rc;
   }
 };
+
+// A broken driver that keeps answering "success with info": with an empty value, or with
+// chunks of a value that never ends.
+struct EndlessGetData : ktw::qe::OdbcApi {
+  bool fill = false;
+  int calls = 0;
+  SQLRETURN GetData(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER value, SQLLEN max,
+                    SQLLEN* ind) override {
+    ++calls;
+    char* out = static_cast<char*>(value);
+    if (fill) {
+      std::memset(out, 'z', static_cast<size_t>(max - 1));
+      out[max - 1] = '\0';
+      *ind = SQL_NO_TOTAL;
+    } else {
+      out[0] = '\0';
+      *ind = 0;
+    }
+    return SQL_SUCCESS_WITH_INFO;
+  }
+};
+
+TEST_F(QeSqlite, ADriverThatNeverStopsAnsweringWithInfoDoesNotHangTheRead) {
+  EndlessGetData endless;
+  ktw::qe::SetOdbcApi(&endless);
+  qeHANDLE s = qeExecSQL(conn_, "select 7");
+  ASSERT_NE(s, 0);
+  ASSERT_EQ(qeFetchNext(s), 0);
+  EXPECT_STREQ(qeValMultiChar(s, 1, 1, "", "", ","), ",");
+  EXPECT_EQ(endless.calls, 1);  // info on a value that fitted is only a warning
+  qeEndSQL(s);
+
+  endless.fill = true;
+  s = qeExecSQL(conn_, "select 7");
+  ASSERT_NE(s, 0);
+  ASSERT_EQ(qeFetchNext(s), 0);
+  std::string value = qeValMultiChar(s, 1, 1, "", "", "");
+  EXPECT_GE(value.size(), size_t{64} << 20);  // cut off, not read forever
+  EXPECT_LT(value.size(), (size_t{64} << 20) + 1024);
+  EXPECT_EQ(value.find_first_not_of('z'), std::string::npos);
+  qeEndSQL(s);
+}
 
 TEST_F(QeSqlite, CancelledPromptAndWarningsKeepTheirFixedCodes) {
   CancellingDriver cancel;
