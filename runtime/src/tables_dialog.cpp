@@ -436,12 +436,6 @@ class ListDsTablesDlgProc : public DialogHandler {
       return;
     }
     if (rc != 0) return;  // cancelled: nothing changes
-    auto dropSetJoin = [&] {
-      s_.RestoreActive();
-      s_.ds.DBIdisconnect(kSetJoin);
-      s_.tableCache.clear();
-      s_.ownerCache.clear();
-    };
     for (;;) {
       if (s_.ds.DBIconnectDirectory(database.c_str(), kSetJoin, nullptr) != 1) {
         Fail(d);
@@ -459,10 +453,10 @@ class ListDsTablesDlgProc : public DialogHandler {
         ShowSourceLabel(d, 2, name);
         s_.ReportCachePosition(name);
         s_.directory = database.substr(0, 127);
-        dropSetJoin();
+        DropSetJoin();
         return;
       }
-      dropSetJoin();
+      DropSetJoin();
       if (listed == 0) {
         Fail(d);
         return;
@@ -510,12 +504,6 @@ class ListDsTablesDlgProc : public DialogHandler {
     ShowSourceLabel(d, 1, path);
     d.Child(IDOK)->Enable(false);
     int listed = s_.FillTableList(d);
-    auto dropSetJoin = [&] {
-      s_.RestoreActive();
-      s_.ds.DBIdisconnect(kSetJoin);
-      s_.tableCache.clear();
-      s_.ownerCache.clear();
-    };
     if (listed == 1) {
       Window* list = d.Child(kTableList);
       int at = file.empty() ? LB_ERR : list->FindStringExact(-1, file);
@@ -523,10 +511,10 @@ class ListDsTablesDlgProc : public DialogHandler {
       d.Child(IDOK)->Enable(list->cursel() >= 0);
       s_.ReportCachePosition(s_.dsName);
       s_.directory = path.substr(0, 127);
-      dropSetJoin();
+      DropSetJoin();
       return;
     }
-    dropSetJoin();
+    DropSetJoin();
     if (listed == 0) {
       Fail(d);
       return;
@@ -540,6 +528,13 @@ class ListDsTablesDlgProc : public DialogHandler {
     s_.failed = true;
     End(d, 0);
     return true;
+  }
+  // Back to the connection before "KV SET JOIN", which is dropped.
+  void DropSetJoin() {
+    s_.RestoreActive();
+    s_.ds.DBIdisconnect(kSetJoin);
+    s_.tableCache.clear();
+    s_.ownerCache.clear();
   }
   void DropEditJoin() {
     if (!s_.savedActive.empty()) s_.RestoreActive();
