@@ -121,6 +121,51 @@ TEST_F(TableDialogTest, NoTablesConnectListsTheNewlyActiveSource) {
   EXPECT_STREQ(table, "parts");
 }
 
+TEST_F(TableDialogTest, NoTablesConnectAddsASourceThroughCurConnectAndDsList) {
+  // Four dialogs deep: LISTTABLES (still in its initialisation, so shown last) -> NOTABLES ->
+  // CURCONNECT -> DSLIST.
+  sandbox_.AddSqlite("TabAdded");
+  added_.push_back("TabAdded");
+  Use("TabAdded");
+  Exec("create table invoices (id integer)");
+  ds_.DBIsetActive(nullptr);
+  ds_.DBIdisconnect("TabAdded");
+  Use("TabBare");
+  InstallDataSourceDialog(ds_, nullptr);
+  t_.host.ExpectDialog("NOTABLES").Click(kNoTablesConnect);
+  t_.host.ExpectDialog("CURCONNECT")
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, kDsListBox), std::vector<std::string>{"TabBare"});
+      })
+      .Click(kCurAdd)
+      .Check([](const Dialog& d) {
+        const Window* list = d.Child(kDsListBox);
+        EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "TabAdded");
+      })
+      .Click(IDOK);
+  t_.host.ExpectDialog("DSLIST")
+      .Check([](const Dialog& d) {
+        std::vector<std::string> items = Items(d, kDsListBox);
+        EXPECT_EQ(std::find(items.begin(), items.end(), "TabBare"), items.end())
+            << "a connected source is not offered again";
+      })
+      .SelectText(kDsListBox, "TabAdded")
+      .Click(IDOK);
+  t_.host.ExpectDialog("LISTTABLES")
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"invoices"});
+      })
+      .Click(IDOK);
+  char table[32] = "";
+  EXPECT_EQ(Choose(table, sizeof table), 1);
+  EXPECT_STREQ(table, "invoices");
+  EXPECT_TRUE(recorded_.empty());
+  ASSERT_NE(ds_.DBIactiveConnection(), nullptr);
+  EXPECT_EQ(ds_.DBIactiveConnection()->name, "TabAdded");
+  EXPECT_EQ(t_.host.shown(), (std::vector<std::string>{"dialog NOTABLES", "dialog CURCONNECT",
+                                                       "dialog DSLIST", "dialog LISTTABLES"}));
+}
+
 TEST_F(TableDialogTest, ResultNamesTheOwnerOnlyWhenOneIsRemembered) {
   Use("TabCompose");
   TableChooser s(ds_, nullptr);
