@@ -2,10 +2,13 @@
 #include "dslist.h"
 
 #include <dlfcn.h>
+#include <odbcinst.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "dialogs/message.h"
 #include "ui/headless_host.h"
 #include "ui/host.h"
 #include "ui/modal.h"
@@ -46,6 +49,37 @@ std::function<int(bool, Window*)>& AdministratorOverride() {
   return admin;
 }
 
+std::function<void(const std::string&, void*)>& InstallerCallOverride() {
+  static std::function<void(const std::string&, void*)> call;
+  return call;
+}
+
+constexpr char kOdbcInstallerLibrary[] = "libodbcinst.so.2";
+
+// The directories the dynamic loader trusts by default, multiarch first.
+std::vector<std::string> SystemLibraryDirs() {
+#if defined(__x86_64__)
+  const char* triplet = "x86_64-linux-gnu";
+#elif defined(__aarch64__)
+  const char* triplet = "aarch64-linux-gnu";
+#elif defined(__i386__)
+  const char* triplet = "i386-linux-gnu";
+#elif defined(__arm__)
+  const char* triplet = "arm-linux-gnueabihf";
+#elif defined(__riscv) && __riscv_xlen == 64
+  const char* triplet = "riscv64-linux-gnu";
+#else
+  const char* triplet = nullptr;
+#endif
+  std::vector<std::string> dirs;
+  if (triplet) {
+    dirs.push_back(std::string("/usr/lib/") + triplet);
+    dirs.push_back(std::string("/lib/") + triplet);
+  }
+  for (const char* d : {"/usr/lib64", "/lib64", "/usr/lib", "/lib"}) dirs.push_back(d);
+  return dirs;
+}
+
 std::string Cut32(const std::string& s) { return s.substr(0, 32); }
 
 class WaitCursor {
@@ -81,6 +115,7 @@ class DsListDlgProc : public DialogHandler {
       d.EndDialog(kDsListNoList);
       return true;
     }
+    dialogs::CentreWindow(d);
     if (s_.compatibleOnly) d.SetText("Available Data Source Connections");
     Window* list = d.Child(kDsListBox);
     for (const std::string& n : names) list->AddString(n);
@@ -172,6 +207,7 @@ class CurConnectDlgProc : public DialogHandler {
   bool OnInit(Dialog& d) override {
     s_.sourceCount = s_.ds.DBIcountSources();
     d.Child(IDOK)->SetText(select_ ? "&Select" : "&Close");
+    dialogs::CentreWindow(d);
     Refill(d);
     UpdateDisconnectButton(d);
     Window* list = d.Child(kDsListBox);
@@ -279,7 +315,7 @@ void CopyBounded(const std::string& text, char* buf, int32_t size) {
   buf[n] = '\0';
 }
 
-using ManageDataSourcesFn = int (*)(void*);
+using ManageDataSourcesFn = BOOL (*)(HWND);
 
 }  // namespace
 
@@ -353,19 +389,42 @@ void SetOdbcAdministrator(std::function<int(bool, Window*)> admin) {
   AdministratorOverride() = std::move(admin);
 }
 
+void SetOdbcInstallerCall(std::function<void(const std::string&, void*)> call) {
+  InstallerCallOverride() = std::move(call);
+}
+
+std::string OdbcInstallerPath() {
+  for (const std::string& dir : SystemLibraryDirs()) {
+    const std::string path = dir + "/" + kOdbcInstallerLibrary;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return {};
+}
+
 int RunOdbcAdministrator(bool run, Window* parent) {
   if (AdministratorOverride()) return AdministratorOverride()(run, parent);
   // Headless and scripted hosts cannot show the administrator's own windows.
   Host& host = CurrentHost();
   if (dynamic_cast<HeadlessHost*>(&host) || dynamic_cast<ScriptedHost*>(&host)) return 0;
-  // The library name only: the loader looks on the system's library path, never in the
-  // current folder.
-  void* lib = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return 0;
-  if (run) {
-    if (auto fn = reinterpret_cast<ManageDataSourcesFn>(dlsym(lib, "SQLManageDataSources")))
-      fn(parent);
+  const std::string path = OdbcInstallerPath();
+  if (path.empty()) return 0;
+  if (!run) return 1;
+  // unixODBC reads its window argument as an ODBCINSTWND. An empty plugin name leaves the
+  // choice of UI to unixODBC's own settings, and no window of this model is handed on: a
+  // toolkit plugin could do nothing with it.
+  (void)parent;
+  ODBCINSTWND window{};
+  window.szUI[0] = '\0';
+  window.hWnd = nullptr;
+  if (InstallerCallOverride()) {
+    InstallerCallOverride()(path, &window);
+    return 1;
   }
+  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return 1;
+  if (auto fn = reinterpret_cast<ManageDataSourcesFn>(dlsym(lib, "SQLManageDataSources")))
+    fn(&window);
   dlclose(lib);
   return 1;
 }

@@ -54,15 +54,23 @@ int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
                      const std::function<void(char, const std::string&)>& record, char* dsBuf,
                      int32_t dsSize);
 
-// Gives the layer its dataSourceDialog: "DSLIST" when some configured data source is not yet
-// connected, else "CURCONNECT" in select mode. Both report 0 when a connection is active.
+// Gives the layer its dataSourceDialog: "DSLIST" in connect mode while the document has no
+// connection, else "CURCONNECT" in select mode. Both report 0 when a connection is active.
 void InstallDataSourceDialog(KvDataSourceState& ds, CKvDoc* doc);
 
 // The ODBC administrator: 1 when it can be shown; with run set it is shown. It is the
-// installer library of unixODBC, looked up by its library name on the system's library path,
-// and only on a host that can show another program's windows (never headless).
+// installer library of unixODBC (OdbcInstallerPath), and only on a host that can show another
+// program's windows (never headless or scripted).
 int RunOdbcAdministrator(bool run, ui::Window* parent);
 // Tests stand in for the administrator (unset: the real one).
 void SetOdbcAdministrator(std::function<int(bool run, ui::Window* parent)> admin);
+
+// unixODBC's installer library, libodbcinst.so.2, by its full path in the first of the
+// system's library directories that holds it; never found through the current folder, PATH
+// or LD_LIBRARY_PATH. Empty when none holds it.
+std::string OdbcInstallerPath();
+// Tests stand in for loading the installer and calling its SQLManageDataSources: call gets
+// the library's path and the window argument it would be handed (unset: the real call).
+void SetOdbcInstallerCall(std::function<void(const std::string& path, void* window)> call);
 
 }  // namespace ktw::rt
