@@ -13,6 +13,7 @@ namespace ktw::rt {
 int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
+  ClearBlankBuffer(dsBuf, dsSize);
   auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
   KvDataSourceState* ds = DataSourceStateOf(h->document());
   if (!ds) {
@@ -29,6 +30,9 @@ int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, ch
   (void)password;
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
+  // Space-filled buffers are empty inputs: the table and data source are then asked for.
+  ClearBlankBuffer(tableBuf, tableSize);
+  ClearBlankBuffer(dsBuf, dsSize);
   auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
   KvDataSourceState* ds = DataSourceStateOf(h->document());
   if (!ds) {
