@@ -1,0 +1,72 @@
+// Review of the report file dialog's data-source reader: a report that is open in the same
+// document answers with the live connection.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datasource.h"
+#include "datasource_link.h"
+#include "doclib/KvDoc.h"
+#include "open_fixture.h"
+#include "platform/paths.h"
+#include "platform/storage.h"
+#include "qe/testing/odbc_sandbox.h"
+#include "reportfile.h"
+#include "text_util.h"
+
+namespace {
+
+using namespace ktw::rt;
+using ktw::testing::ReportBuilder;
+namespace plat = ktw::platform;
+
+class LiveReportSource : public OpenFixture {
+ protected:
+  void SetUp() override {
+    OpenFixture::SetUp();
+    sandbox_.AddSqlite("review_live");
+  }
+  void TearDown() override {
+    sandbox_.RemoveSource("review_live");
+    OpenFixture::TearDown();
+  }
+  ktw::qe::testing::OdbcSandbox& sandbox_ = ktw::qe::testing::OdbcSandbox::Shared();
+};
+
+TEST_F(LiveReportSource, AReportHeldOpenInTheDocumentShowsTheActiveConnection) {
+  const std::string path =
+      WriteCompound("held.ktw", ReportBuilder().DataSource("StoredName").MasterTable("T"));
+  const std::string other =
+      WriteCompound("other.ktw", ReportBuilder().DataSource("OtherName").MasterTable("T"));
+  const int32_t h = Export_getNewReportHandle("test");
+  ASSERT_GT(h, 0);
+  CKvDoc* doc = Handle(h)->document();
+  KvDataSourceState* ds = DataSourceStateOf(doc);
+  ASSERT_NE(ds, nullptr);
+  ASSERT_EQ(ds->DBIconnect("review_live", false, true), 1);
+  ds->DBIsetActive("review_live");
+
+  // Readable: the report's own record answers, whatever is connected.
+  ReportSourceInfo info;
+  ASSERT_TRUE(GetReportDataSource(doc, path, info));
+  EXPECT_EQ(info.dataSource, "StoredName");
+
+  // Held open (exclusively) while it is the document's own report: the live connection.
+  plat::StgStatus status = plat::STG_OK;
+  auto held = plat::CompoundFile::Open(plat::HostPath(path), plat::StgAccess::Read,
+                                       plat::StgShare::Exclusive, &status);
+  ASSERT_TRUE(held);
+  CopyCut(doc->WorkReportPath(), CKvDoc::kWorkPathSize, path);
+  ASSERT_TRUE(GetReportDataSource(doc, path, info));
+  EXPECT_EQ(info.dataSource, "review_live");
+  EXPECT_EQ(info.connectString.find("PWD"), std::string::npos) << "no login in the text";
+
+  // Held open but another document's report: nothing to show.
+  CopyCut(doc->WorkReportPath(), CKvDoc::kWorkPathSize, other);
+  EXPECT_FALSE(GetReportDataSource(doc, path, info));
+  EXPECT_EQ(info.dataSource, "");
+  held.reset();
+  EXPECT_EQ(Export_endReport(h), 1);
+}
+
+}  // namespace
