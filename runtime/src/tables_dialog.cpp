@@ -128,6 +128,9 @@ class ListTablesDlgProc : public DialogHandler {
     d.SetText(purpose_ == 1 || purpose_ == 2 ? "Master  Table" : "Related Table");
     d.Child(IDOK)->Enable(false);
     s_.SplitTableName(s_.requested);
+    // The requested owner and table, kept before a database switch forgets the owner.
+    const bool ownerGiven = s_.requested.find('.') != std::string::npos;
+    const std::string wantOwner = ownerGiven ? s_.owner : "", wantTable = s_.table;
     s_.allOwners = true;
     const bool sqlServer = s_.ds.IsSqlServerPlatform();
     if (sqlServer) {
@@ -150,6 +153,7 @@ class ListTablesDlgProc : public DialogHandler {
       if (NoTablesFlow(d)) return true;
     }
     FillOwners(d);
+    SelectRequested(d, wantOwner, wantTable);
     d.SetFocus(kTableList);
     return true;
   }
@@ -217,6 +221,17 @@ class ListTablesDlgProc : public DialogHandler {
     }
     FillOwners(d);
     d.SetFocus(kTableList);
+  }
+  // Selects the requested table's entry as the list shows it: owner and table, or the bare name
+  // in one owner's view. (A name with a database in front matches no entry by itself.)
+  void SelectRequested(Dialog& d, const std::string& owner, const std::string& table) {
+    if (table.empty() || (!s_.allOwners && !owner.empty() && !EqualsNoCase(owner, s_.owner)))
+      return;
+    Window* list = d.Child(kTableList);
+    int at = list->FindStringExact(-1, s_.allOwners && !owner.empty() ? owner + "." + table : table);
+    if (at == LB_ERR) return;
+    list->SetCurSel(at);
+    d.Child(IDOK)->Enable(true);
   }
   void FillOwners(Dialog& d) {
     Window* combo = d.Child(kOwnerCombo);
@@ -641,6 +656,7 @@ int TableChooser::FillTableList(Dialog& d) {
     CurrentHost().SetCursor(Cursor::Arrow);
     if (rc != 1) {
       ds.Record("Cannot fetch table names");
+      dialogs::ShowStopMessage(doc, &d, "Cannot fetch table names");
       return 0;
     }
     if (rows.empty()) return 2;
