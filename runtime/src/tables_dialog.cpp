@@ -645,12 +645,15 @@ int TableChooser::FillTableList(Dialog& d) {
     int rc;
     std::vector<std::string> rows;
     while ((rc = ds.DBIfetchNextRecord()) == 0) {
+      // A Jet driver lists linked databases' tables too; the catalog column names each one's
+      // database.
+      if (ds.ProfileJetDBFilter()) {
+        const char* catalog = ds.DBIgetRecordText(1, 1, '\x01');
+        if (!catalog || !EqualsNoCase(catalog, dbName)) continue;
+      }
       const char* text = ds.DBIgetRecordText(2, 4, '\x01');
       if (!text) continue;
-      std::string row = text;
-      if (ds.ProfileJetDBFilter() && !EqualsNoCase(row.substr(0, row.find('\x01')), dbName))
-        continue;
-      rows.push_back(row);
+      rows.push_back(text);
     }
     ds.DBIendSQL();
     CurrentHost().SetCursor(Cursor::Arrow);
