@@ -57,6 +57,31 @@ TEST_F(ReviewDsListTest, BothDialogsAreCentredOnTheScreen) {
   EXPECT_EQ(s.RunCurConnect(nullptr, true), kCurConnectCancelled);
 }
 
+TEST_F(ReviewDsListTest, F1IsTakenAndIgnoredAndTheNestedListSharesOneHook) {
+  Add("HelpA");
+  Add("HelpB");
+  ASSERT_EQ(ds_.DBIconnect("HelpA", false, true), 1) << LastError();
+  TestHost t;
+  auto stillOpen = [](const Dialog& d) {
+    EXPECT_FALSE(d.ended());
+    EXPECT_TRUE(HelpHookInstalled());
+  };
+  t.host.ExpectDialog("CURCONNECT")
+      .Key(VK_F1)
+      .Check(stillOpen)
+      .Click(kCurAdd)
+      .Check([](const Dialog&) {
+        EXPECT_TRUE(HelpHookInstalled()) << "the nested list's end keeps the outer hook";
+        EXPECT_EQ(HelpHookNesting(), 1);
+      })
+      .Click(IDCANCEL);
+  t.host.ExpectDialog("DSLIST").Key(VK_F1).Check(stillOpen).Click(IDCANCEL);
+  DataSourceDialogs s(ds_, nullptr);
+  EXPECT_EQ(s.RunCurConnect(nullptr, false), kCurConnectCancelled);
+  EXPECT_EQ(HelpHookNesting(), 0);
+  EXPECT_FALSE(HelpHookInstalled());
+}
+
 // A host that can show other programs' windows (a desktop), unlike the headless and scripted
 // ones: the administrator is offered there.
 class DesktopHost : public Host {

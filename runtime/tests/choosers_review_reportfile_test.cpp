@@ -13,6 +13,7 @@
 #include "qe/testing/odbc_sandbox.h"
 #include "reportfile.h"
 #include "text_util.h"
+#include "ui/scripted_gtest.h"
 
 namespace {
 
@@ -67,6 +68,19 @@ TEST_F(LiveReportSource, AReportHeldOpenInTheDocumentShowsTheActiveConnection) {
   EXPECT_EQ(info.dataSource, "");
   held.reset();
   EXPECT_EQ(Export_endReport(h), 1);
+}
+
+TEST_F(LiveReportSource, F1KeepsTheReportChoosersOpen) {
+  const std::string lib = WriteLibrary("H.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
+  ktw::ui::TestHost t;
+  auto open = [](const ktw::ui::Dialog& d) { EXPECT_FALSE(d.ended()); };
+  t.host.ExpectDialog(kReportFileTemplate).Key(ktw::ui::VK_F1).Check(open).Click(ktw::ui::IDCANCEL);
+  t.host.ExpectDialog("DREPPICK").Key(ktw::ui::VK_F1).Check(open).Click(ktw::ui::IDCANCEL);
+  EXPECT_EQ(Choose("", ""), 0);
+  EXPECT_EQ(LastError(0).letter, 'C');
+  EXPECT_EQ(Choose(lib, ""), 0);
+  EXPECT_EQ(LastError(0).letter, 'C');
+  EXPECT_EQ(t.host.beeps(), 0);
 }
 
 }  // namespace
