@@ -202,7 +202,8 @@ int ReadListDataSources(CKvDoc* doc, KvLibrary* library, KvReportListEntry* list
 bool RunReportPicker(CKvDoc* doc, PickedReport& picked) {
   if (!doc) return false;
   ReportPicker picker(doc);
-  const intptr_t r = ui::RunModalDialog(doc, nullptr, &picker, kReportPickTemplate, 0);
+  // Owned by the active window, so that a caller's own dialog stays below the picker.
+  const intptr_t r = ui::RunModalDialog(doc, ui::ActiveDialog(), &picker, kReportPickTemplate, 0);
   if (r != 1 || picker.first() < 0) {
     picker.Abandon();
     doc->m_reportFirstRecord = static_cast<uint32_t>(-1);

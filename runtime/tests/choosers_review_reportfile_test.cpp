@@ -1,11 +1,12 @@
-// Review of the report file dialog's data-source reader: a report that is open in the same
-// document answers with the live connection.
+// Review of the report choosers: the file dialog's data-source reader (a report that is open in
+// the same document answers with the live connection), F1, and the picker's owner.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "datasource.h"
 #include "datasource_link.h"
+#include "dialogs/message.h"
 #include "doclib/KvDoc.h"
 #include "open_fixture.h"
 #include "platform/paths.h"
@@ -21,7 +22,7 @@ using namespace ktw::rt;
 using ktw::testing::ReportBuilder;
 namespace plat = ktw::platform;
 
-class LiveReportSource : public OpenFixture {
+class ReviewReportChoosers : public OpenFixture {
  protected:
   void SetUp() override {
     OpenFixture::SetUp();
@@ -34,7 +35,7 @@ class LiveReportSource : public OpenFixture {
   ktw::qe::testing::OdbcSandbox& sandbox_ = ktw::qe::testing::OdbcSandbox::Shared();
 };
 
-TEST_F(LiveReportSource, AReportHeldOpenInTheDocumentShowsTheActiveConnection) {
+TEST_F(ReviewReportChoosers, AReportHeldOpenInTheDocumentShowsTheActiveConnection) {
   const std::string path =
       WriteCompound("held.ktw", ReportBuilder().DataSource("StoredName").MasterTable("T"));
   const std::string other =
@@ -70,7 +71,7 @@ TEST_F(LiveReportSource, AReportHeldOpenInTheDocumentShowsTheActiveConnection) {
   EXPECT_EQ(Export_endReport(h), 1);
 }
 
-TEST_F(LiveReportSource, F1KeepsTheReportChoosersOpen) {
+TEST_F(ReviewReportChoosers, F1KeepsTheReportChoosersOpen) {
   const std::string lib = WriteLibrary("H.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
   ktw::ui::TestHost t;
   auto open = [](const ktw::ui::Dialog& d) { EXPECT_FALSE(d.ended()); };
@@ -81,6 +82,25 @@ TEST_F(LiveReportSource, F1KeepsTheReportChoosersOpen) {
   EXPECT_EQ(Choose(lib, ""), 0);
   EXPECT_EQ(LastError(0).letter, 'C');
   EXPECT_EQ(t.host.beeps(), 0);
+}
+
+TEST_F(ReviewReportChoosers, ThePickerIsOwnedByTheActiveWindow) {
+  const std::string lib = WriteLibrary("O.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
+  ktw::ui::TestHost t;
+  const ktw::ui::Window* outer = nullptr;
+  int32_t h = 0;
+  // chooseReport called while a dialog of the caller's is up (here: the message dialog).
+  t.host.ExpectDialog("DEx_Mess").Do([&](ktw::ui::Dialog& d) {
+    outer = &d;
+    h = Choose(lib, "");
+    d.EndDialog(1);
+  });
+  t.host.ExpectDialog("DREPPICK")
+      .Check([&](const ktw::ui::Dialog& d) { EXPECT_EQ(d.owner(), outer); })
+      .Click(ktw::ui::IDOK);
+  ktw::dialogs::ShowMessageDialog(nullptr, nullptr, "outer", "", 0);
+  EXPECT_GT(h, 0) << LastError(0).message;
+  EXPECT_EQ(Export_endReport(h), 1);
 }
 
 }  // namespace
