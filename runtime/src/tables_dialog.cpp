@@ -97,8 +97,9 @@ class NoTablesDlgProc : public DialogHandler {
     bool showsActive = dsName_.empty() || (a && EqualsNoCase(a->name, dsName_));
     d.Child(202)->SetText(!dsName_.empty() ? dsName_ : a ? a->name : "");
     char db[261] = {};
+    // Only shown: a connection made to ask for it is not kept.
     int got = showsActive ? ds_.DBIactiveDatabaseName(db, sizeof db)
-                          : ds_.DBIgetDatabaseName(dsName_.c_str(), db, sizeof db, true);
+                          : ds_.DBIgetDatabaseName(dsName_.c_str(), db, sizeof db, false);
     if (got == 1) {
       std::string text = db;
       if (text.size() >= 26) text = dialogs::ShortenPath(text, 41);
@@ -360,8 +361,10 @@ class ListDsTablesDlgProc : public DialogHandler {
     DataSourceConnection* a = s_.ds.DBIactiveConnection();
     bool isActive = a && EqualsNoCase(a->name, s_.dsName);
     char db[261] = {};
+    // Another data source is reached through "KV EDIT JOIN" on its database; a connection
+    // made to ask for that database is not kept.
     int got = isActive ? s_.ds.DBIactiveDatabaseName(db, sizeof db)
-                       : s_.ds.DBIgetDatabaseName(s_.dsName.c_str(), db, sizeof db, true);
+                       : s_.ds.DBIgetDatabaseName(s_.dsName.c_str(), db, sizeof db, false);
     if (got != 1) return Fail(d);
     database_ = db;
     std::string joinTo;

@@ -38,6 +38,9 @@ class FakeServerApi : public ktw::qe::OdbcApi {
   std::map<std::string, std::vector<CatalogRow>> tables;
   std::set<std::string> tablesFail;    // databases whose table list cannot be had
   std::set<std::string> fetchFails;    // databases whose table list fails on its first row
+  // ---- Driver information ----
+  // A driver of file-based data sources reports no owners (SQLite reports some).
+  bool noOwners = false;
   // ---- The driver's setup library ----
   // Unset: the real installer call. Set: its answer, after whatever it does.
   std::function<bool(const std::string& driver, const std::string& attributes)> configure;
@@ -87,6 +90,14 @@ class FakeServerApi : public ktw::qe::OdbcApi {
     return OdbcApi::ExecDirect(stmt, literal.c_str());
   }
 
+  SQLRETURN GetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT max,
+                    SQLSMALLINT* len) override {
+    if (noOwners && type == SQL_MAX_OWNER_NAME_LEN && value) {
+      *static_cast<SQLUSMALLINT*>(value) = 0;
+      return SQL_SUCCESS;
+    }
+    return OdbcApi::GetInfo(dbc, type, value, max, len);
+  }
   SQLRETURN Fetch(SQLHSTMT stmt) override {
     if (failingFetch_.count(stmt)) return SQL_ERROR;
     return OdbcApi::Fetch(stmt);
