@@ -198,14 +198,16 @@ TEST_F(SqlServerTablesTest, CancelSwitchesBackToTheOpeningDatabase) {
   }
 }
 
-TEST_F(SqlServerTablesTest, DatabaseListThatCannotBeHadIsShownAndRecorded) {
+TEST_F(SqlServerTablesTest, FailureWhileOpeningIsShownAndRecordedAsADatabaseError) {
   struct Case {
     bool fails;
     Strings names;
+    const char* requested;
     const char* message;
   };
-  const Case cases[] = {{true, {"master"}, "Cannot fetch database names"},
-                        {false, {}, "No database names found"}};
+  const Case cases[] = {{true, {"master"}, "", "Cannot fetch database names"},
+                        {false, {}, "", "No database names found"},
+                        {false, {"master", "flaky"}, "flaky.dbo.gone", "Cannot fetch table names"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     api_.databaseListFails = c.fails;
@@ -214,12 +216,12 @@ TEST_F(SqlServerTablesTest, DatabaseListThatCannotBeHadIsShownAndRecorded) {
     t_.host.ExpectDialog("DEx_Mess")
         .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), c.message); })
         .Click(IDOK);
-    std::string table;
+    std::string table = c.requested;
     EXPECT_EQ(Choose(table), 0);
     EXPECT_EQ(recorded_, Strings{std::string("D ") + c.message});
   }
   // The table dialog ended while it opened: it was never shown.
-  EXPECT_EQ(t_.host.shown(), (Strings{"dialog DEx_Mess", "dialog DEx_Mess"}));
+  EXPECT_EQ(t_.host.shown(), (Strings{"dialog DEx_Mess", "dialog DEx_Mess", "dialog DEx_Mess"}));
 }
 
 }  // namespace
