@@ -427,7 +427,7 @@ int KvDataSourceState::OpenDataSource(const char* name) {
 
 int KvDataSourceState::PickDataSource(bool leaveNoneActive) {
   // The dialogs record their own outcome (a cancellation is "C", not a database error).
-  int rc = dataSourceDialog ? dataSourceDialog() : 0;
+  int rc = dataSourceDialog ? dataSourceDialog() : 2;
   if (rc != 0 && leaveNoneActive) DBIsetActive(nullptr);
   return rc;
 }

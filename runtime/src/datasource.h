@@ -134,8 +134,8 @@ struct KvDataSourceState {
   // 0 not (nothing active then). A cancelled first try is not repeated.
   int OpenDataSource(const char* name);
   // The data-source dialogs (configured sources without a connection, else the connected
-  // ones); unset, the result is 0 (cancelled). With leaveNoneActive, a non-zero result leaves no
-  // connection active.
+  // ones): 0 connected, else not (2 cancelled). Unset, the result is 2: nothing was picked.
+  // With leaveNoneActive, a non-zero result leaves no connection active.
   std::function<int()> dataSourceDialog;
   int PickDataSource(bool leaveNoneActive);
 

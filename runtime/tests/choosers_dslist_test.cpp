@@ -255,6 +255,9 @@ TEST_F(DsListTest, PickDataSourceThroughTheInstalledDialogs) {
   t_.host.ExpectDialog("CURCONNECT").Click(IDCANCEL);
   EXPECT_NE(ds_.PickDataSource(true), 0);
   EXPECT_EQ(ds_.DBIactiveConnection(), nullptr);
+  // Without dialogs nothing is picked, which never reads as connected.
+  ds_.dataSourceDialog = nullptr;
+  EXPECT_EQ(ds_.PickDataSource(false), kDsListCancelled);
 }
 
 // The database library cannot list the data sources.
