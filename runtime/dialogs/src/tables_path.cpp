@@ -1,4 +1,5 @@
-// ShortenPath over Windows-style paths (backslashes, an optional drive letter).
+// ShortenPath over Windows-style paths (backslashes, an optional drive letter) and host paths
+// (slashes).
 #include "dialogs/tables_path.h"
 
 #include <algorithm>
@@ -18,27 +19,30 @@ std::string ShortenPath(std::string_view path, size_t outSize) {
                                                            : path.substr(0, lastSep + 1);
   std::string_view file = path.substr(dir.size());  // file name and extension
 
+  // A directory written with slashes only (a host path) is shortened by its slashes.
+  const char sep = dir.find('\\') == std::string_view::npos && !dir.empty() ? '/' : '\\';
+  const std::string one(1, sep);
   std::string shortDir;
   if (!dir.empty()) {
-    size_t seps = static_cast<size_t>(std::count(dir.begin(), dir.end(), '\\'));
+    size_t seps = static_cast<size_t>(std::count(dir.begin(), dir.end(), sep));
     if (seps < 2) {
-      shortDir = "\\";
+      shortDir = one;
     } else if (seps == 2) {
-      shortDir = "\\...\\";
+      shortDir = one + "..." + one;
     } else {
-      // Keep the directory up to its second backslash (the third after a UNC "\\" start).
-      size_t keep = dir.size() >= 2 && dir[0] == '\\' && dir[1] == '\\' ? 3 : 2;
+      // Keep the directory up to its second separator (the third after a UNC "\\" start).
+      size_t keep = dir.size() >= 2 && dir[0] == sep && dir[1] == sep ? 3 : 2;
       size_t at = 0, seen = 0;
       for (; at < dir.size(); ++at)
-        if (dir[at] == '\\' && ++seen == keep) break;
+        if (dir[at] == sep && ++seen == keep) break;
       shortDir.assign(dir.substr(0, std::min(at + 1, dir.size())));
       shortDir += "...";
       if (seps > 3) {
-        // From the backslash before the last component (dir ends with one).
-        size_t before = dir.find_last_of('\\', dir.size() >= 2 ? dir.size() - 2 : 0);
+        // From the separator before the last component (dir ends with one).
+        size_t before = dir.find_last_of(sep, dir.size() >= 2 ? dir.size() - 2 : 0);
         shortDir.append(dir.substr(before));
       } else {
-        shortDir += "\\";
+        shortDir += one;
       }
     }
   }

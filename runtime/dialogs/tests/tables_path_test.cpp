@@ -24,6 +24,11 @@ TEST(ShortenPathTest, KeepsDriveDirectoryEndsAndFileName) {
       {"\\DATA\\SALES\\2024\\REPORTS\\X.DBF", "\\DATA\\...\\REPORTS\\X.DBF"},
       {"\\\\server\\share\\sales\\2024\\X.DBF", "\\\\server\\...\\2024\\X.DBF"},
       {"D:\\DATA\\SALES\\2024\\", "D:\\DATA\\...\\2024\\"},
+      // Host paths are shortened by their slashes.
+      {"/srv/data/sales/2024/x.db", "/srv/.../2024/x.db"},
+      {"/srv/data/x.db", "/srv/.../x.db"},
+      {"/srv/x.db", "/.../x.db"},
+      {"/x.db", "/x.db"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortenPath(c.path, 260), c.shortened) << c.path;
 }
