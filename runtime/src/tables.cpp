@@ -89,12 +89,13 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   }
   std::string table(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
   if (!BuildFieldList(table)) return 0;
-  if (fullNameBuf && fullNameSize >= tableSize) {
-    CopyOut(table, fullNameBuf, static_cast<size_t>(fullNameSize));
-    ds_.DBInormaliseName(fullNameBuf, tableBuf);
-  } else {
-    ds_.DBInormaliseName(tableBuf, tableBuf);
-  }
+  // The name is normalised from what was read at tableSize, and written back cut to that
+  // size: a name that filled the caller's buffer has no NUL of its own to stop at.
+  std::string normal(table.size() + 1, '\0');
+  ds_.DBInormaliseName(table.c_str(), normal.data());
+  normal.resize(strlen(normal.c_str()));
+  if (fullNameBuf && fullNameSize >= tableSize) CopyOut(table, fullNameBuf, fullNameSize);
+  CopyOut(normal, tableBuf, tableSize);
   return 1;
 }
 
