@@ -274,6 +274,9 @@ bool ReadRow(Statement& s) {
   for (size_t i = 0; i < s.cols.size(); ++i) {
     std::string value;
     char chunk[1024];
+    // What the driver said it delivered, counted apart from what was kept: a chunk of NULs
+    // adds nothing to the value but still counts against the bound.
+    size_t delivered = 0;
     for (;;) {
       SQLLEN ind = 0;
       SQLRETURN rc = Odbc().GetData(s.h, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, chunk,
@@ -288,11 +291,12 @@ bool ReadRow(Statement& s) {
                        ? sizeof chunk - 1
                        : static_cast<size_t>(std::max<SQLLEN>(ind, 0));
       value.append(chunk, strnlen(chunk, got));
+      delivered += std::max<size_t>(got, 1);
       if (!s.row[i]) s.row[i] = std::string();
       // SQL_SUCCESS_WITH_INFO with a filled chunk: truncated, more follows. Info on a value that
       // fitted is only a warning; and a driver that never stops answering is cut off.
       bool truncated = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof chunk);
-      if (rc == SQL_SUCCESS || !truncated || value.size() >= kMaxValueBytes) break;
+      if (rc == SQL_SUCCESS || !truncated || delivered >= kMaxValueBytes) break;
     }
     if (s.row[i]) *s.row[i] = std::move(value);
   }

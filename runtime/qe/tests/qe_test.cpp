@@ -212,10 +212,11 @@ struct WarningFetch : ktw::qe::OdbcApi {
   }
 };
 
-// A broken driver that keeps answering "success with info": with an empty value, or with
-// chunks of a value that never ends.
+// A broken driver that keeps answering "success with info": with an empty value, with
+// chunks of a value that never ends, or with empty chunks that claim that more follows.
 struct EndlessGetData : ktw::qe::OdbcApi {
   bool fill = false;
+  bool emptyChunks = false;
   int calls = 0;
   SQLRETURN GetData(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER value, SQLLEN max,
                     SQLLEN* ind) override {
@@ -227,7 +228,7 @@ struct EndlessGetData : ktw::qe::OdbcApi {
       *ind = SQL_NO_TOTAL;
     } else {
       out[0] = '\0';
-      *ind = 0;
+      *ind = emptyChunks ? SQL_NO_TOTAL : 0;
     }
     return SQL_SUCCESS_WITH_INFO;
   }
@@ -251,6 +252,15 @@ TEST_F(QeSqlite, ADriverThatNeverStopsAnsweringWithInfoDoesNotHangTheRead) {
   EXPECT_GE(value.size(), size_t{64} << 20);  // cut off, not read forever
   EXPECT_LT(value.size(), (size_t{64} << 20) + 1024);
   EXPECT_EQ(value.find_first_not_of('z'), std::string::npos);
+  qeEndSQL(s);
+
+  // Chunks that bring nothing still count against the bound.
+  endless.fill = false;
+  endless.emptyChunks = true;
+  s = qeExecSQL(conn_, "select 7");
+  ASSERT_NE(s, 0);
+  ASSERT_EQ(qeFetchNext(s), 0);
+  EXPECT_STREQ(qeValMultiChar(s, 1, 1, "", "", ","), ",");
   qeEndSQL(s);
 }
 
