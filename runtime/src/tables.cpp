@@ -65,8 +65,9 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
     ds_.SetLoginPassword(password);
     password_ = password;
   }
-  if (dsBuf[0]) {
-    std::string ds(dsBuf, strnlen(dsBuf, dsSize > 0 ? static_cast<size_t>(dsSize) : 0));
+  // The name is what the buffer holds within its size: a buffer without room names none.
+  std::string ds(dsBuf, strnlen(dsBuf, dsSize > 0 ? static_cast<size_t>(dsSize) : 0));
+  if (!ds.empty()) {
     if (ds_.DBIconnect(ds.c_str(), true, true) != 1) {
       record_('S', "Cannot connect to data source '" + ds + "'");
       return 0;

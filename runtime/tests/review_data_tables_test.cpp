@@ -40,6 +40,18 @@ TEST_F(ReviewTables, ATableNameFillingItsBufferIsNeverWrittenPast) {
   }
 }
 
+// A data-source buffer of size 0 holds no name, whatever its first byte: the active
+// connection serves, and no data source is connected under an empty name ("Default").
+TEST_F(ReviewTables, ADataSourceBufferOfSizeZeroNamesNoDataSource) {
+  char table[32] = "orders";
+  char dsn[33] = "nowhere";
+  ASSERT_EQ(sel_.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, 0), 1)
+      << (recorded_.empty() ? "" : recorded_.back().second);
+  EXPECT_EQ(ds_.DBIactiveConnection()->name, "review_tables");
+  EXPECT_EQ(ds_.DBIconnectionCount(), 1);
+  EXPECT_STREQ(dsn, "nowhere");  // nothing is written into a buffer without room
+}
+
 struct DriverNameFake : ktw::qe::OdbcApi {
   SQLRETURN GetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT max,
                     SQLSMALLINT* len) override {
