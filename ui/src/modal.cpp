@@ -43,26 +43,32 @@ intptr_t RunDialog(DialogHandler* handler, std::string_view templateName, Window
   Host& host = CurrentHost();
   if (tmpl == nullptr || !host.CanCreate(*tmpl)) return -1;
   auto dlg = std::make_unique<Dialog>(*tmpl, handler, owner, param);
-  ModalState& s = State();
-  s.running.push_back(dlg.get());
+  // The dialog leaves the running list however the run ends, an exception included (the
+  // exports catch them and the next dialog must not find this one active).
+  struct Running {
+    Dialog* d;
+    explicit Running(Dialog* dlg) : d(dlg) { State().running.push_back(d); }
+    ~Running() {
+      auto& r = State().running;
+      r.erase(std::remove(r.begin(), r.end(), d), r.end());
+    }
+  } running(dlg.get());
   dlg->Initialise();
   if (!dlg->ended()) host.RunModal(*dlg);
   // A host must not return with the dialog open; if one does, the dialog counts as cancelled.
   if (!dlg->ended()) dlg->EndDialog(IDCANCEL);
   dlg->Destroy();
-  s.running.erase(std::find(s.running.begin(), s.running.end(), dlg.get()));
   return dlg->result();
 }
 
 intptr_t RunModalDialog(CKvDoc* doc, Window* parent, DialogHandler* handler,
                         std::string_view templateName, intptr_t param) {
   if (handler == nullptr) return 0;
-  InstallDialogHelpHook(doc);
+  ScopedDialogHelpHook hook(doc);
   intptr_t result = RunDialog(handler, templateName, parent, param);
   if (result == -1)
     CurrentHost().MessageBox(nullptr, "Cannot display dialog box. Check available memory.",
                              "VELUMINA", MB_TASKMODAL);
-  RemoveDialogHelpHook(doc);
   return result;
 }
 

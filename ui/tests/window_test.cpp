@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,44 @@ TEST(ModalRunner, NestedDialogsShareOneHelpHookAndStackTheDocument) {
   EXPECT_FALSE(HelpHookInstalled());
   EXPECT_EQ(CurrentDocument(), nullptr);
   EXPECT_EQ(ModalDepth(), 0);
+}
+
+// The exports catch every exception (memory above all), so a dialog left by one must leave no
+// trace: no running dialog that is gone, no hook, no document of a finished run.
+TEST(ModalRunner, AnExceptionLeavingNestedDialogsRestoresTheRunnerState) {
+  CKvDoc outerDoc, innerDoc;
+  TestHost t;
+  Probe inner;
+  inner.command = [](Dialog&, int id, int) -> bool {
+    if (id == 104) throw std::bad_alloc();
+    return true;
+  };
+  Probe outer;
+  outer.command = [&](Dialog& d, int id, int) {
+    if (id == 104) RunModalDialog(&innerDoc, &d, &inner, "TESTDLG", 0);
+    return true;
+  };
+  t.host.ExpectDialog("TESTDLG").Click(104);
+  t.host.ExpectDialog("TESTDLG").Click(104);
+  EXPECT_THROW(RunModalDialog(&outerDoc, nullptr, &outer, "TESTDLG", 0), std::bad_alloc);
+  EXPECT_EQ(ModalDepth(), 0);
+  EXPECT_EQ(ActiveDialog(), nullptr);
+  EXPECT_EQ(HelpHookNesting(), 0);
+  EXPECT_FALSE(HelpHookInstalled());
+  EXPECT_EQ(CurrentDocument(), nullptr);
+  EXPECT_EQ(inner.destroyed, 1);
+  EXPECT_EQ(outer.destroyed, 1);
+
+  // The next dialog runs as if nothing had happened: one hook, F1 still its command 300.
+  Probe next;
+  next.command = [](Dialog& d, int id, int) {
+    EXPECT_EQ(HelpHookNesting(), 1);
+    EXPECT_EQ(ModalDepth(), 1);
+    d.EndDialog(id);
+    return true;
+  };
+  t.host.ExpectDialog("TESTDLG").Key(VK_F1);
+  EXPECT_EQ(RunModalDialog(&outerDoc, nullptr, &next, "TESTDLG", 0), kHelpCommand);
 }
 
 TEST(HelpHook, F1WithoutCtrlBecomesCommand300ToTheDialog) {

@@ -40,6 +40,17 @@ class ScopedCurrentDocument {
 void InstallDialogHelpHook(CKvDoc* doc);
 void RemoveDialogHelpHook(CKvDoc* doc);
 int HelpHookNesting();
+// Install for a scope; Remove when the scope ends, also by an exception.
+class ScopedDialogHelpHook {
+ public:
+  explicit ScopedDialogHelpHook(CKvDoc* doc) : doc_(doc) { InstallDialogHelpHook(doc); }
+  ~ScopedDialogHelpHook() { RemoveDialogHelpHook(doc_); }
+  ScopedDialogHelpHook(const ScopedDialogHelpHook&) = delete;
+  ScopedDialogHelpHook& operator=(const ScopedDialogHelpHook&) = delete;
+
+ private:
+  CKvDoc* doc_;
+};
 bool HelpHookInstalled();
 
 // Keyboard message filters, asked (innermost first) before a dialog handles a key; a filter
