@@ -459,9 +459,11 @@ int ChooseDirectory(DialogContext& ctx, Window* owner, std::string_view initialF
     return ChooseDirectoryClassic(ctx, owner, initialFile, initialDirectory, filterText,
                                   defaultExtension, title, fs);
   BrowseFolderCallback proc{std::string(title), std::string(initialDirectory), fs};
-  InstallDialogHelpHook(ctx.document());
-  intptr_t r = RunDialog(&proc, "KTW_BrowseFolder", owner, 0);
-  RemoveDialogHelpHook(ctx.document());
+  intptr_t r;
+  {
+    ScopedDialogHelpHook hook(ctx.document());
+    r = RunDialog(&proc, "KTW_BrowseFolder", owner, 0);
+  }
   // A folder that is no longer there has no file-system path.
   if (r != IDOK || proc.chosen().empty() || !fs.IsDirectory(proc.chosen())) return 0;
   ctx.set_chosen_directory(std::string_view(proc.chosen()).substr(0, kChosenMax));
@@ -490,9 +492,11 @@ int ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view i
       return inner.OnMessage(d, m, w, l);
     }
   } titled{proc, std::string(title)};
-  InstallDialogHelpHook(ctx.document());
-  intptr_t r = RunDialog(&titled, "KTW_ClassicDirectory", owner, 0);
-  RemoveDialogHelpHook(ctx.document());
+  intptr_t r;
+  {
+    ScopedDialogHelpHook hook(ctx.document());
+    r = RunDialog(&titled, "KTW_ClassicDirectory", owner, 0);
+  }
   // The file buffer is the chosen-directory text whatever the outcome.
   ctx.set_chosen_directory(std::string_view(proc.fileBuffer()).substr(0, kChosenMax));
   return r == 1 ? 1 : 0;

@@ -131,9 +131,11 @@ int CRuntimePrintDlg::ShowPrintDialog() {
   }
   // 2-3. The dialog, under the F1 hook.
   PrintDlgHookProc proc(*this, printers, current.device);
-  InstallDialogHelpHook(m_doc.document());
-  intptr_t r = RunDialog(&proc, "RuntimePrintDlg", nullptr, 0);
-  RemoveDialogHelpHook(m_doc.document());
+  intptr_t r;
+  {
+    ScopedDialogHelpHook hook(m_doc.document());
+    r = RunDialog(&proc, "RuntimePrintDlg", nullptr, 0);
+  }
   if (r == -1) {
     failure_ = "Cannot display the print dialog";
     return 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 
 #include "dialogs/directory.h"
@@ -285,6 +286,20 @@ TEST_F(TreeFixture, BrowserCancelAndAFolderWithoutAPathGiveNothing) {
   // Without the new shell the classic dialog serves.
   t.host.ExpectDialog("KTW_ClassicDirectory").Click(IDOK);
   EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF", "t", false), 1);
+}
+
+TEST_F(TreeFixture, AnExceptionInEitherChooserLeavesNoHookOrDocumentBehind) {
+  for (bool newShell : {true, false}) {
+    SCOPED_TRACE(newShell);
+    t.host.ExpectDialog(newShell ? "KTW_BrowseFolder" : "KTW_ClassicDirectory")
+        .Do([](Dialog&) { throw std::bad_alloc(); });
+    EXPECT_THROW(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF", "t", newShell),
+                 std::bad_alloc);
+    EXPECT_EQ(HelpHookNesting(), 0);
+    EXPECT_FALSE(HelpHookInstalled());
+    EXPECT_EQ(CurrentDocument(), nullptr);
+    EXPECT_EQ(ModalDepth(), 0);
+  }
 }
 
 }  // namespace

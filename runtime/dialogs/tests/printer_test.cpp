@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 #include "dialogs/printer.h"
 #include "fake_context.h"
@@ -160,6 +161,17 @@ TEST_F(PrinterFixture, LongNamesAreCutTo80InTheDocument) {
   EXPECT_EQ(std::string(big), std::string(80, 'P'));
   EXPECT_EQ(std::string(bigPort), std::string(80, 'Q'));
   EXPECT_EQ(ctx.names.driver, std::string(80, 'D'));
+}
+
+// An exception out of the print dialog (the export catches it) takes the F1 hook and the
+// document with it, so the next dialog starts from a clean runner.
+TEST_F(PrinterFixture, AnExceptionInTheDialogLeavesNoHookOrDocumentBehind) {
+  t.host.ExpectDialog("RuntimePrintDlg").Do([](Dialog&) { throw std::bad_alloc(); });
+  EXPECT_THROW(Choose(), std::bad_alloc);
+  EXPECT_EQ(HelpHookNesting(), 0);
+  EXPECT_FALSE(HelpHookInstalled());
+  EXPECT_EQ(CurrentDocument(), nullptr);
+  EXPECT_EQ(ModalDepth(), 0);
 }
 
 }  // namespace
