@@ -295,7 +295,7 @@ class ClassicDirectoryHook : public DialogHandler {
       d.Child(kFileNameEdit)->SetText(st_.initialPattern);
       return;
     }
-    fileBuffer_ = target.substr(0, 259);
+    fileBuffer_ = target;  // the chooser refuses what does not fit
     d.EndDialog(1);
   }
 
@@ -464,9 +464,12 @@ int ChooseDirectory(DialogContext& ctx, Window* owner, std::string_view initialF
     ScopedDialogHelpHook hook(ctx.document());
     r = RunDialog(&proc, "KTW_BrowseFolder", owner, 0);
   }
-  // A folder that is no longer there has no file-system path.
-  if (r != IDOK || proc.chosen().empty() || !fs.IsDirectory(proc.chosen())) return 0;
-  ctx.set_chosen_directory(std::string_view(proc.chosen()).substr(0, kChosenMax));
+  // A folder that is no longer there has no file-system path; one longer than the
+  // chosen-directory text has none that can be handed back (cut, it would name another).
+  if (r != IDOK || proc.chosen().empty() || proc.chosen().size() > kChosenMax ||
+      !fs.IsDirectory(proc.chosen()))
+    return 0;
+  ctx.set_chosen_directory(proc.chosen());
   return 1;
 }
 
@@ -497,8 +500,13 @@ int ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view i
     ScopedDialogHelpHook hook(ctx.document());
     r = RunDialog(&titled, "KTW_ClassicDirectory", owner, 0);
   }
-  // The file buffer is the chosen-directory text whatever the outcome.
-  ctx.set_chosen_directory(std::string_view(proc.fileBuffer()).substr(0, kChosenMax));
+  // The file buffer is the chosen-directory text whatever the outcome; a path too long for it
+  // is no choice (cut, it would name another directory) and leaves the text empty.
+  if (proc.fileBuffer().size() > kChosenMax) {
+    ctx.set_chosen_directory("");
+    return 0;
+  }
+  ctx.set_chosen_directory(proc.fileBuffer());
   return r == 1 ? 1 : 0;
 }
 

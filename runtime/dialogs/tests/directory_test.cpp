@@ -302,4 +302,29 @@ TEST_F(TreeFixture, AnExceptionInEitherChooserLeavesNoHookOrDocumentBehind) {
   }
 }
 
+// The chosen-directory text holds 259 characters: a longer path cannot be handed back, and a
+// shortened one would name another directory. Nothing is chosen then, as for a folder without
+// a file-system path.
+TEST_F(TreeFixture, APathLongerThanTheChosenDirectoryTextIsNotChosen) {
+  fs::path deep = root / "DATA" / std::string(100, 'a') / std::string(100, 'b') / std::string(60, 'c');
+  fs::create_directories(deep);
+  ASSERT_GT(deep.string().size(), 259u);
+
+  t.host.ExpectDialog("KTW_BrowseFolder").Key(VK_RETURN);  // OK on the folder it opened at
+  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", deep.string(), "", "", "t", true), 0);
+  EXPECT_EQ(ctx.chosenDirectory, "(unset)");
+
+  t.host.ExpectDialog("KTW_ClassicDirectory").Check([&](const Dialog& d) {
+    EXPECT_EQ(ReadListBoxPath(*d.Child(kDirectoryList)), ListPath(deep));
+  }).Click(IDOK);
+  EXPECT_EQ(Classic(deep.string()), 0);
+  EXPECT_EQ(ctx.chosenDirectory, "");
+
+  // One that fits is still chosen whole.
+  fs::path fits = root / "DATA" / std::string(100, 'a');
+  t.host.ExpectDialog("KTW_BrowseFolder").Key(VK_RETURN);
+  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", fits.string(), "", "", "t", true), 1);
+  EXPECT_EQ(ctx.chosenDirectory, fits.string());
+}
+
 }  // namespace
