@@ -2,6 +2,7 @@
 // walks the opcodes; this file gives it the report's field names with their aliases and the
 // document's regional date and time formats.
 #include <algorithm>
+#include <utility>
 
 #include "doclib/KvDates.h"
 #include "doclib/KvDoc.h"
@@ -45,10 +46,15 @@ bool ReportReader::FormatFilter(std::string& out) {
     KvTimeOfDay t = SplitTimeOfDay(micros);
     return FormatTime(intl, t.hour, t.minute, t.second);
   };
+  // DateOrder writes the three letters as "%c/%c/%c"; every one of the six orders counts.
+  static constexpr std::pair<const char*, filter::DateOrder> kOrders[] = {
+      {"m/d/y", filter::DateOrder::MDY}, {"d/m/y", filter::DateOrder::DMY},
+      {"y/m/d", filter::DateOrder::YMD}, {"y/d/m", filter::DateOrder::YDM},
+      {"d/y/m", filter::DateOrder::DYM}, {"m/y/d", filter::DateOrder::MYD},
+  };
   const std::string order = DateOrder(intl);
-  ctx.dateOrder = order.rfind("d", 0) == 0   ? filter::DateOrder::DMY
-                  : order.rfind("y", 0) == 0 ? filter::DateOrder::YMD
-                                             : filter::DateOrder::MDY;
+  for (const auto& [letters, value] : kOrders)
+    if (order == letters) ctx.dateOrder = value;
   out = filter::RenderFilter(decoded.tokens, ctx);
   return true;
 }

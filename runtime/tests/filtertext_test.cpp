@@ -138,6 +138,10 @@ TEST_F(FilterText, DateOrderFollowsTheShortDatePicture) {
   const std::pair<const char*, const char*> cases[] = {
       {"yy/MM/dd", "AMOUNT={1997/03/* }"},
       {"dd.MM.yyyy", "AMOUNT={* /03/1997}"},
+      // The other three orders the picture can give: y/d/m, d/y/m and m/y/d.
+      {"yyyy/dd/MM", "AMOUNT={1997/* /03}"},
+      {"dd/yyyy/MM", "AMOUNT={* /1997/03}"},
+      {"MM/yyyy/dd", "AMOUNT={03/1997/* }"},
   };
   for (auto [picture, text] : cases) {
     Intl(picture);

@@ -166,6 +166,9 @@ std::string FormatFilterDate(int32_t date, const RenderContext& ctx) {
     switch (ctx.dateOrder) {
       case DateOrder::DMY: return day + "/" + month + "/" + year;
       case DateOrder::YMD: return year + "/" + month + "/" + day;
+      case DateOrder::YDM: return year + "/" + day + "/" + month;
+      case DateOrder::DYM: return day + "/" + year + "/" + month;
+      case DateOrder::MYD: return month + "/" + year + "/" + day;
       case DateOrder::MDY: break;
     }
     return month + "/" + day + "/" + year;

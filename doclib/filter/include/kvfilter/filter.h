@@ -59,7 +59,8 @@ Decoded DecodeFilter(std::span<const uint8_t> data, bool wideFieldIds);
 // The most negative finite double: a missing number or time.
 bool IsMissingNumber(double value);
 
-enum class DateOrder { MDY, DMY, YMD };
+// The order of the date parts in the short-date picture: any of the six.
+enum class DateOrder { MDY, DMY, YMD, YDM, DYM, MYD };
 
 // What rendering needs from its surroundings.
 struct RenderContext {
