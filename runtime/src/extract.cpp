@@ -278,12 +278,11 @@ std::string ReportReader::Text(Bytes data, size_t pos, uint16_t type) const {
 bool ReportReader::ReadReportHeader() {
   std::vector<uint8_t> data;
   if (FindReportRecord({REC_HEADER}, true, data) != REC_HEADER) return false;
-  auto header = DecodeHeader(data);
-  if (!header) return Fail();
+  // Only the writer version is read here; a header too short to hold it counts as 0.
   CKvDoc* doc = handle_.document();
   if (doc && doc->m_repIO) {
-    doc->m_repIO->m_writerMajor = header->major;
-    doc->m_repIO->m_writerMinor = header->minor;
+    doc->m_repIO->m_writerMajor = data.size() > 0 ? data[0] : 0;
+    doc->m_repIO->m_writerMinor = data.size() > 1 ? data[1] : 0;
   }
   uint16_t t = FindReportRecord({REC_OEMTEXT}, false, data);
   if (t == kRecordFailed) return false;

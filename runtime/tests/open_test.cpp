@@ -90,6 +90,30 @@ TEST_P(OpenEach, BadReportsFailWithAReason) {
   }
 }
 
+// Only the writer version is taken from the header: a header shorter than its full layout
+// still opens, its missing version bytes counting as 0.
+TEST_P(OpenEach, ShortHeaderGivesTheWriterVersion) {
+  const std::vector<std::vector<uint8_t>> headers = {{6, 0}, {6}, {}};
+  for (const auto& header : headers) {
+    ReportBuilder b;
+    // Before writer version 7.1 a library keeps the output file running to the record's end.
+    b.WithoutHeader()
+        .Raw(REC_HEADER, header)
+        .DataSource("DS1")
+        .MasterTable("CUST")
+        .Raw(REC_PRINTER, {2, 0, 1, 0, 'O', 'U', 'T', '.', 'T', 'X', 'T'},
+             {2, 0, 1, 0, 'O', 'U', 'T', '.', 'T', 'X', 'T', 0});
+    int32_t h = OpenIn(GetParam(), b);
+    ASSERT_NE(h, 0) << header.size() << ": " << LastError().message;
+    EXPECT_EQ(Default(h, "RI_OUTFILE"), "OUT.TXT") << header.size();
+    EXPECT_EQ(Default(h, "RI_COPIES"), "2") << header.size();
+    CKvRepIO* io = Handle(h)->document()->m_repIO;
+    EXPECT_EQ(io->m_writerMajor, header.empty() ? 0u : 6u) << header.size();
+    EXPECT_EQ(io->m_writerMinor, 0u) << header.size();
+    ktw::rt::Export_endReport(h);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, OpenEach,
                          ::testing::Values(Container::Library, Container::Compound),
                          [](const auto& info) { return ContainerName(info.param); });
