@@ -434,8 +434,13 @@ bool ReportReader::FillKey(KeySource source, std::string& value) {
       if (t == kRecordEnd) return true;
       auto range = DecodePageRange(t, data);
       if (!range) return Fail();
-      std::snprintf(num, sizeof num, "%u", source == KeySource::BeginPage ? range->first
-                                                                           : range->last);
+      const uint32_t page = source == KeySource::BeginPage ? range->first : range->last;
+      // Record 13's u16 pages are never negative; record 63's u32 pages are written as the
+      // signed long of the 32-bit platform ("%ld").
+      if (RecordTypeIs(t, REC_PAGERANGE4))
+        std::snprintf(num, sizeof num, "%ld", static_cast<long>(static_cast<int32_t>(page)));
+      else
+        std::snprintf(num, sizeof num, "%u", page);
       value = num;
       return true;
     }

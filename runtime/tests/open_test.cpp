@@ -90,6 +90,17 @@ TEST_P(OpenEach, BadReportsFailWithAReason) {
   }
 }
 
+// The 32-bit page range is written as a signed long, so an end page of all ones reads "-1"
+// (its unsigned ten digits would not fit the key's nine characters).
+TEST_P(OpenEach, WidePageRangeIsWrittenSigned) {
+  ReportBuilder b = Minimal();
+  b.Raw(REC_PAGERANGE4, RecordBytes().U32(0, 5).U32(4, 0xFFFFFFFFu).d);
+  int32_t h = OpenIn(GetParam(), b);
+  ASSERT_NE(h, 0) << LastError().message;
+  EXPECT_EQ(Default(h, "RI_BEGPAGE"), "5");
+  EXPECT_EQ(Default(h, "RI_ENDPAGE"), "-1");
+}
+
 // Only the writer version is taken from the header: a header shorter than its full layout
 // still opens, its missing version bytes counting as 0.
 TEST_P(OpenEach, ShortHeaderGivesTheWriterVersion) {
