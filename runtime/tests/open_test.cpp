@@ -90,6 +90,18 @@ TEST_P(OpenEach, BadReportsFailWithAReason) {
   }
 }
 
+// Bit 0x8000 of a record type is ignored everywhere; bit 0x4000 (a record the conversion
+// wizard added) is cleared only when read from a report compound file.
+TEST_P(OpenEach, TypeBitsOfTheContainer) {
+  ReportBuilder b = Minimal();
+  b.Raw(0x4000 + REC_DATABASE, {'W', 'I', 'Z', 0}).Raw(0x8000 + REC_MEMOFILE, {4, 'M', 'E', 'M', 'O'},
+                                                       {'M', 'E', 'M', 'O', 0});
+  int32_t h = OpenIn(GetParam(), b);
+  ASSERT_NE(h, 0) << LastError().message;
+  EXPECT_EQ(Default(h, "RI_DB"), GetParam() == Container::Compound ? "WIZ" : "");
+  EXPECT_EQ(Default(h, "RI_MEMO"), "MEMO");
+}
+
 // The 32-bit page range is written as a signed long, so an end page of all ones reads "-1"
 // (its unsigned ten digits would not fit the key's nine characters).
 TEST_P(OpenEach, WidePageRangeIsWrittenSigned) {
