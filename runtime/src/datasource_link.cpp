@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datasource.h"
+#include "dialogs/message.h"
 #include "launcher.h"
 #include "doclib/KvDoc.h"
 #include "runtime/HandleTables.h"
@@ -46,6 +47,12 @@ KvDataSourceState* DataSourceStateOf(CKvDoc* doc) {
         state.SetLoginUser(h->userName ? h->userName->c_str() : nullptr);
         state.SetLoginPassword(h->password ? h->password->c_str() : nullptr);
       }
+    };
+    // The profile's questions (a text-file data source without its data-dictionary
+    // attribute) are asked in the runtime message dialog; the document has no owner window.
+    ds->showMessage = [doc](const std::string& text, int type) {
+      return ktw::dialogs::ShowMessageDialog(doc, nullptr, text,
+                                            ktw::dialogs::LibraryMessageCaption(), type);
     };
     composite->m_dataSource = ds;
   }
