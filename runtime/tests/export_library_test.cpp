@@ -1,5 +1,6 @@
 // The shared library's export table: exactly the listed names, ordinals in their order, and a
 // plain C caller that binds by ordinal.
+#include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,43 @@ TEST(ExportLibrary, OrdinalsFollowTheListAndTheAlphabet) {
   for (int bad : {0, -1, 103}) {
     EXPECT_EQ(ktw::rt::ExportNameOfOrdinal(bad), nullptr);
     EXPECT_EQ(ktrpt32_name_of_ordinal(bad), nullptr);
+  }
+}
+
+// Past the alphabetical block the order is neither alphabetical nor derivable: the table
+// functions and the four appended ones keep the numbers callers have bound.
+TEST(ExportLibrary, TableAndAppendedFunctionsKeepTheirOrdinals) {
+  const char* const tail[] = {"tabChooseTable",      "tabFreeHandle",   "tabGetFirstFieldInfo",
+                              "tabGetNextFieldInfo", "tabGetErrorInfo", "tabResetErrorInfo",
+                              "getAPIVersion",       "writeRuntimeRecord", "setLiveMode",
+                              "setLanguageID"};
+  for (int32_t i = 0; i < 10; ++i) {
+    EXPECT_STREQ(ktw::rt::ExportNameOfOrdinal(93 + i), tail[i]);
+    EXPECT_STREQ(ktrpt32_name_of_ordinal(93 + i), tail[i]);
+  }
+}
+
+// Unloading the library with handles still open ends them (a failed creation's holder
+// included), and loading it again starts from a clean table.
+TEST(ExportLibrary, UnloadWithOpenHandlesAndLoadAgain) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    void* lib = dlopen(KTRPT32_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto bind = [lib](int ordinal) { return dlsym(lib, ktrpt32_name_of_ordinal(ordinal)); };
+    auto newHandle = reinterpret_cast<ktrpt32_getNewReportHandle_fn>(bind(KTRPT32_ORD_getNewReportHandle));
+    auto errorInfo = reinterpret_cast<ktrpt32_getErrorInfo_fn>(bind(KTRPT32_ORD_getErrorInfo));
+    auto setCopies = reinterpret_cast<ktrpt32_setCopies_fn>(bind(KTRPT32_ORD_setCopies));
+    ASSERT_TRUE(newHandle && errorInfo && setCopies);
+    char msg[128] = "";
+    uint32_t letter = 0;
+    EXPECT_EQ(errorInfo(0, msg, sizeof msg, &letter), 0);
+    EXPECT_EQ(newHandle("first"), 1);
+    EXPECT_EQ(newHandle("second"), 2);
+    EXPECT_EQ(setCopies(2, 3), 1);
+    EXPECT_EQ(setCopies(7, 3), 0);  // leaves "Invalid report handle" on the holder
+    EXPECT_EQ(errorInfo(0, msg, sizeof msg, &letter), 1);
+    EXPECT_EQ(dlclose(lib), 0);
   }
 }
 
