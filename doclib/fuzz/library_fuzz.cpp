@@ -1,5 +1,6 @@
-// Opens arbitrary bytes as a report library, lists its directory, reads every report chain it
-// can reach as framed records, then adds a report to it. Must end without a crash or hang.
+// Opens arbitrary bytes as a report library, lists its directory with each entry's header and
+// description, reads every report chain it can reach as framed records, then adds a report to
+// it. Must end without a crash or hang.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,11 +16,12 @@ namespace plat = ktw::platform;
 
 namespace {
 
-// One scratch file per process, removed at exit.
+// One scratch file per process, removed at exit. It has an extension of its own: a bare name
+// would be opened with the default extension appended, which names a file that is not there.
 struct Scratch {
-  std::string path = "/tmp/ktw-libfuzz-XXXXXX";
+  std::string path = "/tmp/ktw-libfuzz-XXXXXX.lib";
   Scratch() {
-    int fd = mkstemp(path.data());
+    int fd = mkstemps(path.data(), 4);
     if (fd >= 0) close(fd);
   }
   ~Scratch() { unlink(path.c_str()); }
@@ -61,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (KvLibrary* lib = doc->OpenLibrary(path.c_str(), plat::FileShare::DenyNone,
                                         plat::FileAccess::ReadWrite, &type)) {
     KvReportListEntry* list = doc->ListReports(lib);
+    // The report picker's reading of every entry's header and description.
+    doc->m_curLibrary = lib;
+    doc->m_repIO->FillReportListInfo(list);
     int n = 0;
     for (auto* e = list; e && n < 50; e = e->next, ++n) ReadReport(doc, lib, e->firstRecord);
     if (list) {
