@@ -23,6 +23,12 @@ CReportHandle::CReportHandle() : cursor_(record_.end()), document_(CreateDocumen
 }
 
 CReportHandle::~CReportHandle() {
+  // A report still open (an exception ended its opening) holds a library or file of the
+  // document set: it is closed while the document is there, since the set frees its libraries.
+  if (report) {
+    report->Close();
+    report.reset();
+  }
   if (document_) DataSources().ReleaseDocument(document_.get());
 }
 
