@@ -147,7 +147,9 @@ class BrowseFolderCallback : public DialogHandler {
     return Join(current_, *text, '/');
   }
   void Enter(Dialog& d, const std::string& dir) {
+    // Without trailing separators (a root keeps its own), so that ".." names the parent.
     current_ = dir;
+    while (current_.size() > 1 && EndsWithSep(current_) && !IsRootText(current_)) current_.pop_back();
     Window* list = d.Child(kBrowseList);
     list->ResetContent();
     if (!IsRootText(current_)) list->AddString("..");

@@ -327,4 +327,15 @@ TEST_F(TreeFixture, APathLongerThanTheChosenDirectoryTextIsNotChosen) {
   EXPECT_EQ(ctx.chosenDirectory, fits.string());
 }
 
+// The initial directory may come with a trailing separator (a data directory often does):
+// ".." must still lead to its parent.
+TEST_F(TreeFixture, BrowserStartedAtADirectoryWithATrailingSeparatorGoesUpWithDotDot) {
+  t.host.ExpectDialog("KTW_BrowseFolder")
+      .DoubleClick(kBrowseList, 0)  // ".."
+      .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(kBrowseStatus)->text(), Dir()); })
+      .Key(VK_RETURN);
+  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA") + "/", "", "", "t", true), 1);
+  EXPECT_EQ(ctx.chosenDirectory, Dir());
+}
+
 }  // namespace
