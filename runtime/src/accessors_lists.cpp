@@ -249,7 +249,13 @@ int32_t JoinWalk(int32_t handle, bool first, char* tableBuf, int32_t tableSize, 
     aliasBuf[0] = '\0';
     return EndOfList(*h, tableBuf, IDS_NO_MORE_RELATED_TABLES);
   }
-  if (!SplitJoinValue(value, table, alias)) {
+  // The report's own value always carries the index and tag after its table; one without
+  // them was cut to the key's width inside the table name, which would then name another table.
+  const JobControlVariable* v = h->FindJobVariable(key);
+  const bool reportValue = v->overrideValue.empty() && v->controlValue.empty();
+  const std::string_view text(value);
+  const bool cut = reportValue && text.find(',', text.find('=')) == std::string_view::npos;
+  if (cut || !SplitJoinValue(value, table, alias)) {
     tableBuf[0] = aliasBuf[0] = '\0';
     h->errorInfo.SetError('S', IDS_INVALID_JOIN_STRING);
     return 0;

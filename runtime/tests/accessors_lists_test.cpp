@@ -414,6 +414,34 @@ TEST_F(ListFrame, JoinWalkCountersAndBadValues) {
   }
 }
 
+// A relation value longer than RI_ALIASn's 150 characters is cut when the record is built. When
+// the cut falls inside the related file, the value has lost its index and tag: the walk must
+// refuse it rather than hand back a table name that is not the report's.
+TEST_F(ListFrame, AReportJoinCutInsideItsTableIsRefused) {
+  TestReport report = SalesReport();
+  const std::string longFile = "C:\\DATA\\" + std::string(180, 'd') + "\\CUSTOMER.DBF";
+  const std::string fits = "D:\\" + std::string(120, 'f') + ".DBF";
+  report.relations = {"C=" + longFile + ",CUSTNO.NDX,BYNO", "I=" + fits + ",ITEMS.NDX,"};
+  int32_t h = OpenReport(report);
+  ASSERT_GT(h, 0);
+  char table[300], alias[16];
+  EXPECT_EQ(Export_getFirstJoinInfo(h, table, sizeof table, alias, sizeof alias), 0);
+  Error e = ReportError(h);
+  EXPECT_EQ(e.letter, 'S');
+  EXPECT_EQ(e.message, "Invalid join string");
+  EXPECT_STREQ(table, "");
+  EXPECT_STREQ(alias, "");
+  // The next relation fits with its index part and is given whole.
+  ASSERT_EQ(Export_getNextJoinInfo(h, table, sizeof table, alias, sizeof alias), 1);
+  EXPECT_EQ(std::string(table), fits);
+  EXPECT_STREQ(alias, "I");
+  // Setting the join gives the relation a value of the set form, which reads back.
+  ASSERT_EQ(Export_setJoinInfo(h, "CUSTOMER.DBF", "C", 1), 1);
+  ASSERT_EQ(Export_getFirstJoinInfo(h, table, sizeof table, alias, sizeof alias), 1);
+  EXPECT_STREQ(table, "CUSTOMER.DBF");
+  EXPECT_STREQ(alias, "C");
+}
+
 TEST_F(ListFrame, SetJoinInfoChecks) {
   TestReport report = SalesReport();
   report.relations = {"C=CUSTOMER,,"};
