@@ -107,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!in.Done()) {
     const int32_t sa = in.Byte() % 257, sb = in.Byte() % 257;
     std::fill(a.begin(), a.end(), 'x');
+    std::fill(b.begin(), b.end(), 'x');
     int32_t r = 0;
-    switch (in.Byte() % 12) {
+    const uint8_t op = in.Byte() % 12;
+    switch (op) {
       case 0: r = Export_getFirstFieldName(h, a.data(), sa); break;
       case 1: r = Export_getNextFilteredFieldName(h, a.data(), sa, in.Byte() % 3); break;
       case 2: r = Export_getFirstSortField(h, a.data(), sa); break;
@@ -117,13 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5: r = Export_getNextJoinInfo(h, a.data(), sa, b.data(), sb); break;
       case 6: r = Export_getFirstJoinInfo(h, a.data(), sa, b.data(), sb); break;
       case 7: r = Export_getNextReplace(h, a.data(), sa); break;
-      case 8: r = Export_getNextUserParam(h, a.data(), sa, b.data(), sb); break;
+      case 8:
+        r = (in.Byte() & 1 ? Export_getFirstUserParam : Export_getNextUserParam)(h, a.data(), sa,
+                                                                               b.data(), sb);
+        break;
       case 9: Export_setSortField(h, in.Text().c_str(), in.Byte() % 10); break;
       case 10: Export_setJoinInfo(h, in.Text().c_str(), in.Text().c_str(), in.Byte() % 8); break;
       case 11: Export_setGroupField(h, in.Text().c_str(), in.Byte() % 10); break;
     }
     // A success always leaves a terminated text within the caller's size.
     if (r == 1 && std::find(a.begin(), a.begin() + sa, '\0') == a.begin() + sa) __builtin_trap();
+    // The join and user-parameter walks fill a second buffer under the same rule.
+    const bool pair = op == 5 || op == 6 || op == 8;
+    if (pair && r == 1 && std::find(b.begin(), b.begin() + sb, '\0') == b.begin() + sb)
+      __builtin_trap();
   }
   EndReportHandle(h);
   return 0;
