@@ -71,3 +71,17 @@ TEST_F(ControlFileExport, Refusals) {
 
   EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(99, out.c_str()), 0);
 }
+
+// A value as long as its variable allows can make a line the reader refuses: writing it would
+// leave a control file that no longer loads at all.
+TEST_F(ControlFileExport, LineTooLongToReadBackIsRefused) {
+  int32_t h = NewHandle();
+  CReportHandle* rh = ktw::rt::LookupReportHandle(h);
+  fs::path out = dir / "job.ctl";
+  std::ofstream(out) << "RI_COPIES=1\r\n";
+  ASSERT_EQ(rh->SetJobOverride("RI_WHERE", std::string(1020, 'w').c_str()), 1);
+  EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 0);
+  EXPECT_EQ(ReportError(h).letter, 'D');
+  EXPECT_NE(ReportError(h).message.find("RI_WHERE"), std::string::npos) << ReportError(h).message;
+  EXPECT_EQ(Slurp(out), "RI_COPIES=1\r\n");
+}

@@ -149,9 +149,22 @@ const ControlFileEntry* FindControlEntry(std::string_view name,
 }
 
 bool IsRepresentable(std::string_view name, std::string_view value) {
+  auto endsLine = [](unsigned char c) { return c == '\r' || c == '\n' || c == 12 || c == 26 || c == 0; };
+  // The reader refuses a line of more than kMaxLine characters, and with it the whole file.
+  if (name.size() + 1 + value.size() > kMaxLine) return false;
+  // The name is read from its first non-blank character to the first "=", trimmed, and a line
+  // that starts with ";" or "[" is a comment or a section.
+  if (name.empty() || name.front() == ';' || name.front() == '[' ||
+      IsSpace(static_cast<unsigned char>(name.front())) ||
+      IsSpace(static_cast<unsigned char>(name.back())))
+    return false;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '=' || endsLine(c)) return false;
+  }
   for (char ch : value) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c == ';' || c == '\r' || c == '\n' || c == 12 || c == 26 || c == 0) return false;
+    if (c == ';' || endsLine(c)) return false;
   }
   if (!value.empty()) {
     if (IsSpace(static_cast<unsigned char>(value.back()))) return false;

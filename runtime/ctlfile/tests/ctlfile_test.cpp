@@ -125,3 +125,20 @@ TEST(ControlFileWrite, RoundTripAndRefusals) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsRepresentable(c.name, c.value), c.ok) << c.value;
 }
+
+// A line the reader would refuse or read differently must not be written: one of 1024
+// characters makes the whole file invalid, and a name is only read back whole when it has no
+// "=", no line end, no outer white space and does not look like a comment or a section.
+TEST(ControlFileWrite, LinesThatWouldNotReadBack) {
+  const std::string fits(kMaxLine - 9, 'w');  // "RI_WHERE=" and the value: 1023 characters
+  EXPECT_TRUE(IsRepresentable("RI_WHERE", fits));
+  EXPECT_FALSE(IsRepresentable("RI_WHERE", fits + "w"));
+  for (const std::string name : {"A=B", "[X", ";X", " X", "X\t", "", "A\nB", "A\x1a"})
+    EXPECT_FALSE(IsRepresentable(name, "1")) << name;
+  for (const std::string name : {"A;B", "X[1]", "Param 1"}) {
+    EXPECT_TRUE(IsRepresentable(name, "1")) << name;
+    ParseResult back = Parse(FormatControlFile({{name, "1"}}));
+    ASSERT_EQ(back.entries.size(), 1u) << name;
+    EXPECT_EQ(back.entries[0].name, name);
+  }
+}

@@ -48,9 +48,11 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start = 0,
 const ControlFileEntry* FindControlEntry(std::string_view name,
                                          const std::vector<ControlFileEntry>& entries);
 
-// True when writing `value` for `name` reads back as the same value: the format cannot carry
-// a ";", a line end (CR, LF, form feed, Ctrl-Z), a NUL, trailing white space, or leading white
-// space (except for RI_LOSCOPE and RI_HISCOPE, whose leading white space is kept).
+// True when writing `value` for `name` reads back as the same name and value: the value cannot
+// carry a ";", a line end (CR, LF, form feed, Ctrl-Z), a NUL, trailing white space, or leading
+// white space (except for RI_LOSCOPE and RI_HISCOPE, whose leading white space is kept); the
+// name must be non-empty, without "=", line ends or outer white space, and must not start with
+// ";" or "["; and the line may not be longer than kMaxLine.
 bool IsRepresentable(std::string_view name, std::string_view value);
 
 // The file's text: "NAME=VALUE" and CR LF per entry, in the given order.
