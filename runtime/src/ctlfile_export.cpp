@@ -40,19 +40,26 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
   std::filesystem::path host = platform::HostPath(target);
   // An existing file must open for writing with others' writing denied, as it always had to:
   // a read-only file, or one another program holds, is refused.
+  // A new file is created first, so that one that cannot be made (no such directory, no
+  // permission) is a file that cannot be opened; a failed write then takes it away again.
   std::optional<platform::File> existing;
   std::error_code ec;
-  if (std::filesystem::exists(host, ec)) {
+  const bool existed = std::filesystem::exists(host, ec);
+  {
     platform::FileError err = platform::FileError::None;
     existing = platform::File::Open(host, platform::FileAccess::ReadWrite,
                                     platform::FileShare::DenyWrite,
-                                    platform::FileCreate::OpenExisting, &err);
+                                    existed ? platform::FileCreate::OpenExisting
+                                            : platform::FileCreate::CreateNew,
+                                    &err);
     if (!existing) {
       h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {target});
       return 0;
     }
   }
   if (!platform::AtomicWriteFile(host, ctlfile::FormatControlFile(entries), ec)) {
+    existing.reset();
+    if (!existed) std::filesystem::remove(host, ec);
     if (entries.empty()) {
       h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {target});
     } else {

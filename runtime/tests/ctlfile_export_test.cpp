@@ -72,6 +72,22 @@ TEST_F(ControlFileExport, Refusals) {
   EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(99, out.c_str()), 0);
 }
 
+// A file that cannot be created (its directory does not exist) is a file that cannot be
+// opened, whatever the handle has to write.
+TEST_F(ControlFileExport, FileThatCannotBeCreatedCannotBeOpened) {
+  int32_t h = NewHandle();
+  CReportHandle* rh = ktw::rt::LookupReportHandle(h);
+  fs::path out = dir / "no such dir" / "job.ctl";
+  for (bool withVariable : {false, true}) {
+    if (withVariable) {
+      ASSERT_EQ(rh->SetJobOverride("RI_COPIES", "3"), 1);
+    }
+    EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 0);
+    EXPECT_EQ(ReportError(h).letter, 'D');
+    EXPECT_EQ(ReportError(h).message, "Cannot open file '" + out.string() + "'") << withVariable;
+  }
+}
+
 // A value as long as its variable allows can make a line the reader refuses: writing it would
 // leave a control file that no longer loads at all.
 TEST_F(ControlFileExport, LineTooLongToReadBackIsRefused) {
