@@ -1,5 +1,6 @@
 // writeRuntimeRecord and getRuntimeRecord: report handles written to and loaded from control
 // files.
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -92,6 +93,12 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   };
   keepLogin();
   PrepareDocument(h);
+  // The handle keeps the name to write back to; one it cannot keep whole is not loaded, so
+  // that no later write-back lands in a file of a cut name.
+  if (std::strlen(controlFile) > kMaxPathText) {
+    h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
+    return 0;
+  }
 
   // Existing files only, read-write with no sharing: a read-only control file, or one another
   // program holds open, is not loaded.
@@ -128,7 +135,7 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
     h.FreeReportLists();
     return 0;
   }
-  h.controlFileName = std::string(controlFile).substr(0, kMaxPathText);
+  h.controlFileName = controlFile;
 
   auto fail = [&] {
     if (h.report) {

@@ -111,4 +111,27 @@ TEST_F(ControlFileLoad, FailuresExplainThemselves) {
   }
 }
 
+// A control file whose name the handle cannot keep whole is not loaded: a cut name would make
+// a later write-back with no file name land in some other file.
+TEST_F(ControlFileLoad, NameLongerThanTheHandleKeepsIsRefused) {
+  std::string lib = WriteLibrary("sales.rp6", {{"Monthly", Minimal()}});
+  std::filesystem::path deep = Data("");
+  while (deep.string().size() < 270) deep /= std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  std::string ctl = (deep / "job.ctl").string();
+  ASSERT_GT(ctl.size(), 260u);
+  std::ofstream(ctl, std::ios::binary) << "RI_LIBRARY=" << lib << "\r\nRI_REPORT=Monthly\r\n";
+
+  int32_t h = Load(ctl);
+  if (h) {
+    // What the refusal prevents: the write-back goes to the cut name.
+    ktw::rt::Export_writeRuntimeRecord(h, "");
+    EXPECT_FALSE(std::filesystem::is_regular_file(ctl.substr(0, 260)));
+  }
+  EXPECT_EQ(h, 0);
+  auto e = LastError();
+  EXPECT_EQ(e.letter, 'D');
+  EXPECT_EQ(e.message.rfind("Cannot open file '", 0), 0u) << e.message;
+}
+
 }  // namespace
