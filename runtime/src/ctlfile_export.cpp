@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ctlfile/ctlfile.h"
+#include "dialogs/message.h"
 #include "platform/files.h"
 #include "platform/fsutil.h"
 #include "platform/paths.h"
@@ -171,6 +172,12 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   } else {
     const std::string& libPath = lib->value;
     const std::string& name = rep->value;
+    // Opening a library can take a while: the wait cursor shows meanwhile, and the arrow comes
+    // back however the load ends (a host has no mouse move to bring it back).
+    dialogs::WaitCursor(true);
+    struct CursorOff {
+      ~CursorOff() { dialogs::WaitCursor(false); }
+    } cursorOff;
     // Longer names than the handle's fields hold cannot name a library or a report.
     KvLibrary* library = libPath.size() <= kMaxPathText ? OpenLibraryForReport(h, libPath)
                                                         : nullptr;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "open_fixture.h"
+#include "ui/host.h"
 
 namespace {
 
@@ -132,6 +133,28 @@ TEST_F(ControlFileLoad, NameLongerThanTheHandleKeepsIsRefused) {
   auto e = LastError();
   EXPECT_EQ(e.letter, 'D');
   EXPECT_EQ(e.message.rfind("Cannot open file '", 0), 0u) << e.message;
+}
+
+// Opening the library named by the file shows the wait cursor, and the arrow comes back.
+TEST_F(ControlFileLoad, LibraryOpensUnderTheWaitCursor) {
+  struct CursorLog : ktw::ui::Host {
+    std::vector<ktw::ui::Cursor> shown;
+    void RunModal(ktw::ui::Dialog&) override {}
+    int MessageBox(ktw::ui::Window*, std::string_view, std::string_view, uint32_t) override {
+      return 1;
+    }
+    void SetCursor(ktw::ui::Cursor c) override {
+      shown.push_back(c);
+      Host::SetCursor(c);
+    }
+  } host;
+  ktw::ui::ScopedHost scope(host);
+  std::string lib = WriteLibrary("sales.rp6", {{"Monthly", Minimal()}});
+  std::string ctl = Control("job.ctl", "RI_LIBRARY=" + lib + "\nRI_REPORT=Monthly\n");
+  ASSERT_NE(Load(ctl), 0) << LastError().message;
+  ASSERT_FALSE(host.shown.empty());
+  EXPECT_EQ(host.shown.front(), ktw::ui::Cursor::Wait);
+  EXPECT_EQ(host.cursor(), ktw::ui::Cursor::Arrow);
 }
 
 }  // namespace
