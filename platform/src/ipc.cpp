@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -277,7 +278,7 @@ bool NamedEvent::Wait(int timeoutMs) {
 // ---------------------------------------------------------------------------------------------
 
 WaitResult WaitForEventOrProcess(NamedEvent& event, int pidfd, const std::function<void()>& pump,
-                                 int pumpIntervalMs) {
+                                 int pumpIntervalMs, pid_t pid) {
   if (pumpIntervalMs <= 0) pumpIntervalMs = 20;
   for (;;) {
     // A semaphore cannot be polled together with a descriptor, so the wait is sliced: each
@@ -291,6 +292,14 @@ WaitResult WaitForEventOrProcess(NamedEvent& event, int pidfd, const std::functi
       if (rc > 0) {
         if (p.revents & (POLLNVAL)) return WaitResult::Failed;
         // The event may have been set just before the end: it wins.
+        return event.Wait(0) ? WaitResult::Event : WaitResult::ProcessEnded;
+      }
+    } else if (pid > 0) {
+      // The child's end, seen without reaping it (its owner does that).
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (errno != EINTR) return WaitResult::Failed;
+      } else if (info.si_pid != 0) {
         return event.Wait(0) ? WaitResult::Event : WaitResult::ProcessEnded;
       }
     }

@@ -208,6 +208,23 @@ TEST_F(WaitFixture, ProcessEndWithoutEvent) {
   EXPECT_EQ(WaitForEventOrProcess(*event, child.pidfd), WaitResult::ProcessEnded);
 }
 
+TEST_F(WaitFixture, WithoutAPidfdTheChildsEndIsSeenByItsPid) {
+  // A kernel without process descriptors: the wait still ends when the child does, and the
+  // child is left for its owner to reap.
+  Start(false);
+  go->Set();
+  EXPECT_EQ(WaitForEventOrProcess(*event, -1, {}, 1, child.pid), WaitResult::ProcessEnded);
+  EXPECT_EQ(child.Join(), 0);
+  ::close(child.pidfd);
+  // With the event set as well, the event wins as with a pidfd.
+  Start(true);
+  go->Set();
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(WaitForEventOrProcess(*event, -1, {}, 1, child.pid), WaitResult::Event);
+  EXPECT_EQ(WaitForEventOrProcess(*event, -1, {}, 1, child.pid), WaitResult::ProcessEnded);
+}
+
 TEST_F(WaitFixture, EventWinsWhenBothHaveHappened) {
   Start(true);
   go->Set();

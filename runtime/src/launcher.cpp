@@ -250,7 +250,8 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
 
   bool abnormal = false;
   for (;;) {
-    platform::WaitResult w = platform::WaitForEventOrProcess(*event, process->pidfd(), WaitPump());
+    platform::WaitResult w = platform::WaitForEventOrProcess(
+        *event, process->pidfd(), WaitPump(), 20, process->pid());
     if (w != platform::WaitResult::Event) {
       if (!results.finished) abnormal = true;
       break;

@@ -6,6 +6,7 @@
 // a leading "/". Objects are created exclusively with mode 0600. The creator unlinks the names
 // when its owner object dies; a process that opened them keeps using them after that.
 #pragma once
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -99,9 +100,11 @@ enum class WaitResult { Event, ProcessEnded, Failed };
 // Waits until `event` is signalled or the process behind `pidfd` ends, with no time limit.
 // When both have happened the event wins, so a last message sent just before the end is never
 // lost. `pump` (when given) is called about every pumpIntervalMs while waiting, in place of the
-// paint messages a waiting caller keeps dispatching. A pidfd of -1 waits for the event alone.
+// paint messages a waiting caller keeps dispatching. Without a pidfd (-1: a kernel that has
+// none), the end of the child `pid` is looked at instead; with neither, only the event ends
+// the wait.
 WaitResult WaitForEventOrProcess(NamedEvent& event, int pidfd,
                                  const std::function<void()>& pump = {},
-                                 int pumpIntervalMs = 20);
+                                 int pumpIntervalMs = 20, pid_t pid = -1);
 
 }  // namespace ktw::platform
