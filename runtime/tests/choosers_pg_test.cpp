@@ -7,34 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "datasource_fixture.h"
-#include "qe/testing/pg_server.h"
+#include "pg_fixture.h"
 #include "tables_dialog.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {
 
-using ktw::qe::testing::PgServer;
 using namespace ktw::ui;
 
 bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-class PgTableDialogTest : public DataSourceTest {
+class PgTableDialogTest : public PgDataSourceTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new PgServer;
-    whyNot_ = server_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
-    DataSourceTest::SetUp();
+    PgDataSourceTest::SetUp();
+    if (IsSkipped()) return;
     ds_.sqlIniPath = KTW_SOURCE_DIR "/runtime/ktwsql.ini";
     sandbox_.AddSource("pgchoose", "PostgreSQL",
                        {{"Servername", "127.0.0.1"},
@@ -49,12 +39,10 @@ class PgTableDialogTest : public DataSourceTest {
     Exec("create table public.cust (id integer)");
   }
   void TearDown() override {
-    if (whyNot_.empty()) sandbox_.RemoveSource("pgchoose");
-    DataSourceTest::TearDown();
+    if (ServerUp()) sandbox_.RemoveSource("pgchoose");
+    PgDataSourceTest::TearDown();
   }
 
-  static inline PgServer* server_ = nullptr;
-  static inline std::string whyNot_;
   static inline bool created_ = false;
 };
 

@@ -5,28 +5,18 @@
 
 #include <set>
 
-#include "datasource_fixture.h"
-#include "qe/testing/pg_server.h"
+#include "pg_fixture.h"
 #include "tables.h"
 
 namespace ktw::rt::testing {
 namespace {
 
-using ktw::qe::testing::PgServer;
 
-class PostgresTest : public DataSourceTest {
+class PostgresTest : public PgDataSourceTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new PgServer;
-    whyNot_ = server_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
-    DataSourceTest::SetUp();
+    PgDataSourceTest::SetUp();
+    if (IsSkipped()) return;
     ds_.sqlIniPath = KTW_SOURCE_DIR "/runtime/ktwsql.ini";
     auto source = [&](const std::string& dsn, const std::string& db) {
       sandbox_.AddSource(dsn, "PostgreSQL",
@@ -51,8 +41,6 @@ class PostgresTest : public DataSourceTest {
     Exec("create table public.cust (id integer)");
   }
 
-  static inline PgServer* server_ = nullptr;
-  static inline std::string whyNot_;
   static inline bool created_ = false;
 };
 

@@ -5,31 +5,21 @@
 
 #include <string>
 
-#include "datasource_fixture.h"
 #include "dialogs/message.h"
-#include "qe/testing/pg_server.h"
+#include "pg_fixture.h"
 #include "tables_dialog.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {
 
-using ktw::qe::testing::PgServer;
 using namespace ktw::ui;
 
-class PgDatabaseComboTest : public DataSourceTest {
+class PgDatabaseComboTest : public PgDataSourceTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new PgServer;
-    whyNot_ = server_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
-    DataSourceTest::SetUp();
+    PgDataSourceTest::SetUp();
+    if (IsSkipped()) return;
     ds_.sqlIniPath = KTW_SOURCE_DIR "/runtime/ktwsql.ini";
     sandbox_.AddSource("pgdbs", "PostgreSQL",
                        {{"Servername", "127.0.0.1"},
@@ -39,12 +29,10 @@ class PgDatabaseComboTest : public DataSourceTest {
     ASSERT_EQ(ds_.DBIuseDataSource("pgdbs"), 1) << LastError();
   }
   void TearDown() override {
-    if (whyNot_.empty()) sandbox_.RemoveSource("pgdbs");
-    DataSourceTest::TearDown();
+    if (ServerUp()) sandbox_.RemoveSource("pgdbs");
+    PgDataSourceTest::TearDown();
   }
 
-  static inline PgServer* server_ = nullptr;
-  static inline std::string whyNot_;
 };
 
 TEST_F(PgDatabaseComboTest, RequestedOrCurrentDatabaseIsSelectedWithoutASwitch) {

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "datasource_fixture.h"
-#include "qe/testing/pg_server.h"
+#include "pg_fixture.h"
 #include "tables_dialog.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {
 
-using ktw::qe::testing::PgServer;
 using namespace ktw::ui;
 using Strings = std::vector<std::string>;
 
@@ -26,25 +24,17 @@ bool AllStartWith(const Strings& v, const std::string& prefix) {
 }
 bool Has(const Strings& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-class PgSystemTablesTest : public DataSourceTest {
+class PgSystemTablesTest : public PgDataSourceTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new PgServer;
-    whyNot_ = server_->Start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
-    DataSourceTest::SetUp();
+    PgDataSourceTest::SetUp();
+    if (IsSkipped()) return;
     record_ = [this](char l, const std::string& m) { recorded_.push_back(std::string(1, l) + " " + m); };
   }
   void TearDown() override {
-    if (!whyNot_.empty()) return;
+    if (!ServerUp()) return;
     for (const std::string& n : added_) sandbox_.RemoveSource(n);
-    DataSourceTest::TearDown();
+    PgDataSourceTest::TearDown();
   }
   // A fresh data source on the server (names are not reused: the driver manager may keep an
   // earlier one's settings), connected and active.
@@ -77,8 +67,6 @@ class PgSystemTablesTest : public DataSourceTest {
     return rc;
   }
 
-  static inline PgServer* server_ = nullptr;
-  static inline std::string whyNot_;
   static inline bool created_ = false;
   TestHost t_;
   Strings added_, recorded_;
