@@ -16,6 +16,13 @@ namespace ktw::rt::testing {
 
 using ktw::qe::testing::OdbcSandbox;
 
+// Settings that make SQLite a file-based platform whose tables may come from other
+// databases (JoinAcrossDir), each database file standing for a directory.
+inline constexpr char kSqliteJoinAcrossDirIni[] =
+    "[Platforms]\nSQLite=SQLite\n[SQLite]\nDataSourceDBMS=SQLite\n"
+    "DataSourceDriver=sqlite3odbc.so:libsqlite3odbc.so\nDataSourceDBTerm=Database\n"
+    "JoinAcrossDir=1\n";
+
 class DataSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -51,10 +51,7 @@ class DirectoryButtonTest : public DataSourceTest {
  protected:
   void SetUp() override {
     DataSourceTest::SetUp();
-    WriteSqlIni(
-        "[Platforms]\nSQLite=SQLite\n[SQLite]\nDataSourceDBMS=SQLite\n"
-        "DataSourceDriver=sqlite3odbc.so:libsqlite3odbc.so\nDataSourceDBTerm=Database\n"
-        "JoinAcrossDir=1\n");
+    WriteSqlIni(kSqliteJoinAcrossDirIni);
     // Two directories: one with tables, one whose catalog holds none.
     fs::create_directories(tree_.path / "DATA");
     fs::create_directories(tree_.path / "EMPTY");

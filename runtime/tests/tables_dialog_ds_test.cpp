@@ -20,10 +20,7 @@ class DsTablesTest : public DataSourceTest {
  protected:
   void SetUp() override {
     DataSourceTest::SetUp();
-    WriteSqlIni(
-        "[Platforms]\nSQLite=SQLite\n[SQLite]\nDataSourceDBMS=SQLite\n"
-        "DataSourceDriver=sqlite3odbc.so:libsqlite3odbc.so\nDataSourceDBTerm=Database\n"
-        "JoinAcrossDir=1\n");
+    WriteSqlIni(kSqliteJoinAcrossDirIni);
     // A second database with a table of its own, reached only by its file.
     UseSqlite("DsJoinOther");
     Exec("create table lines (id integer)");

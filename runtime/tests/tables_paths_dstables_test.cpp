@@ -25,10 +25,7 @@ class DsTablesConfigureTest : public DataSourceTest {
  protected:
   void SetUp() override {
     DataSourceTest::SetUp();
-    WriteSqlIni(
-        "[Platforms]\nSQLite=SQLite\n[SQLite]\nDataSourceDBMS=SQLite\n"
-        "DataSourceDriver=sqlite3odbc.so:libsqlite3odbc.so\nDataSourceDBTerm=Database\n"
-        "JoinAcrossDir=1\n");
+    WriteSqlIni(kSqliteJoinAcrossDirIni);
     api_.noOwners = true;
     ktw::qe::SetOdbcApi(&api_);
     UseSqlite("PdsMain");
