@@ -16,35 +16,16 @@
 #include "../src/reportfile.h"
 #include "platform/storage.h"
 #include "runtime/Exports.h"
+#include "scratch_root.h"
 #include "runtime/RuntimeApp.h"
 #include "testing/libimage.h"
 #include "ui/headless_host.h"
 
 using namespace ktw::rt;
 
-namespace {
-
-// The scratch root, made once; never destroyed, so the exit handler can still remove it.
-const std::filesystem::path& Scratch() {
-  static const std::filesystem::path* dir = [] {
-    char tmpl[] = "/tmp/ktw-choosers-fuzz-XXXXXX";
-    auto* p = new std::filesystem::path(mkdtemp(tmpl) ? tmpl : "/tmp/ktw-choosers-fuzz");
-    setenv("KTW_ROOT", p->c_str(), 1);
-    std::filesystem::create_directories(*p / "windows");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Scratch(), ec);
-    });
-    return p;
-  }();
-  return *dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::filesystem::path& dir = Scratch();
+  const std::filesystem::path& dir = ktw::fuzzing::ScratchRoot("choosers-fuzz");
   static bool started = App().InitInstance();
   (void)started;
   // Nobody answers: the picker takes its default (OK on the first report), quietly.

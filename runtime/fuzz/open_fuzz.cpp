@@ -13,28 +13,13 @@
 
 #include "platform/storage.h"
 #include "runtime/Exports.h"
+#include "scratch_root.h"
 #include "runtime/RuntimeApp.h"
 #include "testing/libimage.h"
 
 using namespace ktw::rt;
 
 namespace {
-
-// The scratch root, made once; never destroyed, so the exit handler can still remove it.
-const std::filesystem::path& Scratch() {
-  static const std::filesystem::path* dir = [] {
-    char tmpl[] = "/tmp/ktw-open-fuzz-XXXXXX";
-    auto* p = new std::filesystem::path(mkdtemp(tmpl) ? tmpl : "/tmp/ktw-open-fuzz");
-    setenv("KTW_ROOT", p->c_str(), 1);
-    std::filesystem::create_directories(*p / "windows");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Scratch(), ec);
-    });
-    return p;
-  }();
-  return *dir;
-}
 
 void Walk(int32_t h) {
   char a[64], b[64];
@@ -63,7 +48,7 @@ void Walk(int32_t h) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::filesystem::path& dir = Scratch();
+  const std::filesystem::path& dir = ktw::fuzzing::ScratchRoot("open-fuzz");
   static bool started = App().InitInstance();
   (void)started;
   std::vector<uint8_t> body(data + 1, data + size);
