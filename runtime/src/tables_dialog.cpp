@@ -449,11 +449,12 @@ class ListDsTablesDlgProc : public DialogHandler {
     DataSourceDialogs pick(s_.ds, s_.doc);
     std::string name, database;
     int rc = pick.PickCompatibleDataSource(&d, false, name, database, 260);
-    if (rc == 1) {
+    // A connection that failed, or a data-source list that could not be read, is a failure.
+    if (rc == kDsListFailed || rc == kDsListNoList) {
       Fail(d);
       return;
     }
-    if (rc != 0) return;  // cancelled: nothing changes
+    if (rc != kDsListConnected) return;  // cancelled: nothing changes
     for (;;) {
       if (s_.ds.DBIconnectDirectory(database.c_str(), kSetJoin, nullptr) != 1) {
         Fail(d);

@@ -157,5 +157,26 @@ TEST_F(DsTablesTest, CancelledDataSourcePickChangesNothing) {
   ExpectMainActiveAndNoJoin();
 }
 
+// The database library cannot list the data sources.
+struct NoSourceList : ktw::qe::OdbcApi {
+  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*,
+                        SQLSMALLINT, SQLSMALLINT*) override {
+    return SQL_ERROR;
+  }
+};
+
+TEST_F(DsTablesTest, AnUnreadableSourceListEndsTheDialogAsAFailure) {
+  NoSourceList api;
+  t_.host.ExpectDialog("LISTDSTABLES")
+      .Do([&](Dialog&) { ktw::qe::SetOdbcApi(&api); })
+      .Click(kDsButton);
+  char table[64] = "";
+  EXPECT_EQ(Choose(table, sizeof table), 0);
+  ktw::qe::SetOdbcApi(nullptr);
+  EXPECT_EQ(recorded_, std::vector<std::string>{"Ddb access: error getting data source list"});
+  ExpectMainActiveAndNoJoin();
+  EXPECT_EQ(ds_.DBIfindConnection(kSetJoin), nullptr);
+}
+
 }  // namespace
 }  // namespace ktw::rt::testing
