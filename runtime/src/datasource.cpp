@@ -464,19 +464,22 @@ int KvDataSourceState::DBIactiveDatabaseName(char* buf, int size) {
   return 1;
 }
 
-int KvDataSourceState::DBIgetDatabaseName(const char* name, char* buf, int size,
+int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int size,
                                           bool keepConnected) {
-  if (!name || !buf || size <= 0) return 0;
+  if (!nameIn || !buf || size <= 0) return 0;
+  // The connection is known by the name DBIconnect gives it, so that one made here is found
+  // and dropped again.
+  const std::string name = Cut(*nameIn ? nameIn : "Default", kNameMax);
   if (CacheEntry* e = CacheFind(name)) {
     CopyOut(e->database, buf, size);
     return 1;
   }
   bool made = false;
-  if (!DBIisConnected(name)) {
-    if (DBIconnect(name, false, false) != 1) return 0;
+  if (!DBIisConnected(name.c_str())) {
+    if (DBIconnect(name.c_str(), false, false) != 1) return 0;
     made = true;
   }
-  DataSourceConnection* c = DBIfindConnection(name);
+  DataSourceConnection* c = DBIfindConnection(name.c_str());
   char db[261] = {};
   SQLSMALLINT len = 0;
   bool ok = c && SQL_SUCCEEDED(Odbc().GetInfo(c->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len));
@@ -484,7 +487,7 @@ int KvDataSourceState::DBIgetDatabaseName(const char* name, char* buf, int size,
     Record("Insufficient memory");
     ok = false;
   }
-  if (made && !keepConnected && (!active_ || active_->name != name)) DBIdisconnect(name);
+  if (made && !keepConnected && (!active_ || active_->name != name)) DBIdisconnect(name.c_str());
   if (!ok) return 0;
   CopyOut(std::string_view(db, strnlen(db, sizeof db)), buf, size);
   return 1;

@@ -214,6 +214,20 @@ TEST_F(DataSourceTest, ActivationCachesTheDatabaseNameExceptForJoinNames) {
   EXPECT_EQ(ds_.DBIgetDatabaseName("no-such", db, sizeof db, false), 0);
 }
 
+TEST_F(DataSourceTest, DatabaseNameOfALongNameLeavesNoConnectionBehind) {
+  // A connection is known by the first 32 characters of its name: one made to answer is
+  // found and dropped again under that name.
+  const std::string dsn(32, 'L');
+  std::filesystem::path file = sandbox_.AddSqlite(dsn);
+  char db[300];
+  ASSERT_EQ(ds_.DBIgetDatabaseName((dsn + "-and-more").c_str(), db, sizeof db, false), 1)
+      << LastError();
+  EXPECT_EQ(std::string(db), file.string());
+  EXPECT_EQ(ds_.DBIisConnected(dsn.c_str()), 0);
+  EXPECT_EQ(ds_.DBIconnectionCount(), 0);
+  sandbox_.RemoveSource(dsn);
+}
+
 TEST_F(DataSourceTest, UseDataSourceSwitchesAndDropsThePreviousOne) {
   sandbox_.AddSqlite("one");
   sandbox_.AddSqlite("two");
