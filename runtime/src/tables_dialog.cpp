@@ -254,11 +254,8 @@ class ListTablesDlgProc : public DialogHandler {
     std::optional<std::string> entry = list->ItemText(sel);
     if (!entry) return;
     if (sel == 0 && !s_.systemMode && *entry == kSystemTablesEntry) {
-      s_.systemMode = true;
+      s_.EnterSystemMode();
       d.Child(IDOK)->Enable(false);
-      s_.owner.clear();
-      s_.allOwners = true;
-      s_.ownerCache.clear();
       if (s_.FillTableList(d) == 0) {
         s_.failed = true;
         d.EndDialog(0);
@@ -306,8 +303,7 @@ class ListTablesDlgProc : public DialogHandler {
         d.EndDialog(0);
         return true;
       }
-      s_.tableCache.clear();
-      s_.ownerCache.clear();
+      s_.DropLists();
       return false;
     }
     s_.ds.DBIsetActive(nullptr);
@@ -376,8 +372,6 @@ class ListDsTablesDlgProc : public DialogHandler {
     if (!joinTo.empty()) {
       if (s_.ds.DBIconnectDirectory(joinTo.c_str(), kEditJoin, nullptr) != 1) return Fail(d);
       s_.SwitchActive(kEditJoin);
-      s_.tableCache.clear();
-      s_.ownerCache.clear();
     }
     if (isActive && !joinTo.empty())
       ShowSourceLabel(d, 1, joinTo);
@@ -411,8 +405,7 @@ class ListDsTablesDlgProc : public DialogHandler {
         if (s_.ds.DBIconnectDirectory(database_.c_str(), kEditJoin, nullptr) != 1) return Fail(d);
         s_.SwitchActive(kEditJoin);
       }
-      s_.tableCache.clear();
-      s_.ownerCache.clear();
+      s_.DropLists();
     }
     d.SetFocus(kTableList);
     return true;
@@ -461,8 +454,6 @@ class ListDsTablesDlgProc : public DialogHandler {
         return;
       }
       s_.SwitchActive(kSetJoin);
-      s_.tableCache.clear();
-      s_.ownerCache.clear();
       s_.allOwners = false;
       s_.owner.clear();
       d.Child(IDOK)->Enable(false);
@@ -518,8 +509,6 @@ class ListDsTablesDlgProc : public DialogHandler {
       return;
     }
     s_.SwitchActive(kSetJoin);
-    s_.tableCache.clear();
-    s_.ownerCache.clear();
     ShowSourceLabel(d, 1, path);
     d.Child(IDOK)->Enable(false);
     int listed = s_.FillTableList(d);
@@ -552,14 +541,11 @@ class ListDsTablesDlgProc : public DialogHandler {
   void DropSetJoin() {
     s_.RestoreActive();
     s_.ds.DBIdisconnect(kSetJoin);
-    s_.tableCache.clear();
-    s_.ownerCache.clear();
   }
   void DropEditJoin() {
     if (!s_.savedActive.empty()) s_.RestoreActive();
     s_.ds.DBIdisconnect(kEditJoin);
-    s_.tableCache.clear();
-    s_.ownerCache.clear();
+    s_.DropLists();
   }
   // Every way out: the saved connections back, the auxiliary one gone.
   void End(Dialog& d, int result) {
@@ -573,11 +559,8 @@ class ListDsTablesDlgProc : public DialogHandler {
     std::optional<std::string> entry = list->ItemText(sel);
     if (!entry) return;
     if (sel == 0 && !s_.systemMode && *entry == kSystemTablesEntry) {
-      s_.systemMode = true;
+      s_.EnterSystemMode();
       d.Child(IDOK)->Enable(false);
-      s_.owner.clear();
-      s_.allOwners = true;
-      s_.ownerCache.clear();
       if (s_.FillTableList(d) == 0) Fail(d);
       return;
     }
@@ -734,8 +717,7 @@ int TableChooser::SelectDatabase(Window* combo, const std::string& name) {
   if (ds.DBIuseDatabase(name.c_str()) != 0) return 0;
   currentDatabase = name.substr(0, 259);
   database = name.substr(0, 31);
-  tableCache.clear();
-  ownerCache.clear();
+  DropLists();
   allOwners = true;
   owner.clear();
   return 1;
@@ -792,6 +774,19 @@ void TableChooser::SwitchActive(const char* name) {
   DataSourceConnection* a = ds.DBIactiveConnection();
   savedActive.push_back(a ? a->name : std::string());
   ds.DBIsetActive(name);
+  DropLists();
+}
+
+void TableChooser::DropLists() {
+  tableCache.clear();
+  ownerCache.clear();
+}
+
+void TableChooser::EnterSystemMode() {
+  systemMode = true;
+  owner.clear();
+  allOwners = true;
+  ownerCache.clear();
 }
 
 void TableChooser::RestoreActive() {
@@ -799,6 +794,7 @@ void TableChooser::RestoreActive() {
   std::string name = std::move(savedActive.back());
   savedActive.pop_back();
   ds.DBIsetActive(!name.empty() && ds.DBIfindConnection(name.c_str()) ? name.c_str() : nullptr);
+  DropLists();
 }
 
 int TableChooser::NoDsTablesFlow(Window* tableDialog, const std::string& dsName) {
@@ -806,8 +802,7 @@ int TableChooser::NoDsTablesFlow(Window* tableDialog, const std::string& dsName)
   intptr_t rc = RunModalDialog(doc, tableDialog, &proc, "NODSTABLES", 0);
   if (rc != kNoTablesConfigure) return 1;
   if (ds.DBIconfigureDataSource(dsName.c_str()) == 1) {
-    tableCache.clear();
-    ownerCache.clear();
+    DropLists();
     return 0;
   }
   dialogs::ShowStopMessageArg(doc, tableDialog, "Unable to find or load the setup DLL for %s",

@@ -73,10 +73,14 @@ struct TableChooser {
   // Brings the requested and the connection's database together and fills the combo:
   // 1 ready, 0 failure.
   int SyncDatabase(ui::Window* combo);
-  // Makes the connection active, saving the one that was.
+  // Makes the connection active, saving the one that was; the cached lists go with it.
   void SwitchActive(const char* name);
-  // Makes the last saved connection active again (none when it is gone).
+  // Makes the last saved connection active again (none when it is gone); the cached lists go.
   void RestoreActive();
+  // Drops the cached table and owner lists (another connection, database or source).
+  void DropLists();
+  // The "<<System tables>>" entry was chosen: system tables only, of every owner.
+  void EnterSystemMode();
   // "NODSTABLES" for dsName: 0 configured (list again), 1 give up.
   int NoDsTablesFlow(ui::Window* tableDialog, const std::string& dsName);
   // The result for the caller's table buffer from the remembered owner and the table.
