@@ -10,17 +10,29 @@
 
 namespace ktw::rt {
 
+namespace {
+
+// The handle's data-source layer with its dialogs installed; null with "S" recorded when the
+// handle has no document.
+KvDataSourceState* DialogDataSource(CReportHandle& h) {
+  KvDataSourceState* ds = DataSourceStateOf(h.document());
+  if (!ds) {
+    h.errorInfo.SetError('S', "No report document");
+    return nullptr;
+  }
+  if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
+  return ds;
+}
+
+}  // namespace
+
 int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(dsBuf, dsSize);
   auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
-  KvDataSourceState* ds = DataSourceStateOf(h->document());
-  if (!ds) {
-    record('S', "No report document");
-    return 0;
-  }
-  if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h->document());
+  KvDataSourceState* ds = DialogDataSource(*h);
+  if (!ds) return 0;
   return PromptDataSource(*ds, h->document(), record, dsBuf, dsSize);
 }
 
@@ -34,12 +46,8 @@ int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, ch
   ClearBlankBuffer(tableBuf, tableSize);
   ClearBlankBuffer(dsBuf, dsSize);
   auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
-  KvDataSourceState* ds = DataSourceStateOf(h->document());
-  if (!ds) {
-    record('S', "No report document");
-    return 0;
-  }
-  if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h->document());
+  KvDataSourceState* ds = DialogDataSource(*h);
+  if (!ds) return 0;
   return ChooseTableWork(*ds, h->document(), record, tableBuf, tableSize, dsBuf, dsSize);
 }
 
