@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "runtime/core/text_util.h"
 #include "runtime/dialogs/message.h"
 #include "ui/headless_host.h"
 #include "ui/host.h"
@@ -81,12 +82,6 @@ std::vector<std::string> SystemLibraryDirs() {
 }
 
 std::string Cut32(const std::string& s) { return s.substr(0, 32); }
-
-class WaitCursor {
- public:
-  WaitCursor() { CurrentHost().SetCursor(Cursor::Wait); }
-  ~WaitCursor() { CurrentHost().SetCursor(Cursor::Arrow); }
-};
 
 // The data sources the list would show, in the database library's order; false when the
 // list cannot be started.
@@ -162,7 +157,7 @@ class DsListDlgProc : public DialogHandler {
     s_.chosen = Cut32(name);
     bool ok;
     {
-      WaitCursor wait;
+      dialogs::ScopedWaitCursor wait;
       ok = s_.ds.DBIconnect(s_.chosen.c_str(), true, true) == 1;
     }
     if (ok) {
@@ -309,12 +304,6 @@ class CurConnectDlgProc : public DialogHandler {
   bool select_;
 };
 
-void CopyBounded(const std::string& text, char* buf, int32_t size) {
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buf, text.data(), n);
-  buf[n] = '\0';
-}
-
 using ManageDataSourcesFn = BOOL (*)(HWND);
 
 }  // namespace
@@ -369,7 +358,7 @@ int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
   }
   DataSourceConnection* active = ds.DBIactiveConnection();
   if (rc != kDsListConnected || !active) return 0;  // the failure has been recorded
-  CopyBounded(active->name, dsBuf, dsSize);
+  CopyOut(active->name, dsBuf, dsSize);
   return 1;
 }
 

@@ -109,10 +109,7 @@ class ReportPicker : public ui::DialogHandler {
 
   bool Fill(Dialog& d, const std::string& path) {
     first_ = -1;
-    dialogs::WaitCursor(true);
-    struct CursorOff {
-      ~CursorOff() { dialogs::WaitCursor(false); }
-    } cursorOff;
+    dialogs::ScopedWaitCursor wait;
     char nameBuf[CKvDoc::kWorkPathSize] = "";
     CopyCut(nameBuf, sizeof nameBuf, path);
     uint32_t oem = 0;
