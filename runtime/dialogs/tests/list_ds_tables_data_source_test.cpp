@@ -8,7 +8,8 @@
 
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/message.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -59,11 +60,11 @@ TEST_F(DsTablesTest, ListsTheDataSourcesOwnTables) {
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.text(), "Master  Table");
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
-        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinMain");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), "DsJoinMain");
         EXPECT_TRUE(d.Child(IDOK)->enabled());
-        EXPECT_FALSE(d.Child(210)->visible());
+        EXPECT_FALSE(d.Child(list_ds_tables::kNoMasterCheck)->visible());
       })
       .Click(IDOK);
   char table[64] = "";
@@ -76,9 +77,9 @@ TEST_F(DsTablesTest, ListsTheDataSourcesOwnTables) {
 TEST_F(DsTablesTest, RequestedTableInAnotherDatabaseIsListedThroughTheJoinConnection) {
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"lines"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Directory:");
-        EXPECT_FALSE(d.Child(kSourceText)->text().empty());
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"lines"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Directory:");
+        EXPECT_FALSE(d.Child(list_ds_tables::kSourceText)->text().empty());
       })
       .Click(IDOK);
   std::string requested = otherDb_ + "/lines";
@@ -106,14 +107,14 @@ TEST_F(DsTablesTest, EmptyRequestedDatabaseIsShownThenTheDataSourcesTablesAreLis
   std::string empty = otherDb_.substr(0, otherDb_.find_last_of('/')) + "/DsJoinEmpty.db";
   t_.host.ExpectDialog("DEx_Mess")
       .Check([&](const Dialog& d) {
-        EXPECT_EQ(d.Child(200)->text(),
+        EXPECT_EQ(d.Child(dialogs::kMessageText)->text(),
                   "No table names found in the specified directory, " + empty);
       })
       .Click(IDOK);
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
       })
       .Click(IDOK);
   char table[512];
@@ -125,12 +126,12 @@ TEST_F(DsTablesTest, EmptyRequestedDatabaseIsShownThenTheDataSourcesTablesAreLis
 
 TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(kDsButton)->enabled()); })
-      .Click(kDsButton)
+      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(list_ds_tables::kDataSourceButton)->enabled()); })
+      .Click(list_ds_tables::kDataSourceButton)
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"lines"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
-        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinOther");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"lines"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), "DsJoinOther");
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
       .Click(IDOK);
@@ -144,10 +145,10 @@ TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
 
 TEST_F(DsTablesTest, CancelledDataSourcePickChangesNothing) {
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Click(kDsButton)
+      .Click(list_ds_tables::kDataSourceButton)
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinMain");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), "DsJoinMain");
       })
       .Click(IDOK);
   t_.host.ExpectDialog("DSLIST").Click(IDCANCEL);
@@ -169,7 +170,7 @@ TEST_F(DsTablesTest, AnUnreadableSourceListEndsTheDialogAsAFailure) {
   NoSourceList api;
   t_.host.ExpectDialog("LISTDSTABLES")
       .Do([&](Dialog&) { ktw::qe::SetOdbcApi(&api); })
-      .Click(kDsButton);
+      .Click(list_ds_tables::kDataSourceButton);
   char table[64] = "";
   EXPECT_EQ(Choose(table, sizeof table), 0);
   ktw::qe::SetOdbcApi(nullptr);
