@@ -75,6 +75,30 @@ class ChosenDirectory : public dialogs::DialogContext {
   CKvDoc* doc_;
 };
 
+// An auxiliary connection, active while it lasts: at its end the connection before it is active
+// again and the auxiliary one is dropped, whichever way the dialog or command is left. The
+// cached lists belong to the connection they were read from, so they go with every change.
+class AuxiliaryConnection {
+ public:
+  AuxiliaryConnection(TableChooser& s, const char* name)
+      : s_(s), name_(name), active_(s.ds, name, [&s] { s.DropLists(); }) {}
+  ~AuxiliaryConnection() {
+    // Also run while an exception unwinds, so nothing may escape.
+    try {
+      active_.Restore();
+      s_.ds.DBIdisconnect(name_);
+    } catch (...) {
+    }
+  }
+  AuxiliaryConnection(const AuxiliaryConnection&) = delete;
+  AuxiliaryConnection& operator=(const AuxiliaryConnection&) = delete;
+
+ private:
+  TableChooser& s_;
+  const char* name_;
+  ActiveConnectionSwitch active_;
+};
+
 class ListDsTablesDlgProc : public DialogHandler {
  public:
   ListDsTablesDlgProc(TableChooser& s, TablePurpose purpose) : s_(s), purpose_(purpose) {}
@@ -101,7 +125,7 @@ class ListDsTablesDlgProc : public DialogHandler {
     }
     if (!joinTo.empty()) {
       if (s_.ds.DBIconnectDirectory(joinTo.c_str(), kEditJoin, nullptr) != 1) return Fail(d);
-      SwitchTo(editJoin_, kEditJoin);
+      editJoin_.emplace(s_, kEditJoin);
     }
     if (isActive && !joinTo.empty())
       ShowSourceLabel(d, Source::kDirectory, joinTo);
@@ -133,7 +157,7 @@ class ListDsTablesDlgProc : public DialogHandler {
       } else {
         DropEditJoin();
         if (s_.ds.DBIconnectDirectory(database_.c_str(), kEditJoin, nullptr) != 1) return Fail(d);
-        SwitchTo(editJoin_, kEditJoin);
+        editJoin_.emplace(s_, kEditJoin);
       }
       s_.DropLists();
     }
@@ -166,7 +190,7 @@ class ListDsTablesDlgProc : public DialogHandler {
   }
 
  private:
-  using Switch = std::optional<ActiveConnectionSwitch>;
+  using Joined = std::optional<AuxiliaryConnection>;
 
   // "Data &Source...": the tables of a compatible data source, reached through "KV SET JOIN";
   // once listed, its database becomes the directory in front of the chosen table.
@@ -186,8 +210,7 @@ class ListDsTablesDlgProc : public DialogHandler {
         Fail(d);
         return;
       }
-      Switch setJoin;
-      SwitchTo(setJoin, kSetJoin);
+      Joined setJoin(std::in_place, s_, kSetJoin);
       s_.allOwners = false;
       s_.owner.clear();
       d.Child(IDOK)->Enable(false);
@@ -242,8 +265,7 @@ class ListDsTablesDlgProc : public DialogHandler {
       Fail(d);
       return;
     }
-    Switch setJoin;
-    SwitchTo(setJoin, kSetJoin);
+    Joined setJoin(std::in_place, s_, kSetJoin);
     ShowSourceLabel(d, Source::kDirectory, path);
     d.Child(IDOK)->Enable(false);
     int listed = s_.FillTableList(d);
@@ -272,19 +294,10 @@ class ListDsTablesDlgProc : public DialogHandler {
     End(d, 0);
     return true;
   }
-  // Makes the auxiliary connection active until the switch ends; the cached lists, which
-  // belong to the connection they were read from, go with every change.
-  void SwitchTo(Switch& slot, const char* name) {
-    slot.emplace(s_.ds, name, [this] { s_.DropLists(); });
-  }
   // Back to the connection before "KV SET JOIN", which is dropped.
-  void DropSetJoin(Switch& setJoin) {
-    setJoin.reset();
-    s_.ds.DBIdisconnect(kSetJoin);
-  }
+  static void DropSetJoin(Joined& setJoin) { setJoin.reset(); }
   void DropEditJoin() {
     editJoin_.reset();
-    s_.ds.DBIdisconnect(kEditJoin);
     s_.DropLists();
   }
   // Every way out: the connection before "KV EDIT JOIN" back, the auxiliary one gone. (A
@@ -313,8 +326,8 @@ class ListDsTablesDlgProc : public DialogHandler {
   TableChooser& s_;
   TablePurpose purpose_;
   std::string database_;
-  // Ended by End; should the dialog be left another way, the handler's end restores it.
-  Switch editJoin_;
+  // Ended by End; should the dialog be left another way, the handler's end ends it.
+  Joined editJoin_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // connection, and every way out restoring the active connection.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,18 @@ TEST_F(DsTablesTest, RequestedTableInAnotherDatabaseIsListedThroughTheJoinConnec
   EXPECT_EQ(Choose(table, sizeof table), 1);
   // The directory goes in front of the chosen name, joined as the stored names are.
   EXPECT_EQ(std::string(table), (otherDb_ + "\\lines").substr(0, 127));
+  ExpectMainActiveAndNoJoin();
+}
+
+// Left by an exception (the exports catch it): the join connection must not stay active.
+TEST_F(DsTablesTest, ADialogLeftByAnExceptionRestoresTheConnection) {
+  t_.host.ExpectDialog("LISTDSTABLES").Check([](const Dialog&) {
+    throw std::runtime_error("the host failed");
+  });
+  std::string requested = otherDb_ + "/lines";
+  char table[512];
+  std::snprintf(table, sizeof table, "%s", requested.c_str());
+  EXPECT_THROW(Choose(table, sizeof table), std::runtime_error);
   ExpectMainActiveAndNoJoin();
 }
 
