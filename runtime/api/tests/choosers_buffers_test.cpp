@@ -56,7 +56,7 @@ TEST_F(ChooserBuffers, BlankFilledBuffersCountAsEmpty) {
   table[40] = '\0';
   std::memset(table, ' ', 40);
   std::memset(ds, ' ', 33);
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "review_choosers_a").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "review_choosers_a").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES").SelectText(list_tables::kTableList, "orders").Click(IDOK);
   EXPECT_EQ(Export_chooseTable(h, table, 40, ds, 33, "", ""), 1)
       << ReportError(h).message;

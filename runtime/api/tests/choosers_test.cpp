@@ -36,7 +36,7 @@ class ChooserExports : public RuntimeFrame {
 };
 
 TEST_F(ChooserExports, DataSourceAndTableBothAskedAndACancelIsRecorded) {
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "chooser_exports").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "chooser_exports").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES").Click(IDCANCEL);
   char table[32] = "";
   char ds[33] = "";

@@ -113,7 +113,7 @@ TEST_F(TableDialogTest, NoTablesConnectListsTheNewlyActiveSource) {
   InstallDataSourceDialog(ds_, nullptr);
   ASSERT_EQ(ds_.DBIconnect("TabFull", false, true), 1) << LastError();
   t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConnect);
-  t_.host.ExpectDialog("CURCONNECT").SelectText(kDsListBox, "TabFull").Click(IDOK);
+  t_.host.ExpectDialog("CURCONNECT").SelectText(cur_connect::kList, "TabFull").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), std::vector<std::string>{"parts"}); })
       .Click(IDOK);
@@ -136,21 +136,21 @@ TEST_F(TableDialogTest, NoTablesConnectAddsASourceThroughCurConnectAndDsList) {
   t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConnect);
   t_.host.ExpectDialog("CURCONNECT")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kDsListBox), std::vector<std::string>{"TabBare"});
+        EXPECT_EQ(Items(d, cur_connect::kList), std::vector<std::string>{"TabBare"});
       })
-      .Click(kCurAdd)
+      .Click(cur_connect::kAdd)
       .Check([](const Dialog& d) {
-        const Window* list = d.Child(kDsListBox);
+        const Window* list = d.Child(cur_connect::kList);
         EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "TabAdded");
       })
       .Click(IDOK);
   t_.host.ExpectDialog("DSLIST")
       .Check([](const Dialog& d) {
-        std::vector<std::string> items = Items(d, kDsListBox);
+        std::vector<std::string> items = Items(d, ds_list::kList);
         EXPECT_EQ(std::find(items.begin(), items.end(), "TabBare"), items.end())
             << "a connected source is not offered again";
       })
-      .SelectText(kDsListBox, "TabAdded")
+      .SelectText(ds_list::kList, "TabAdded")
       .Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {

@@ -148,7 +148,7 @@ TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
       .Click(IDOK);
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "DsJoinOther").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "DsJoinOther").Click(IDOK);
   char table[512] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);
   EXPECT_EQ(std::string(table), (otherDb_ + "\\lines").substr(0, 127));

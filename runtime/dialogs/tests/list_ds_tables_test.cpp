@@ -179,7 +179,7 @@ TEST_F(DsTablesConfigureTest, DataSourceButtonConfiguresTheEmptySourceOrGoesBack
           EXPECT_EQ(ds_.DBIfindConnection(kSetJoin), nullptr);
         })
         .Click(IDOK);
-    t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, dsn).Click(IDOK);
+    t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, dsn).Click(IDOK);
     ExpectNoDsTables(dsn, c.button, c.setupLoads);
     std::string table;
     int cacheIndex = -1;
