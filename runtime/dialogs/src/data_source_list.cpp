@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/text_util.h"
+#include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "ui/headless_host.h"
 #include "ui/host.h"
@@ -81,7 +82,7 @@ std::vector<std::string> SystemLibraryDirs() {
   return dirs;
 }
 
-std::string Cut32(const std::string& s) { return s.substr(0, 32); }
+std::string CutDataSourceName(const std::string& s) { return s.substr(0, kDataSourceNameWidth); }
 
 // The data sources the list would show, in the database library's order; false when the
 // list cannot be started.
@@ -154,7 +155,7 @@ class DsListDlgProc : public DialogHandler {
     Connect(d, *name);
   }
   void Connect(Dialog& d, const std::string& name) {
-    s_.chosen = Cut32(name);
+    s_.chosen = CutDataSourceName(name);
     bool ok;
     {
       dialogs::ScopedWaitCursor wait;
@@ -330,7 +331,7 @@ int DataSourceDialogs::PickCompatibleDataSource(Window* parent, bool connectMode
   int rc = RunDsList(parent, connectMode);
   compatibleOnly = false;
   if (rc != kDsListConnected) return rc;
-  nameOut = Cut32(chosen);
+  nameOut = CutDataSourceName(chosen);
   if (databaseSize < 2) return 1;
   std::vector<char> buf(static_cast<size_t>(databaseSize), '\0');
   if (ds.DBIgetDatabaseName(nameOut.c_str(), buf.data(), databaseSize - 1, false) != 1)
