@@ -16,7 +16,9 @@ inline constexpr uint16_t kRecordSize = 128;
 // 0, or the library error code (an existing file is refused).
 inline int32_t WriteDemoLibrary(const std::filesystem::path& file) {
   ktw::testing::ReportBuilder report;
-  report.Description("Customer balances").DataSource(kDataSource).MasterTable("CUST")
+  report.Description("Customer balances")
+      .DataSource(kDataSource)
+      .MasterTable("CUST")
       .Printer(1, 0, "");
   return ktw::testing::WriteLibraryFile(file, kLibraryType, kRecordSize, {{kReportName, report}});
 }

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   char lib[261], rep[261], ds[64] = "";
   snprintf(lib, sizeof lib, "%s", argv[1]);
   snprintf(rep, sizeof rep, "%s", argv[2]);
-  int32_t h = chooseReport("installed caller", lib, sizeof lib, rep, sizeof rep, "", "", ds,
-                           sizeof ds);
+  int32_t h =
+      chooseReport("installed caller", lib, sizeof lib, rep, sizeof rep, "", "", ds, sizeof ds);
   if (!h) return fail(0, "chooseReport");
   if (!setOutputDest(h, "T") || !setOutputFile(h, argv[3])) {
     fail(h, "setting the output");
