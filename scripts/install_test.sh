@@ -59,20 +59,21 @@ esac
 mkdir -p "$scratch/bin"
 program=$scratch/bin/installed_caller
 # shellcheck disable=SC2046,SC2086  # the flags are words by design
+# The rpath of the .pc names PREFIX/lib/ktw, which is under DESTDIR here; the extra rpath to the
+# staged copy stands in for moving the tree into place. It applies to the program's own
+# libraries only, so libktrpt32.so must still find the libraries beside it by itself.
 cc -std=c11 -Wall -Wextra -Werror $extra_cflags "$src/tools/demo/installed_caller.c" -o "$program" \
-  $(PKG_CONFIG_SYSROOT_DIR=$stage pkg-config --cflags --libs ktrpt32)
+  $(PKG_CONFIG_SYSROOT_DIR=$stage pkg-config --cflags --libs ktrpt32) -Wl,-rpath,"$product"
 
 # 4. Run it as an installed user: a settings root without ProgDir32, a report library, and
-# neither the build tree nor a ktwrun on PATH. The rpath names PREFIX/lib/ktw, which is under
-# DESTDIR here; LD_LIBRARY_PATH stands in for moving the tree into place (pkgconf moves the rpath
-# under the sysroot as well, pkg-config does not).
+# neither the build tree nor a ktwrun on PATH.
 root=$scratch/root
 mkdir -p "$root/windows" "$root/data"
 "$sample_tool" "$root/data/DEMO.RP6"
 out=$root/data/customers.txt
 run() {
-  (cd "$scratch" && env -u KTWRUN_SCRIPT KTW_ROOT="$root" PATH=/usr/bin:/bin \
-     LD_LIBRARY_PATH="$product" "$program" "$root/data/DEMO.RP6" Customers "$out")
+  (cd "$scratch" && env -u KTWRUN_SCRIPT -u LD_LIBRARY_PATH KTW_ROOT="$root" PATH=/usr/bin:/bin \
+     "$program" "$root/data/DEMO.RP6" Customers "$out")
 }
 if ! log=$(run 2>&1); then
   fail "the installed program failed:"
