@@ -58,10 +58,10 @@ case " $(pkg-config --libs ktrpt32) " in
 esac
 mkdir -p "$scratch/bin"
 program=$scratch/bin/installed_caller
-# shellcheck disable=SC2046,SC2086  # the flags are words by design
 # The rpath of the .pc names PREFIX/lib/ktw, which is under DESTDIR here; the extra rpath to the
 # staged copy stands in for moving the tree into place. It applies to the program's own
 # libraries only, so libktrpt32.so must still find the libraries beside it by itself.
+# shellcheck disable=SC2046,SC2086  # the flags are words by design
 cc -std=c11 -Wall -Wextra -Werror $extra_cflags "$src/tools/demo/installed_caller.c" -o "$program" \
   $(PKG_CONFIG_SYSROOT_DIR=$stage pkg-config --cflags --libs ktrpt32) -Wl,-rpath,"$product"
 
