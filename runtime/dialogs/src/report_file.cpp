@@ -2,6 +2,7 @@
 // readers that peek at a report compound file's data-source records.
 #include "runtime/dialogs/report_file.h"
 
+#include <new>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -445,7 +446,10 @@ bool RuntimeReportDialogs::PickLibraryReport(CReportHandle& handle, PickedReport
 std::string RuntimeReportDialogs::TakeDataSourceOverride() { return std::exchange(override_, {}); }
 
 RuntimeReportDialogs& TheRuntimeReportDialogs() {
-  static RuntimeReportDialogs& dialogs = *new RuntimeReportDialogs;
+  // Never destroyed (handles may still use it while the library unloads), and kept in the
+  // library's own storage rather than on the heap, so unloading leaves nothing behind.
+  alignas(RuntimeReportDialogs) static unsigned char storage[sizeof(RuntimeReportDialogs)];
+  static RuntimeReportDialogs& dialogs = *new (storage) RuntimeReportDialogs;
   return dialogs;
 }
 
