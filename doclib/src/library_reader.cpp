@@ -11,13 +11,9 @@
 
 #include "doclib/KvDoc.h"
 #include "doclib/KvStrings.h"
-#include "le.h"
+#include "platform/bytes.h"
 #include "platform/paths.h"
 
-using ktw::doclib::GetLE16;
-using ktw::doclib::GetLE32;
-using ktw::doclib::PutLE16;
-using ktw::doclib::PutLE32;
 namespace plat = ktw::platform;
 
 namespace {
@@ -201,12 +197,15 @@ KvCacheEntry* CKvDoc::GetRecordSlot(uint32_t record, uint8_t** address) {
 }
 
 uint32_t CKvDoc::GetRecordLink(const uint8_t* record) {
-  return (uint32_t{record[0]} << 16) | GetLE16(record + 1);
+  std::span<const uint8_t> link(record, kvlib::kLinkSize);
+  return (uint32_t{link[0]} << 16) | *plat::ReadU16LE(link, 1);
 }
 
 void CKvDoc::SetRecordLink(uint8_t* record, uint32_t n) {
-  record[0] = static_cast<uint8_t>((n >> 16) & 0xFF);
-  PutLE16(record + 1, static_cast<uint16_t>(n & 0xFFFF));
+  std::span<uint8_t> link(record, kvlib::kLinkSize);
+  link[0] = static_cast<uint8_t>((n >> 16) & 0xFF);
+  // The link's low half always fits its two bytes.
+  (void)plat::WriteU16LE(link, 1, static_cast<uint16_t>(n & 0xFFFF));
 }
 
 int CKvDoc::FlushLibraryCache(int mode) {
@@ -231,15 +230,16 @@ int CKvDoc::WriteLibraryHeader() {
   if (!lib || !lib->headerDirty) return 0;
   KvCacheEntry* e = GetLibraryBlock(0);
   if (!e) return 1;
-  uint8_t* h = e->data;
-  PutLE32(h + kvlibhdr::kFreeHead, lib->freeHead);
-  PutLE32(h + kvlibhdr::kNextRecord, lib->nextRecord);
-  PutLE16(h + kvlibhdr::kBlockCount, lib->blockCount);
-  PutLE32(h + kvlibhdr::kDirRecord, lib->dirRecord);
-  h[kvlibhdr::kMarker] = 1;
+  std::span<uint8_t> h(e->data, lib->recordSize);
+  bool fits = plat::WriteU32LE(h, kvlibhdr::kFreeHead, lib->freeHead) &&
+              plat::WriteU32LE(h, kvlibhdr::kNextRecord, lib->nextRecord) &&
+              plat::WriteU16LE(h, kvlibhdr::kBlockCount, lib->blockCount) &&
+              plat::WriteU32LE(h, kvlibhdr::kDirRecord, lib->dirRecord) &&
+              plat::WriteU8(h, kvlibhdr::kMarker, 1) &&
+              plat::WriteU16LE(h, kvlibhdr::kRecordSize, lib->recordSize) &&
+              plat::WriteU16LE(h, kvlibhdr::kLibType, lib->libType);
+  if (!fits) return Fail(LIBERR_REVISION), 1;
   if (h[kvlibhdr::kRevision] != 2) h[kvlibhdr::kRevision] = 3;
-  PutLE16(h + kvlibhdr::kRecordSize, lib->recordSize);
-  PutLE16(h + kvlibhdr::kLibType, lib->libType);
   e->dirty = 1;
   if (WriteBackCacheEntry(e)) {
     m_libError = LIBERR_DISK_FULL;
@@ -301,9 +301,11 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
     m_libError = code;
     return nullptr;
   }
-  uint16_t size = GetLE16(h + kvlibhdr::kRecordSize);
+  // Record 0 is read with the provisional 32-byte geometry: every header field lies inside it.
+  std::span<const uint8_t> hdr(h, kvlibhdr::kEnd);
+  uint16_t size = *plat::ReadU16LE(hdr, kvlibhdr::kRecordSize);
   if (size == 0) size = 32;
-  uint16_t blocks = GetLE16(h + kvlibhdr::kBlockCount);
+  uint16_t blocks = *plat::ReadU16LE(hdr, kvlibhdr::kBlockCount);
   // A record size outside the five the format knows would make records per block 0 (or
   // records straddle blocks), and a block count of 0 would let the first append overwrite
   // the header: such a file is not a library.
@@ -313,11 +315,11 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
     m_libError = LIBERR_REVISION;
     return nullptr;
   }
-  lib->freeHead = GetLE32(h + kvlibhdr::kFreeHead);
-  lib->dirRecord = GetLE32(h + kvlibhdr::kDirRecord);
-  lib->nextRecord = GetLE32(h + kvlibhdr::kNextRecord);
+  lib->freeHead = *plat::ReadU32LE(hdr, kvlibhdr::kFreeHead);
+  lib->dirRecord = *plat::ReadU32LE(hdr, kvlibhdr::kDirRecord);
+  lib->nextRecord = *plat::ReadU32LE(hdr, kvlibhdr::kNextRecord);
   lib->blockCount = blocks;
-  lib->libType = GetLE16(h + kvlibhdr::kLibType);
+  lib->libType = *plat::ReadU16LE(hdr, kvlibhdr::kLibType);
   lib->recordSize = size;
   lib->recsPerBlock = static_cast<uint8_t>(KV_LIB_BLOCK_SIZE / size);
   lib->curRecord = 0;
@@ -435,7 +437,7 @@ int CKvDoc::FindDirEntry(char* name) {
     m_libError = LIBERR_DIRECTORY;
     return 1;
   }
-  m_dirCount = GetLE16(countBytes);
+  m_dirCount = *plat::ReadU16LE(countBytes, 0);
   m_dirDeleted = 0;
   for (uint32_t i = 0; i < m_dirCount; ++i) {
     m_dirEntryRecord = lib->curRecord;
@@ -448,7 +450,7 @@ int CKvDoc::FindDirEntry(char* name) {
       return 1;
     }
     m_dirNameLen = head[0];
-    uint32_t first = GetLE32(head + 1);
+    uint32_t first = *plat::ReadU32LE(head, 1);
     if (first == 0) {
       ++m_dirDeleted;
       continue;
@@ -494,7 +496,7 @@ KvReportListEntry* CKvDoc::ListReports(KvLibrary* cb) {
   SeekRecordChain(cb, cb->dirRecord);
   uint8_t countBytes[2];
   if (ReadRecordChain(cb, 2, countBytes)) return nullptr;  // unreadable: an empty list
-  m_dirCount = GetLE16(countBytes);
+  m_dirCount = *plat::ReadU16LE(countBytes, 0);
   KvReportListEntry* head = nullptr;
   KvReportListEntry** tail = &head;
   for (uint32_t i = 0; i < m_dirCount; ++i) {
@@ -511,7 +513,7 @@ KvReportListEntry* CKvDoc::ListReports(KvLibrary* cb) {
       if (m_libError == 0) m_libError = LIBERR_NO_MEMORY;
       return nullptr;
     }
-    uint32_t first = GetLE32(entryHead + 1);
+    uint32_t first = *plat::ReadU32LE(entryHead, 1);
     if (first == 0) {
       ++m_dirDeleted;
       continue;

@@ -6,11 +6,9 @@
 #include <system_error>
 
 #include "doclib/KvDoc.h"
-#include "le.h"
+#include "platform/bytes.h"
 #include "platform/paths.h"
 
-using ktw::doclib::PutLE16;
-using ktw::doclib::PutLE32;
 namespace plat = ktw::platform;
 
 namespace {
@@ -227,11 +225,12 @@ int CKvDoc::WriteDirEntry(const KvDirEntry* node) {
     m_libError = LIBERR_FULL;
     return 1;
   }
-  uint8_t entry[5 + KV_LIB_MAX_NAME];
-  entry[0] = static_cast<uint8_t>(len);
-  PutLE32(entry + 1, node->firstRecord);
-  std::memcpy(entry + 5, node->name, len);
-  if (WriteRecordChain(lib, static_cast<uint32_t>(5 + len), entry, 0, 0)) return 1;
+  std::vector<uint8_t> entry;
+  entry.reserve(5 + len);
+  plat::AppendU8(entry, static_cast<uint8_t>(len));
+  plat::AppendU32LE(entry, node->firstRecord);
+  entry.insert(entry.end(), node->name, node->name + len);
+  if (WriteRecordChain(lib, static_cast<uint32_t>(entry.size()), entry.data(), 0, 0)) return 1;
   ++m_dirCount;
   return 0;
 }
@@ -259,10 +258,10 @@ int CKvDoc::AddDirEntry(const KvDirEntry* node, int emptyName) {
   if (m_libError) return 1;
   // The scan left the position just after the last entry.
   if (WriteDirEntry(node)) return 1;
-  uint8_t count[2];
-  PutLE16(count, m_dirCount);
+  std::vector<uint8_t> count;
+  plat::AppendU16LE(count, m_dirCount);
   SeekRecordChain(lib, lib->dirRecord);
-  return WriteRecordChain(lib, 2, count, 1, 1);
+  return WriteRecordChain(lib, 2, count.data(), 1, 1);
 }
 
 int CKvDoc::AddReportEntry(KvLibrary* cb, const KvDirEntry* node) {

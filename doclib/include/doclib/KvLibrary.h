@@ -43,6 +43,10 @@ inline constexpr uint32_t KV_LIB_MAX_NAME = 80;         // longest report name i
 inline constexpr int KV_LIB_CACHE_ENTRIES = 6;
 inline constexpr uint32_t KV_CACHE_FREE = 0xFFFFFFFF;   // owner of a cache entry holding nothing
 
+namespace kvlib {
+inline constexpr size_t kLinkSize = 3;  // the record link at the start of every record
+}
+
 // Byte offsets of the header fields within record 0.
 namespace kvlibhdr {
 inline constexpr int kMarker = 3, kRevision = 4, kFreeHead = 5, kDirRecord = 9, kNextRecord = 13,
