@@ -51,3 +51,20 @@ TEST(FsUtil, AtomicWriteFailureLeavesOldFile) {
   EXPECT_TRUE(ec);
   EXPECT_FALSE(ReadWholeFile(t.path / "nothing", ec).has_value());
 }
+
+TEST(FsUtil, RenameNoReplaceNeverTakesAnExistingName) {
+  TempDir t;
+  std::ofstream(t.path / "new") << "new";
+  std::ofstream(t.path / "taken") << "old";
+  std::error_code ec;
+  EXPECT_FALSE(RenameNoReplace(t.path / "new", t.path / "taken", ec));
+  EXPECT_EQ(ec, std::errc::file_exists);
+  EXPECT_EQ(*ReadWholeFile(t.path / "taken", ec), "old");
+  EXPECT_TRUE(fs::exists(t.path / "new"));
+
+  EXPECT_TRUE(RenameNoReplace(t.path / "new", t.path / "free", ec)) << ec.message();
+  EXPECT_FALSE(fs::exists(t.path / "new"));
+  EXPECT_EQ(*ReadWholeFile(t.path / "free", ec), "new");
+  EXPECT_TRUE(SyncDirectory(t.path));
+  EXPECT_FALSE(SyncDirectory(t.path / "none"));
+}
