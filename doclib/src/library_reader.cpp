@@ -12,6 +12,7 @@
 #include "doclib/KvDoc.h"
 #include "doclib/KvStrings.h"
 #include "platform/bytes.h"
+#include "platform/fsutil.h"
 #include "platform/paths.h"
 
 namespace plat = ktw::platform;
@@ -36,7 +37,24 @@ bool SameNoCase(const char* a, size_t alen, const char* b) {
   return true;
 }
 
+int64_t DefaultReadAt(plat::File& f, uint64_t offset, std::span<uint8_t> out) {
+  return f.ReadAt(offset, out);
+}
+int64_t DefaultWriteAt(plat::File& f, uint64_t offset, std::span<const uint8_t> data) {
+  return f.WriteAt(offset, data);
+}
+bool DefaultSync(plat::File& f) { return f.Sync(); }
+bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  return plat::RenameNoReplace(from, to, ec);
+}
+
 }  // namespace
+
+const KvFileCalls& KvDefaultFileCalls() {
+  static constexpr KvFileCalls calls{DefaultReadAt, DefaultWriteAt, DefaultSync, DefaultPublish};
+  return calls;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Block cache
@@ -87,18 +105,106 @@ void CKvDoc::RenumberStamps() {
   m_cacheCounter = n + 1;
 }
 
+bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data,
+                             uint32_t count) {
+  if (!lib->file || lib->writeStopped) return false;
+  size_t bytes = size_t{count} * KV_LIB_BLOCK_SIZE;
+  if (m_fileCalls->writeAt(*lib->file, uint64_t{first} * KV_LIB_BLOCK_SIZE, {data, bytes}) !=
+      static_cast<int64_t>(bytes))
+    return false;
+  // Keep the read-ahead window coherent with what is in the file now.
+  uint32_t lo = std::max(first, lib->aheadFirst);
+  uint32_t hi = std::min(first + count, lib->aheadFirst + lib->aheadCount);
+  for (uint32_t b = lo; b < hi; ++b)
+    std::memcpy(lib->ahead.data() + size_t{b - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
+                data + size_t{b - first} * KV_LIB_BLOCK_SIZE, KV_LIB_BLOCK_SIZE);
+  lib->fileBlocks = std::max(lib->fileBlocks, first + count);
+  return true;
+}
+
+bool CKvDoc::FlushTail(KvLibrary* lib) {
+  if (lib->tailCount == 0) return true;
+  if (!WriteFileBlocks(lib, lib->tailFirst, lib->tail.data(), lib->tailCount)) return false;
+  lib->tailCount = 0;
+  return true;
+}
+
+bool CKvDoc::SyncIfDurable(KvLibrary* lib) {
+  return !lib->durable || (lib->file && m_fileCalls->sync(*lib->file));
+}
+
+void CKvDoc::MarkDirty(KvCacheEntry* e) {
+  e->dirty = 1;
+  if (m_activeLibrary && m_activeLibrary->appendingDirectory) e->directory = 1;
+}
+
+void CKvDoc::StopWriting(KvLibrary* lib) {
+  // What the file holds is unknown now; nothing of this library may reach it any more, and
+  // its blocks must not hold the cache's slots waiting for a write that never comes.
+  lib->writeStopped = true;
+  lib->tailCount = 0;
+  for (auto& e : m_cache)
+    if (e.owner == lib->ownerId) e.dirty = e.directory = 0;
+}
+
 int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
   KvLibrary* lib = LibraryByOwner(entry->owner);
-  if (!lib || !lib->file) return 1;
-  uint64_t offset = uint64_t{entry->block} * KV_LIB_BLOCK_SIZE;
-  if (lib->file->WriteAt(offset, {entry->data, KV_LIB_BLOCK_SIZE}) !=
-      static_cast<int64_t>(KV_LIB_BLOCK_SIZE))
-    return 1;
-  // Keep the read-ahead window coherent with what is on disk now.
-  if (entry->block >= lib->aheadFirst && entry->block < lib->aheadFirst + lib->aheadCount)
-    std::memcpy(lib->ahead.data() + size_t{entry->block - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
-                entry->data, KV_LIB_BLOCK_SIZE);
+  if (!lib || !lib->file || lib->writeStopped) return 1;
+  const uint32_t b = entry->block;
+  auto inTail = [&] { return lib->tailCount && b >= lib->tailFirst && b < lib->tailFirst + lib->tailCount; };
+  auto extendsTail = [&] {
+    return lib->tailCount && b == lib->tailFirst + lib->tailCount &&
+           lib->tailCount < KV_LIB_TAIL_BLOCKS;
+  };
+  bool staged = false;
+  if (b >= lib->fileBlocks) {
+    // A block new to the file waits in the write-behind run, so that appending costs one
+    // write per run instead of one per block.
+    if (!inTail() && !extendsTail() && lib->tailCount && !FlushTail(lib)) return 1;
+    if (b >= lib->fileBlocks) {
+      try {
+        if (lib->tail.size() < size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE)
+          lib->tail.resize(size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE);
+        if (lib->tailCount == 0) lib->tailFirst = b;
+        std::memcpy(lib->tail.data() + size_t{b - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
+                    entry->data, KV_LIB_BLOCK_SIZE);
+        lib->tailCount = std::max(lib->tailCount, b - lib->tailFirst + 1);
+        staged = true;
+      } catch (const std::bad_alloc&) {
+        // Without a run buffer the block is written on its own below.
+      }
+    }
+  }
+  if (!staged && !WriteFileBlocks(lib, b, entry->data, 1)) return 1;
   entry->dirty = 0;
+  entry->directory = 0;
+  return 0;
+}
+
+int CKvDoc::WriteBackInOrder(KvLibrary* lib, std::span<const uint32_t> keep) {
+  if (lib->writeStopped) {
+    m_libError = LIBERR_DISK_FULL;
+    return 1;
+  }
+  std::vector<KvCacheEntry*> order;
+  for (auto& e : m_cache)
+    if (e.owner == lib->ownerId && e.dirty &&
+        std::find(keep.begin(), keep.end(), e.block) == keep.end())
+      order.push_back(&e);
+  // The report's records before the directory blocks that name them; block order within each
+  // group, so that new blocks join one run.
+  std::sort(order.begin(), order.end(), [](const KvCacheEntry* a, const KvCacheEntry* b) {
+    return a->directory != b->directory ? a->directory < b->directory : a->block < b->block;
+  });
+  for (KvCacheEntry* e : order) {
+    if (e->directory && !FlushTail(lib)) break;
+    if (WriteBackCacheEntry(e)) break;
+  }
+  bool failed = std::any_of(order.begin(), order.end(), [](auto* e) { return e->dirty != 0; });
+  if (failed || !FlushTail(lib)) {
+    m_libError = LIBERR_DISK_FULL;
+    return 1;
+  }
   return 0;
 }
 
@@ -106,16 +212,18 @@ bool CKvDoc::ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out) {
   bool sequential = block == lib->lastMiss + 1;
   lib->lastMiss = block;
   bool inWindow = block >= lib->aheadFirst && block < lib->aheadFirst + lib->aheadCount;
-  if (!inWindow && sequential) {
+  // Only blocks already in the file are read ahead: newer ones live in the cache or the run.
+  uint32_t inFile = std::min<uint32_t>(lib->blockCount, lib->fileBlocks);
+  if (!inWindow && sequential && block < inFile) {
     // A walk through consecutive blocks: read a window at once. Scattered misses (a directory
     // chain between reports) read their one block only.
     lib->aheadCount = 0;
-    uint32_t want = std::min<uint32_t>(kReadAheadBlocks, uint32_t{lib->blockCount} - block);
+    uint32_t want = std::min<uint32_t>(kReadAheadBlocks, inFile - block);
     try {
       if (lib->ahead.size() < size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE)
         lib->ahead.resize(size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE);
-      int64_t got = lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
-                                      {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
+      int64_t got = m_fileCalls->readAt(*lib->file, uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                                        {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
       if (got >= static_cast<int64_t>(KV_LIB_BLOCK_SIZE)) {
         lib->aheadFirst = block;
         lib->aheadCount = static_cast<uint32_t>(got / KV_LIB_BLOCK_SIZE);
@@ -130,8 +238,8 @@ bool CKvDoc::ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out) {
                 KV_LIB_BLOCK_SIZE);
     return true;
   }
-  return lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE, {out, KV_LIB_BLOCK_SIZE}) ==
-         static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
+  return m_fileCalls->readAt(*lib->file, uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                             {out, KV_LIB_BLOCK_SIZE}) == static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
 }
 
 KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
@@ -160,21 +268,27 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
   // never be served later as data.
   victim->owner = KV_CACHE_FREE;
   victim->dirty = 0;
+  victim->directory = 0;
   std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
   stamp(*victim);
 
   if (block > lib->blockCount) return Fail(LIBERR_BLOCK_RANGE);
+  bool inTail = lib->tailCount && block >= lib->tailFirst &&
+                block < lib->tailFirst + lib->tailCount;
   if (block == lib->blockCount) {
     // Only a library open for writing grows; read-only, the block is simply not in the file.
     if (!lib->writable) return Fail(LIBERR_BLOCK_RANGE);
     // The block count is 16-bit: one more block would wrap it and overwrite block 0.
     if (lib->blockCount >= KV_LIB_MAX_BLOCKS) return Fail(LIBERR_FULL);
-    if (lib->file->WriteAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
-                           {victim->data, KV_LIB_BLOCK_SIZE}) !=
-        static_cast<int64_t>(KV_LIB_BLOCK_SIZE))
-      return Fail(LIBERR_DISK_FULL);
+    // The new block reaches the file once, with its data, when it is written back; the header
+    // that counts it is written only after that.
+    victim->dirty = 1;
     lib->blockCount++;
     lib->headerDirty = true;
+  } else if (inTail) {
+    std::memcpy(victim->data,
+                lib->tail.data() + size_t{block - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
+                KV_LIB_BLOCK_SIZE);
   } else if (!ReadBlockFromFile(lib, block, victim->data)) {
     std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
     return Fail(LIBERR_DISK);
@@ -210,24 +324,28 @@ void CKvDoc::SetRecordLink(uint8_t* record, uint32_t n) {
 
 int CKvDoc::FlushLibraryCache(int mode) {
   int failed = 0;
-  for (auto& e : m_cache) {
-    if (e.owner == KV_CACHE_FREE) continue;
-    bool mine = m_activeLibrary && e.owner == m_activeLibrary->ownerId;
-    if (mode != 2 && !mine) continue;
-    if (e.dirty && WriteBackCacheEntry(&e)) failed = 1;
-    if (mode == 1) {
+  for (KvLibrary* lib : m_openLibraries) {
+    if (mode != 2 && lib != m_activeLibrary) continue;
+    if (lib->writeStopped) {
+      failed = 1;
+    } else if (WriteBackInOrder(lib, {})) {
+      failed = 1;
+    }
+  }
+  if (mode == 1 && m_activeLibrary) {
+    for (auto& e : m_cache) {
+      if (e.owner != m_activeLibrary->ownerId) continue;
       e.owner = KV_CACHE_FREE;
       e.stamp = 0;
       e.dirty = 0;
+      e.directory = 0;
     }
   }
   if (failed) m_libError = LIBERR_DISK_FULL;
   return failed;
 }
 
-int CKvDoc::WriteLibraryHeader() {
-  KvLibrary* lib = m_activeLibrary;
-  if (!lib || !lib->headerDirty) return 0;
+int CKvDoc::WriteHeaderBlock(KvLibrary* lib) {
   KvCacheEntry* e = GetLibraryBlock(0);
   if (!e) return 1;
   std::span<uint8_t> h(e->data, lib->recordSize);
@@ -241,12 +359,27 @@ int CKvDoc::WriteLibraryHeader() {
   if (!fits) return Fail(LIBERR_REVISION), 1;
   if (h[kvlibhdr::kRevision] != 2) h[kvlibhdr::kRevision] = 3;
   e->dirty = 1;
-  if (WriteBackCacheEntry(e)) {
+  if (WriteBackCacheEntry(e) || !FlushTail(lib) || !SyncIfDurable(lib)) {
     m_libError = LIBERR_DISK_FULL;
     return 1;
   }
   lib->headerDirty = false;
   return 0;
+}
+
+int CKvDoc::CommitHeader(KvLibrary* lib) {
+  if (!lib->headerDirty) return 0;
+  // The header counts blocks and hands out records: everything it speaks of goes first.
+  const uint32_t keep[] = {0};
+  if (WriteBackInOrder(lib, keep)) return 1;
+  if (!SyncIfDurable(lib)) return Fail(LIBERR_DISK_FULL), 1;
+  return WriteHeaderBlock(lib);
+}
+
+int CKvDoc::WriteLibraryHeader() {
+  KvLibrary* lib = m_activeLibrary;
+  if (!lib || !lib->headerDirty) return 0;
+  return CommitHeader(lib);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,6 +414,9 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
   }
   lib->file = std::move(*file);
   lib->writable = access == plat::FileAccess::ReadWrite;
+  lib->durable = m_durableLibraries;
+  lib->fileBlocks = static_cast<uint32_t>(
+      std::min<uint64_t>(lib->file->Size().value_or(0) / KV_LIB_BLOCK_SIZE, KV_LIB_MAX_BLOCKS + 1));
   lib->ownerId = m_nextOwnerId++;
   lib->nextRecord = 1;
   lib->blockCount = 1;
@@ -363,11 +499,12 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
   int failed = 0;
   if (it != m_openLibraries.end()) {
     m_activeLibrary = cb;
-    if (cb->writable && cb->headerDirty) failed |= WriteLibraryHeader();
+    if (cb->writable && cb->headerDirty && !cb->writeStopped) failed |= CommitHeader(cb);
     failed |= FlushLibraryCache(1);
     m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));
   }
-  if (cb->file && cb->writable && !cb->file->Sync()) failed = 1;
+  if (cb->writeStopped) failed = 1;
+  else if (cb->file && cb->writable && !m_fileCalls->sync(*cb->file)) failed = 1;
   if (failed) m_libError = LIBERR_DISK_FULL;
   if (m_activeLibrary == cb) m_activeLibrary = nullptr;
   if (m_curLibrary == cb) m_curLibrary = nullptr;
@@ -416,7 +553,8 @@ int CKvDoc::ReadRecordChain(KvLibrary* cb, uint32_t count, void* buffer) {
     cb->curRecord = link;
     cb->curOffset = 3;
   }
-  if (cb->headerDirty && WriteLibraryHeader()) return 1;
+  // A header changed by growth reaches the file with the next commit, after the blocks it
+  // counts (see KvLibrary).
   return 0;
 }
 
