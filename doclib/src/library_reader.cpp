@@ -51,6 +51,12 @@ bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::pa
 
 }  // namespace
 
+std::string KvDirectoryNameKey(const char* name, size_t n) {
+  std::string out(name, n);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 const KvFileCalls& KvDefaultFileCalls() {
   static constexpr KvFileCalls calls{DefaultReadAt, DefaultWriteAt, DefaultSync, DefaultPublish};
   return calls;
@@ -561,7 +567,9 @@ int CKvDoc::ReadRecordChain(KvLibrary* cb, uint32_t count, void* buffer) {
 // ---------------------------------------------------------------------------------------------
 // Directory
 
-int CKvDoc::FindDirEntry(char* name) {
+int CKvDoc::FindDirEntry(char* name) { return ScanDirectory(name, nullptr); }
+
+int CKvDoc::ScanDirectory(char* name, std::unordered_set<std::string>* names) {
   m_libError = 0;
   KvLibrary* lib = m_activeLibrary;
   if (!lib) {
@@ -593,6 +601,7 @@ int CKvDoc::FindDirEntry(char* name) {
       ++m_dirDeleted;
       continue;
     }
+    if (names) names->insert(KvDirectoryNameKey(entryName, head[0]));
     if (wantLen <= KV_LIB_MAX_NAME && SameNoCase(entryName, head[0], name)) {
       std::memcpy(name, entryName, head[0]);
       name[head[0]] = 0;

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <string>
 #include <system_error>
 
 #include "doclib/KvDoc.h"
@@ -270,18 +271,56 @@ int CKvDoc::AddDirEntry(const KvDirEntry* node, int emptyName) {
     }
     std::memcpy(name, node->name, len);
   }
-  if (FindDirEntry(name) == 0) {
-    m_libError = LIBERR_NAME_IN_USE;
-    return 1;
+  std::string key = KvDirectoryNameKey(name, std::strlen(name));
+  if (lib->dirMemo) {
+    // Nothing but this writer changed the directory since the scan that made the memo.
+    if (lib->dirMemo->names.count(key)) {
+      m_libError = LIBERR_NAME_IN_USE;
+      return 1;
+    }
+    m_dirCount = lib->dirMemo->count;
+    lib->curRecord = lib->dirMemo->endRecord;
+    lib->curOffset = lib->dirMemo->endOffset;
+  } else {
+    KvLibrary::DirectoryMemo memo;
+    if (ScanDirectory(name, &memo.names) == 0) {
+      m_libError = LIBERR_NAME_IN_USE;
+      return 1;
+    }
+    if (m_libError) return 1;
+    memo.count = m_dirCount;
+    memo.endRecord = lib->curRecord;
+    memo.endOffset = lib->curOffset;
+    try {
+      lib->dirMemo = std::move(memo);
+    } catch (const std::bad_alloc&) {
+      // Without a memo the next add scans again.
+    }
   }
-  if (m_libError) return 1;
   // The scan left the position just after the last entry.
-  if (WriteDirEntry(node)) return 1;
-  if (CommitDirectoryCount(lib, m_dirCount)) {
+  uint32_t endRecord = 0;
+  uint16_t endOffset = 0;
+  bool written = WriteDirEntry(node) == 0;
+  if (written) {
+    endRecord = lib->curRecord;
+    endOffset = lib->curOffset;
+  }
+  if (!written || CommitDirectoryCount(lib, m_dirCount)) {
     // The count in the file is the old one (or, after a failed count write, nothing more is
     // written): the entry is not there, also not for the next scan.
-    --m_dirCount;
+    if (written) --m_dirCount;
+    lib->dirMemo.reset();
     return 1;
+  }
+  if (lib->dirMemo) {
+    try {
+      lib->dirMemo->names.insert(std::move(key));
+      lib->dirMemo->count = m_dirCount;
+      lib->dirMemo->endRecord = endRecord;
+      lib->dirMemo->endOffset = endOffset;
+    } catch (const std::bad_alloc&) {
+      lib->dirMemo.reset();
+    }
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "doclib/KvIntl.h"
@@ -181,6 +182,8 @@ class CKvDoc {
   int WriteHeaderBlock(KvLibrary* lib);
   int CommitHeader(KvLibrary* lib);
   void StopWriting(KvLibrary* lib);
+  // FindDirEntry's walk; with `names`, the lower-cased names of the live entries are collected.
+  int ScanDirectory(char* name, std::unordered_set<std::string>* names);
   int CommitDirectoryCount(KvLibrary* lib, uint16_t count);
   KvCacheEntry* Fail(int32_t code) {
     m_libError = code;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct KvFileCalls {
 };
 const KvFileCalls& KvDefaultFileCalls();
 
+// Directory names are compared without regard to case, as SameNoCase of the look-up does:
+// the form under which the writer remembers a name in use.
+std::string KvDirectoryNameKey(const char* name, size_t n);
+
 // One open library (the library control block).
 //
 // Rules of the writer that keep the file consistent at every moment, whatever write is the last
@@ -114,6 +119,16 @@ struct KvLibrary {
   bool appendingDirectory = false;
   // A count write failed, so what the file holds is unknown: nothing more is written to it.
   bool writeStopped = false;
+  // What the writer knows of the directory since its first scan in this open: the names in
+  // use (lower-cased), the entry count and the position after the last entry. Adding a report
+  // then checks its name without reading the whole directory again; any failure forgets it.
+  struct DirectoryMemo {
+    std::unordered_set<std::string> names;
+    uint16_t count = 0;
+    uint32_t endRecord = 0;
+    uint16_t endOffset = 0;
+  };
+  std::optional<DirectoryMemo> dirMemo;
 };
 
 // One entry of the document's block cache.
