@@ -329,3 +329,41 @@ TEST_F(CrashTest, CreationStoppedAtEveryWrite) {
     }
   }
 }
+
+namespace {
+// Every write (by its first block) and every sync, in order.
+std::vector<std::string> g_calls;
+int64_t LoggedWriteAt(plat::File& f, uint64_t offset, std::span<const uint8_t> data) {
+  g_calls.push_back("w" + std::to_string(offset / KV_LIB_BLOCK_SIZE));
+  return KvDefaultFileCalls().writeAt(f, offset, data);
+}
+bool LoggedSync(plat::File& f) {
+  g_calls.push_back("sync");
+  return KvDefaultFileCalls().sync(f);
+}
+const KvFileCalls kLoggedCalls{KvDefaultFileCalls().readAt, LoggedWriteAt, LoggedSync,
+                               KvDefaultFileCalls().publish};
+}  // namespace
+
+// A durable add syncs the records before the header that hands them out, and the header
+// before the count; without durability only the close syncs.
+TEST_F(CrashTest, DurableAddSyncsBetweenTheSteps) {
+  for (bool durable : {true, false}) {
+    SCOPED_TRACE(durable);
+    std::string path = dir / (durable ? "d.rp5" : "n.rp5");
+    LibImage img(512, LIBTYPE_RP5);
+    img.Save(path);
+    CKvDoc* d = ktw::doclib::CreateDocSet(false);
+    d->m_fileCalls = &kLoggedCalls;
+    d->m_durableLibraries = durable;
+    g_calls.clear();
+    std::vector<uint8_t> report = MinimalReport({ReportRecord(100, Pattern(1000, 1))});
+    ASSERT_EQ(AddAndClose(d, path, "R", report), 0);
+    ktw::doclib::DestroyDocSet(d);
+    // Records 2-4 (blocks 2-4, one run), the header (block 0), the count (block 1), the close.
+    std::vector<std::string> want =
+        durable ? std::vector<std::string>{"w2", "sync", "w0", "sync", "w1", "sync", "sync"}
+                : std::vector<std::string>{"w2", "w0", "w1", "sync"};
+    EXPECT_EQ(g_calls, want);
+  }
+}
