@@ -60,9 +60,13 @@ struct Library {
   std::string multi;  // qeValMultiChar's text
 };
 
+// Made by the first call and freed only by qeLibTerm, never by a static destructor: a caller
+// ends its connections in its own unload, which may run after this file's statics are gone.
+Library* g_lib = nullptr;
+
 Library& Lib() {
-  static Library lib;
-  return lib;
+  if (!g_lib) g_lib = new Library;
+  return *g_lib;
 }
 
 void Ok() {
@@ -377,8 +381,8 @@ void qeLibTerm() {
   }
   lib.conns.clear();
   if (lib.env) Odbc().FreeHandle(SQL_HANDLE_ENV, lib.env);
-  lib.env = nullptr;
-  Ok();
+  delete g_lib;
+  g_lib = nullptr;
 }
 
 qeRETURN qeErr() { return Lib().err; }

@@ -80,6 +80,11 @@ bool ktw::rt::EnsureDatabaseLibrary() {
   return g_libraryReady;
 }
 
+void ktw::rt::EndDatabaseLibrary() {
+  qeLibTerm();
+  g_libraryReady = false;
+}
+
 bool ktw::rt::IsInColonList(std::string_view text, std::string_view list) {
   while (!list.empty()) {
     size_t p = list.find(':');

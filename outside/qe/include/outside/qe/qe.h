@@ -153,6 +153,8 @@ int16_t qeColDateEnd(qeHANDLE stmt, int16_t col);
 
 enum : int { QE_NAME_MAX = 128 };  // longest column name the library gives (buffers: 129)
 
-// Ends every connection and statement and frees the environment; qeLibInit starts afresh.
-// For tests and process end.
+// Ends every statement, then every connection, then frees the environment and the library's
+// handle tables and last error; qeLibInit starts afresh. Nothing of the library is destroyed
+// by the process's static destructors: a caller that is unloaded calls this at its unload,
+// after it has ended its own users of the connections.
 void qeLibTerm();

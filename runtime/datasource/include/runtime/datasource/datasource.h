@@ -38,6 +38,10 @@ std::string BraceConnectValue(std::string_view value);
 bool IsValidDataSourceName(std::string_view name);
 // The database library is initialised once per process; false when it cannot be.
 bool EnsureDatabaseLibrary();
+// Closes the database library at unload: its statements and the connections still open in it,
+// then its environment. The documents' states must be gone first (their handles ended); a
+// later EnsureDatabaseLibrary starts it afresh.
+void EndDatabaseLibrary();
 
 }  // namespace ktw::rt
 
