@@ -27,13 +27,6 @@ const char* const kOdbcInstIni = "odbcinst.ini";
 
 std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -674,7 +667,7 @@ int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
   if (!active_) return 0;
   std::string out;
   for (const std::string& attr : SplitAttributes(active_->connectString)) {
-    std::string key = Upper(Trim(std::string_view(attr).substr(0, attr.find('='))));
+    std::string key = Upper(std::string(TrimOuter(std::string_view(attr).substr(0, attr.find('=')), " \t")));
     // Login attributes never reach a stored connect string, however they are spelled.
     if (key == "UID" || key == "PWD" || key == "PASSWORD") continue;
     if (!out.empty()) out += ';';
