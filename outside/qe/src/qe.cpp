@@ -393,7 +393,7 @@ char* qeErrMsgBuf(char* buf) {
 }
 SQLHENV qeGetODBCHenv() { return Lib().env; }
 
-qeHANDLE qeConnect(const char* connectString) {
+qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
   Library& lib = Lib();
   if (!lib.env) {
     Fail(QE_ERR_NOT_INITIALISED, "Database library not initialised");
@@ -404,6 +404,10 @@ qeHANDLE qeConnect(const char* connectString) {
     FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLAllocHandle");
     return 0;
   }
+  if (loginTimeoutSeconds > 0)
+    Odbc().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(loginTimeoutSeconds)),
+                          SQL_IS_UINTEGER);
   char out[1024] = {};
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = Odbc().DriverConnect(dbc, nullptr, connectString ? connectString : "", out,

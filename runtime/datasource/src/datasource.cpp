@@ -257,6 +257,10 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
   std::string in = ConnectStringFor(dsn);
   SQLHDBC dbc = nullptr;
   if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, qeGetODBCHenv(), &dbc))) return 0;
+  // A driver that has no such attribute simply waits as it always does.
+  Odbc().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(LoginTimeoutFor(dsn))),
+                        SQL_IS_UINTEGER);
   char out[1024] = {};
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = Odbc().DriverConnect(dbc, nullptr, in.c_str(), out, sizeof out, &outLen,
@@ -331,7 +335,8 @@ int KvDataSourceState::DBIconnectDirectory(const char* directory, const char* ne
     Record("Insufficient memory");
     return 0;
   }
-  conn->libConn = qeConnect(cs.c_str());
+  // The same server as the active connection's, so the same patience.
+  conn->libConn = qeConnect(cs.c_str(), active_->profile.loginTimeout);
   conn->name = Cut(newName, kNameMax);
   if (qeRETURN code = qeErr(); code != QE_OK || !conn->libConn) {
     if (code != QE_CANCELLED && code != QE_LOGIN_CANCELLED) handleDBerr(nullptr, newName);

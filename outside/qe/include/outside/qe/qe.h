@@ -111,7 +111,10 @@ char* qeErrMsgBuf(char* buf);         // the same text copied into buf (room for
 SQLHENV qeGetODBCHenv();              // the library's ODBC environment, null before qeLibInit
 
 // ---- Connections ---------------------------------------------------------------------------
-qeHANDLE qeConnect(const char* connectString);  // opens a connection without prompting
+// Opens a connection without prompting. A login timeout above 0 bounds the wait for the
+// server's answer (a timeout fails as any failed connect, with the driver's text); 0 leaves
+// the driver's own.
+qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds = 0);
 qeHANDLE qeSetODBCHdbc(SQLHDBC dbc);            // wraps a connection made elsewhere; takes it over
 SQLHDBC qeGetODBCHdbc(qeHANDLE conn);
 qeRETURN qeDisconnect(qeHANDLE conn);           // 0 = disconnected; ends its statements
