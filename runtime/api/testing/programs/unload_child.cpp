@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ktrpt32.h"
+#include "outside/qe/testing/odbc_sandbox.h"
 
 namespace {
 
@@ -99,6 +100,15 @@ bool OpenHandles(const Library& lib, const std::string& which, const char* dsn) 
   return all || which == "error-holder" || which == "table" || which == "report";
 }
 
+// The ODBC driver manager and the driver keep allocations for the life of the process that
+// they never free; unloaded with this library they would read as its leaks. A caller that
+// keeps them loaded, as this one does, sees only what the library itself leaves behind.
+void KeepOdbcLoaded() {
+  for (const char* lib : {"libodbc.so.2", "libodbcinst.so.2", ktw::qe::testing::kSqliteDriver})
+    if (!dlopen(lib, RTLD_NOW | RTLD_NODELETE))
+      std::fprintf(stderr, "unload_child: cannot keep %s loaded: %s\n", lib, dlerror());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
   std::string which = argv[3], ending = argv[4];
   if (ending != "return" && ending != "exit" && ending != "dlclose") return kUsage;
 
+  KeepOdbcLoaded();
   Library lib;
   if (!Load(path, lib)) return kCannotLoad;
   if (!OpenHandles(lib, which, dsn)) return kCannotOpen;
