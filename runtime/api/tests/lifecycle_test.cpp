@@ -351,10 +351,10 @@ TEST_F(RuntimeFrame, EveryHandleOwnsADocumentSet) {
     EXPECT_NE(doc->m_repIO, nullptr);
     EXPECT_NE(doc->m_workBuffer, nullptr);
   }
-  EXPECT_EQ(r->document()->m_ownerReport, r);
+  EXPECT_EQ(ReportOwnerOf(r->document()), r);
   EXPECT_EQ(r->errorInfo.document, r->document());
-  EXPECT_EQ(tab->document()->m_ownerTable, tab);
-  EXPECT_EQ(tab->document()->m_ownerReport, nullptr);
+  EXPECT_EQ(TableOwnerOf(tab->document()), tab);
+  EXPECT_EQ(ReportOwnerOf(tab->document()), nullptr);
 }
 
 TEST_F(RuntimeFrame, DatabaseErrorsGoToTheOwnerOfTheDocument) {

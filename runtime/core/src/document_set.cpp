@@ -16,18 +16,30 @@ CKvDoc* NewSet() {
 }
 }  // namespace
 
-void DocumentSetDeleter::operator()(CKvDoc* doc) const { ktw::doclib::DestroyDocSet(doc); }
+void DocumentSetDeleter::operator()(CKvDoc* doc) const {
+  if (!doc) return;
+  delete doc->m_owner;
+  doc->m_owner = nullptr;
+  ktw::doclib::DestroyDocSet(doc);
+}
 
 DocumentSetPtr CreateDocumentSet(CReportHandle* owner) {
   DocumentSetPtr set(NewSet());
-  set->m_ownerReport = owner;
+  set->m_owner = new KvDocOwner{owner, nullptr};
   return set;
 }
 
 DocumentSetPtr CreateDocumentSet(CTableHandle* owner) {
   DocumentSetPtr set(NewSet());
-  set->m_ownerTable = owner;
+  set->m_owner = new KvDocOwner{nullptr, owner};
   return set;
+}
+
+CReportHandle* ReportOwnerOf(const CKvDoc* doc) {
+  return doc && doc->m_owner ? doc->m_owner->report : nullptr;
+}
+CTableHandle* TableOwnerOf(const CKvDoc* doc) {
+  return doc && doc->m_owner ? doc->m_owner->table : nullptr;
 }
 
 }  // namespace ktw::rt

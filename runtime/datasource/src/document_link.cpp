@@ -27,7 +27,7 @@ KvDataSourceState* DataSourceStateOf(CKvDoc* doc) {
     ds->routeError = [doc](const std::string& m) { RouteDatabaseError(doc, m); };
     // A report handle's login copies are used for connecting (nothing can prompt for them).
     ds->refreshLogin = [doc](KvDataSourceState& state) {
-      if (CReportHandle* h = doc->m_ownerReport) {
+      if (CReportHandle* h = ReportOwnerOf(doc)) {
         state.SetLoginUser(h->userName ? h->userName->c_str() : nullptr);
         state.SetLoginPassword(h->password ? h->password->c_str() : nullptr);
       }

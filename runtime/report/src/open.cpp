@@ -17,6 +17,7 @@
 #include "runtime/core/runtime_app.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_util.h"
+#include "runtime/core/text_widths.h"
 
 namespace ktw::rt {
 
@@ -24,7 +25,7 @@ namespace {
 
 namespace plat = ktw::platform;
 
-constexpr size_t kMaxPathText = 260;
+constexpr size_t kMaxPathText = kPathWidth;
 constexpr size_t kMaxLibraryArgument = 256;
 
 ReportDialogs* g_dialogs = nullptr;

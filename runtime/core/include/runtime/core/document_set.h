@@ -7,6 +7,12 @@ class CKvDoc;
 class CReportHandle;
 class CTableHandle;
 
+// The owner a handle's document names: exactly one of the two is set.
+struct KvDocOwner {
+  CReportHandle* report = nullptr;
+  CTableHandle* table = nullptr;
+};
+
 namespace ktw::rt {
 
 struct DocumentSetDeleter {
@@ -19,5 +25,9 @@ using DocumentSetPtr = std::unique_ptr<CKvDoc, DocumentSetDeleter>;
 // that is the report-opening code's.
 DocumentSetPtr CreateDocumentSet(CReportHandle* owner);
 DocumentSetPtr CreateDocumentSet(CTableHandle* owner);
+
+// The handle that owns doc, or null (no document, or not a handle's).
+CReportHandle* ReportOwnerOf(const CKvDoc* doc);
+CTableHandle* TableOwnerOf(const CKvDoc* doc);
 
 }  // namespace ktw::rt
