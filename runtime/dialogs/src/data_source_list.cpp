@@ -15,6 +15,7 @@
 #include "ui/host.h"
 #include "ui/modal.h"
 #include "ui/scripted_host.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
@@ -341,20 +342,20 @@ int DataSourceDialogs::PickCompatibleDataSource(Window* parent, bool connectMode
 }
 
 int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
-                     const std::function<void(char, const std::string&)>& record, char* dsBuf,
+                     const ErrorRecorder& record, char* dsBuf,
                      int32_t dsSize) {
   if (!dsBuf) {
-    record('S', "Missing data-source argument");
+    record(ErrorLetter::kArgument, "Missing data-source argument");
     return 0;
   }
   if (dsSize <= 0) {
-    record('S', "Invalid result-buffer size");
+    record(ErrorLetter::kArgument, "Invalid result-buffer size");
     return 0;
   }
   DataSourceDialogs s{ds, doc};
   int rc = s.RunDsList(ActiveDialog(), true);
   if (rc == kDsListCancelled) {
-    record('C', "User canceled");
+    record(ErrorLetter::kCancelled, "User canceled");
     return 0;
   }
   DataSourceConnection* active = ds.DBIactiveConnection();

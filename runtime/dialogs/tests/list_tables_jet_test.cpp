@@ -56,7 +56,7 @@ TEST_F(JetFilterTest, RowsOfOtherDatabasesAreNotListed) {
         .Check([&](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), c.listed); })
         .Click(IDOK);
     char table[64] = "";
-    auto record = [](char, const std::string&) {};
+    auto record = [](ktw::rt::ErrorLetter, const std::string&) {};
     EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
     EXPECT_STREQ(table, "orders");
     ktw::qe::SetOdbcApi(nullptr);

@@ -18,6 +18,7 @@
 #include "runtime/launcher/launcher.h"
 #include "platform/ipc.h"
 #include "platform/roots.h"
+#include "runtime/core/failure.h"
 
 #ifndef KTWRUN_PATH
 #error "KTWRUN_PATH names the stand-in runtime program"
@@ -74,8 +75,8 @@ class FakeHost : public ConversationHost {
     ++next;
     return true;
   }
-  void RecordError(char letter, const std::string& message) override {
-    errorLetter = letter;
+  void RecordError(ErrorLetter letter, const std::string& message) override {
+    errorLetter = LetterChar(letter);
     errorMessage = message;
   }
   void KeepMessage(const std::string& message) override { kept = message; }

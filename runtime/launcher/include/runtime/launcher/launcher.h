@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+#include "runtime/core/failure.h"
 
 class CReportHandle;
 
@@ -75,7 +76,7 @@ class ConversationHost {
   // False when none is left.
   virtual bool NextVariable(bool first, std::string& name, std::string& value) = 0;
   // Records a failure on the handle.
-  virtual void RecordError(char letter, const std::string& message) = 0;
+  virtual void RecordError(ErrorLetter letter, const std::string& message) = 0;
   // Keeps the program's last message on the handle after a run without error.
   virtual void KeepMessage(const std::string& message) = 0;
   // Drops the handle's data-source connection, so that the program opens its own.
