@@ -639,6 +639,7 @@ void Dialog::SetTimer(int timerId, int intervalMs) {
 
 std::optional<uint64_t> Dialog::NextTimerDue() const {
   std::optional<uint64_t> next;
+  if (ended_) return next;  // an ended dialog's timers never fire again
   for (const auto& [id, t] : timers_)
     if (!next || t.dueMs < *next) next = t.dueMs;
   return next;
