@@ -15,7 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../runtime/src/launcher.h"
+#include "runtime/launcher/launcher.h"
 #include "platform/ipc.h"
 #include "platform/process.h"
 

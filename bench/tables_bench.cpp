@@ -11,11 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "datasource.h"
-#include "qe/testing/odbc_sandbox.h"
-#include "runtime/Exports.h"
-#include "runtime/RuntimeApp.h"
-#include "tables.h"
+#include "runtime/datasource/datasource.h"
+#include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/exports.h"
+#include "runtime/core/runtime_app.h"
+#include "runtime/datasource/table_selection.h"
 
 #include "recorder.h"
 

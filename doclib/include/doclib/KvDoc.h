@@ -21,8 +21,9 @@ class CompoundFile;
 class CompoundStream;
 }  // namespace ktw::platform
 
-class CReportHandle;
-class CTableHandle;
+// Whoever owns a document set (in the runtime, a report or table handle). Opaque here: only the
+// owner's layer defines it.
+struct KvDocOwner;
 class CKvComposite;
 class CKvRepIO;
 #if defined(KTW_DOCLIB_SQL)
@@ -53,8 +54,7 @@ class CKvDoc {
   static const char* ClassName() { return "CKvDoc"; }
 
   // ---- owners and companions (set by the document-set creator) ----
-  CReportHandle* m_ownerReport = nullptr;
-  CTableHandle* m_ownerTable = nullptr;
+  KvDocOwner* m_owner = nullptr;
   std::string m_tempFileName;  // deleted (host path via the path mapper) at destruction
   CKvComposite* m_composite = nullptr;
   CKvRepIO* m_repIO = nullptr;

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ctlfile/ctlfile.h"
+#include "runtime/ctlfile/ctlfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace ktw::ctlfile;

@@ -1,4 +1,4 @@
-#include "ctlfile/ctlfile.h"
+#include "runtime/ctlfile/ctlfile.h"
 
 #include <unordered_set>
 

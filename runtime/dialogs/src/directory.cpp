@@ -1,12 +1,12 @@
 // The directory chooser: folder browser, classic dialog and the classic rules.
-#include "dialogs/directory.h"
+#include "runtime/dialogs/directory.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "dialogs/filters.h"
-#include "dialogs/message.h"
+#include "runtime/dialogs/filters.h"
+#include "runtime/dialogs/message.h"
 #include "platform/paths.h"
 #include "ui/host.h"
 #include "ui/modal.h"

@@ -1,5 +1,5 @@
 // Filter lists.
-#include "dialogs/filters.h"
+#include "runtime/dialogs/filters.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 // The runtime message dialog and its helpers.
-#include "dialogs/message.h"
+#include "runtime/dialogs/message.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The chooser's view of the platform printer service.
-#include "dialogs/printer.h"
+#include "runtime/dialogs/printer.h"
 
 namespace ktw::dialogs {
 

@@ -1,5 +1,5 @@
 // The print dialog model and choosePrinter's work.
-#include "dialogs/printer.h"
+#include "runtime/dialogs/printer.h"
 
 #include <cstring>
 

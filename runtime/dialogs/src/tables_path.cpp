@@ -1,6 +1,6 @@
 // ShortenPath over Windows-style paths (backslashes, an optional drive letter) and host paths
 // (slashes).
-#include "dialogs/tables_path.h"
+#include "runtime/dialogs/tables_path.h"
 
 #include <algorithm>
 #include <cstring>

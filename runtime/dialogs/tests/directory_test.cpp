@@ -7,8 +7,8 @@
 #include <new>
 #include <set>
 
-#include "dialogs/directory.h"
-#include "dialogs/filters.h"
+#include "runtime/dialogs/directory.h"
+#include "runtime/dialogs/filters.h"
 #include "fake_context.h"
 #include "ui/modal.h"
 #include "ui/scripted_gtest.h"

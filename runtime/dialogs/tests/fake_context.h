@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/context.h"
-#include "dialogs/printer.h"
+#include "runtime/dialogs/context.h"
+#include "runtime/dialogs/printer.h"
 
 class CKvDoc {};
 

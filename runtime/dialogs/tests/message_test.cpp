@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/message.h"
+#include "runtime/dialogs/message.h"
 #include "ui/host.h"
 #include "ui/modal.h"
 #include "ui/scripted_gtest.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "dialogs/printer.h"
+#include "runtime/dialogs/printer.h"
 #include "fake_context.h"
 #include "ui/modal.h"
 #include "ui/scripted_gtest.h"

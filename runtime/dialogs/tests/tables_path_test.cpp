@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dialogs/tables_path.h"
+#include "runtime/dialogs/tables_path.h"
 
 namespace ktw::dialogs {
 namespace {

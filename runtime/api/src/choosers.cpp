@@ -1,0 +1,54 @@
+// chooseDataSource and chooseTable: the data-source and table dialogs for a report handle.
+#include "runtime/datasource/datasource.h"
+#include "runtime/datasource/document_link.h"
+#include "doclib/KvDoc.h"
+#include "runtime/dialogs/data_source_list.h"
+#include "runtime/api/exports.h"
+#include "runtime/core/handle_tables.h"
+#include "runtime/core/report_handle.h"
+#include "runtime/dialogs/table_dialogs.h"
+
+namespace ktw::rt {
+
+namespace {
+
+// The handle's data-source layer with its dialogs installed; null with "S" recorded when the
+// handle has no document.
+KvDataSourceState* DialogDataSource(CReportHandle& h) {
+  KvDataSourceState* ds = DataSourceStateOf(h.document());
+  if (!ds) {
+    h.errorInfo.SetError('S', "No report document");
+    return nullptr;
+  }
+  if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
+  return ds;
+}
+
+}  // namespace
+
+int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
+  CReportHandle* h = LookupReportHandle(handle);
+  if (!h) return 0;
+  ClearBlankBuffer(dsBuf, dsSize);
+  auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
+  KvDataSourceState* ds = DialogDataSource(*h);
+  if (!ds) return 0;
+  return PromptDataSource(*ds, h->document(), record, dsBuf, dsSize);
+}
+
+int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, char* dsBuf,
+                           int32_t dsSize, const char* userName, const char* password) {
+  (void)userName;  // not used: the connection's login comes from the handle
+  (void)password;
+  CReportHandle* h = LookupReportHandle(handle);
+  if (!h) return 0;
+  // Space-filled buffers are empty inputs: the table and data source are then asked for.
+  ClearBlankBuffer(tableBuf, tableSize);
+  ClearBlankBuffer(dsBuf, dsSize);
+  auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
+  KvDataSourceState* ds = DialogDataSource(*h);
+  if (!ds) return 0;
+  return ChooseTableWork(*ds, h->document(), record, tableBuf, tableSize, dsBuf, dsSize);
+}
+
+}  // namespace ktw::rt

@@ -1,0 +1,303 @@
+#include "runtime/core/report_handle.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "runtime/core/key_table.h"
+#include "runtime/core/strings.h"
+#include "runtime/core/text_util.h"
+
+using namespace ktw::rt;
+
+const char* JobControlVariable::Effective() const {
+  if (!overrideValue.empty()) return overrideValue.c_str();
+  if (!controlValue.empty()) return controlValue.c_str();
+  return defaultBlock.c_str();
+}
+
+CReportHandle::CReportHandle() : cursor_(record_.end()), document_(CreateDocumentSet(this)) {
+  errorInfo.document = document_.get();
+}
+
+CReportHandle::~CReportHandle() {
+  // A report still open (an exception ended its opening) holds a library or file of the
+  // document set: it is closed while the document is there, since the set frees its libraries.
+  if (report) {
+    report->Close();
+    report.reset();
+  }
+  if (document_) DataSources().ReleaseDocument(document_.get());
+}
+
+JobControlVariable* CReportHandle::FindJobVariable(std::string_view name) {
+  for (JobControlVariable& v : record_)
+    if (SameNoCase(v.name, name)) return &v;
+  return nullptr;
+}
+
+const JobControlVariable* CReportHandle::FindJobVariable(std::string_view name) const {
+  for (const JobControlVariable& v : record_)
+    if (SameNoCase(v.name, name)) return &v;
+  return nullptr;
+}
+
+int CReportHandle::AddJobVariable(std::string_view name, uint32_t width, bool userParameter,
+                                  const char* def, bool enforced, uint32_t defaultLength) {
+  if (name.empty() || name.size() > kMaxVariableName || !def) return 0;
+  try {
+    JobControlVariable v;
+    v.width = width;
+    v.userParameter = userParameter;
+    v.enforced = enforced;
+    v.name.assign(name);
+    v.defaultBlock.assign(size_t{width} + 1, '\0');
+    // A text default keeps its terminator inside the block; binary defaults fill it.
+    size_t n = defaultLength == 0 ? strnlen(def, width) : std::min<size_t>(defaultLength, size_t{width} + 1);
+    std::memcpy(v.defaultBlock.data(), def, n);
+    record_.push_back(std::move(v));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int CReportHandle::SetJobOverride(const char* name, const char* value) {
+  if (!name || !*name) {
+    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    return 0;
+  }
+  if (!value) {
+    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    return 0;
+  }
+  JobControlVariable* v = FindJobVariable(name);
+  if (!v) {
+    errorInfo.SetError('D', IDS_UNDEFINED_JOB_VARIABLE, {name});
+    return 0;
+  }
+  size_t len = strnlen(value, size_t{v->width} + 1);
+  if (v->enforced && len > v->width) {
+    errorInfo.SetError('S', IDS_INVALID_VALUE_WIDTH, {name});
+    return 0;
+  }
+  try {
+    std::string copy(value, std::min<size_t>(len, v->width));
+    v->overrideValue.swap(copy);
+  } catch (const std::bad_alloc&) {
+    errorInfo.SetError('D', IDS_NO_MEMORY_FOR_VALUE, {name});
+    return 0;
+  }
+  return 1;
+}
+
+int CReportHandle::SetJobControlValue(const char* name, const char* value) {
+  if (!name || !value) return 0;
+  JobControlVariable* v = FindJobVariable(name);
+  if (!v) return 0;
+  size_t len = strnlen(value, size_t{v->width} + 1);
+  if (v->enforced && len > v->width) return 0;
+  try {
+    std::string copy(value, std::min<size_t>(len, v->width));
+    v->controlValue.swap(copy);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+int CReportHandle::GetJobValue(const char* name, const char** valueOut) {
+  if (!name) {
+    errorInfo.SetError('S', IDS_MISSING_NAME);
+    return 0;
+  }
+  if (!valueOut) {
+    errorInfo.SetError('S', IDS_MISSING_VALUE);
+    return 0;
+  }
+  JobControlVariable* v = FindJobVariable(name);
+  if (!v) {
+    errorInfo.SetError('V', IDS_NO_VALUE_FOR, {name});
+    return 0;
+  }
+  if (SameNoCase(v->name, "RI_OUTFILE") && v->overrideValue.empty() && v->controlValue.empty()) {
+    // A named export destination (more than a one-letter code) writes to the export file.
+    const char* dest = nullptr;
+    if (!GetJobValue("RI_PRINTER", &dest)) return 0;
+    if (std::strlen(dest) >= 2) {
+      const JobControlVariable* exportFile = FindJobVariable("DUMMY_EXPORT_OUTFILE");
+      if (!exportFile) {
+        errorInfo.SetError('V', IDS_NO_VALUE_FOR, {"DUMMY_EXPORT_OUTFILE"});
+        return 0;
+      }
+      *valueOut = exportFile->DefaultText();
+      return 1;
+    }
+    *valueOut = v->DefaultText();
+    return 1;
+  }
+  *valueOut = v->Effective();
+  return 1;
+}
+
+int CReportHandle::GetJobText(const char* name, char* buffer, int32_t size) {
+  if (!name || !*name) {
+    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    return 0;
+  }
+  if (!buffer) {
+    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    return 0;
+  }
+  if (size < 1) {
+    errorInfo.SetError('S', IDS_MISSING_RESULT_SIZE);
+    return 0;
+  }
+  const char* value = nullptr;
+  if (!GetJobValue(name, &value)) return 0;
+  CopyCut(buffer, static_cast<size_t>(size), value);
+  return 1;
+}
+
+// SetJobOverride checks the name and the value.
+int CReportHandle::SetJobText(const char* name, const char* value) {
+  return SetJobOverride(name, value);
+}
+
+int CReportHandle::SetJobLetter(const char* name, char letter) {
+  const char text[2] = {letter, '\0'};
+  return SetJobText(name, text);
+}
+
+int CReportHandle::GetJobBool(const char* name, uint32_t* flagOut) {
+  if (!name || !*name) {
+    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    return 0;
+  }
+  if (!flagOut) {
+    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    return 0;
+  }
+  const char* value = nullptr;
+  if (!GetJobValue(name, &value)) return 0;
+  if (std::strcmp(value, "T") == 0) {
+    *flagOut = 1;
+    return 1;
+  }
+  if (std::strcmp(value, "F") == 0) {
+    *flagOut = 0;
+    return 1;
+  }
+  errorInfo.SetError('V', IDS_NO_VALUE_FOR, {name});
+  return 0;
+}
+
+int CReportHandle::SetJobBool(const char* name, int32_t flag) {
+  return SetJobText(name, flag ? "T" : "F");
+}
+
+namespace {
+// Decimal conversion as atol does it: leading blanks, an optional sign, digits up to the first
+// non-digit; empty gives 0. Out-of-range values stop at the 32-bit limits.
+int32_t ParseDecimal(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = (*s++ == '-');
+  int64_t n = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    n = n * 10 + (*s - '0');
+    if (n > int64_t{INT32_MAX} + 1) n = int64_t{INT32_MAX} + 1;
+  }
+  if (negative) return static_cast<int32_t>(-n);
+  return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+}  // namespace
+
+int CReportHandle::GetJobInt(const char* name, uint32_t* numberOut) {
+  if (!name || !*name) {
+    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    return 0;
+  }
+  if (!numberOut) {
+    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    return 0;
+  }
+  const char* value = nullptr;
+  if (!GetJobValue(name, &value)) return 0;
+  *numberOut = static_cast<uint32_t>(ParseDecimal(value));
+  return 1;
+}
+
+int CReportHandle::GetJobLong(const char* name, uint32_t* numberOut) {
+  return GetJobInt(name, numberOut);
+}
+
+int CReportHandle::SetJobInt(const char* name, int32_t number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", number);
+  return SetJobText(name, text);
+}
+
+int CReportHandle::SetJobLong(const char* name, int32_t number) { return SetJobInt(name, number); }
+
+int CReportHandle::NextChanged(std::string& nameOut, std::string& valueOut) {
+  for (; cursor_ != record_.end(); ++cursor_) {
+    const JobControlVariable& v = *cursor_;
+    if (v.overrideValue.empty() && v.controlValue.empty()) continue;
+    nameOut = v.name;
+    valueOut = v.overrideValue.empty() ? v.controlValue : v.overrideValue;
+    ++cursor_;
+    return 1;
+  }
+  return 0;
+}
+
+int CReportHandle::FirstChangedVariable(std::string& nameOut, std::string& valueOut) {
+  cursor_ = record_.begin();
+  return NextChanged(nameOut, valueOut);
+}
+
+int CReportHandle::NextChangedVariable(std::string& nameOut, std::string& valueOut) {
+  return NextChanged(nameOut, valueOut);
+}
+
+int CReportHandle::NextUserVariable(bool first, bool userParametersOnly, std::string& nameOut,
+                                    std::string& valueOut) {
+  if (first) cursor_ = record_.begin();
+  for (; cursor_ != record_.end(); ++cursor_) {
+    const JobControlVariable& v = *cursor_;
+    const std::string& value = v.overrideValue.empty() ? v.controlValue : v.overrideValue;
+    if (userParametersOnly) {
+      if (!v.userParameter) continue;
+    } else {
+      if (value.empty()) continue;
+      unsigned char lead = static_cast<unsigned char>(v.defaultBlock[0]);
+      if (lead >= 32 && SameNoCase(value, v.DefaultText())) continue;
+    }
+    nameOut = v.name;
+    valueOut = value;
+    ++cursor_;
+    return 1;
+  }
+  return 0;
+}
+
+void CReportHandle::FreeReportLists() {
+  record_.clear();
+  cursor_ = record_.end();
+  fields.clear();
+  fieldCursor = 0;
+  hasFieldCursor = false;
+  aliases.clear();
+  userName.reset();
+  password.reset();
+  replaceText.reset();
+  replaceCursor = 0;
+}
+
+int CReportHandle::EndReportBody() {
+  FreeReportLists();
+  return 1;
+}

@@ -1,0 +1,331 @@
+// Statements, fetches, record texts, column kinds, table lists and database switches on the
+// active connection's single current statement.
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "runtime/datasource/datasource.h"
+#include "runtime/core/text_util.h"
+
+using namespace ktw::rt;
+
+bool KvDataSourceState::NeedActive(const char* operation) {
+  if (active_) return true;
+  Record(std::string("Program error: ") + operation + ": no active Data Source");
+  return false;
+}
+
+int KvDataSourceState::DBIexecSQL(const char* text, std::string* errorBuffer) {
+  if (!active_) {
+    std::string msg = "Program error: DBIexecSQL: no active Data Source";
+    if (errorBuffer)
+      *errorBuffer = msg;
+    else
+      Record(msg);
+    return 1;
+  }
+  DBIendSQL();
+  if (qeSetSQL(active_->libConn, text ? text : "") != QE_OK) {
+    handleDBerr(errorBuffer, nullptr);
+    return 1;
+  }
+  active_->stmt = qeExecSQL(active_->libConn, "");
+  if (qeErr() != QE_OK || !active_->stmt) {
+    handleDBerr(errorBuffer, nullptr);
+    if (active_->stmt) qeEndSQL(active_->stmt);
+    active_->stmt = 0;
+    return 1;
+  }
+  return 0;
+}
+
+void KvDataSourceState::DBIendSQL() {
+  if (active_ && active_->stmt) {
+    qeEndSQL(active_->stmt);
+    active_->stmt = 0;
+  }
+}
+
+int KvDataSourceState::DBIfetchNextRecord() {
+  if (!NeedActive("DBIfetchNextRecord")) return -1;
+  if (qeFetchNext(active_->stmt) == QE_OK) return 0;
+  switch (qeRETURN code = qeErr()) {
+    case QE_END_OF_DATA:
+    case 2:
+      return 1;
+    case -1:
+    case -2:
+    case QE_ROW_WITH_INFO:
+      return 0;
+    default:
+      (void)code;
+      handleDBerr(nullptr, nullptr);
+      return -1;
+  }
+}
+
+const char* KvDataSourceState::DBIgetRecordText(int firstColumn, int lastColumn, char separator) {
+  if (!NeedActive("DBIgetRecordText")) return nullptr;
+  if (lastColumn < 0) lastColumn = qeNumCols(active_->stmt);
+  char sep[2] = {separator, '\0'};
+  const char* text = qeValMultiChar(active_->stmt, static_cast<int16_t>(firstColumn),
+                                    static_cast<int16_t>(lastColumn), "", "", sep);
+  // The library puts the separator before every value; the first one goes.
+  if (separator && text[0] == separator) ++text;
+  return text;
+}
+
+int KvDataSourceState::DBInumCols() {
+  if (!NeedActive("DBInumCols")) return 0;
+  int n = qeNumCols(active_->stmt);
+  if (qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return 0;
+  }
+  return n;
+}
+
+int KvDataSourceState::DBIcolType(int column) {
+  if (!NeedActive("DBIcolType")) return kColTypeError;
+  qeHANDLE s = active_->stmt;
+  int16_t col = static_cast<int16_t>(column);
+  int k = qeColType(s, col);
+  // An error is reported as one, never as a kind a caller could take for a column.
+  if (qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return kColTypeError;
+  }
+  if (k < 1 || k > 8) return -1;
+  int d = qeColDBType(s, col);
+  if (qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return kColTypeError;
+  }
+  switch (k) {
+    case QE_CHAR:
+    case QE_VARCHAR:
+      if (d == QE_DB_LONGVARCHAR || d == QE_DB_WLONGVARCHAR || d == QE_DB_CLOB) return -1;
+      if (IsSqlServerPlatform() && d == QE_DB_GUID) return -1;
+      return k;
+    case QE_DECIMAL:
+      if (d == QE_DB_MONEY) return 10;
+      if (IsSqlServerPlatform() && libraryRevision == 1 && d == QE_DB_SMALLMONEY) return 10;
+      return 3;
+    case QE_SMALLINT:
+      if (d == QE_DB_BIT) return 9;
+      if (IsNetWareSqlPlatform() && libraryRevision == 1 && d == QE_DB_LOGICAL) return 9;
+      return 5;
+    default:
+      return k;
+  }
+}
+
+int KvDataSourceState::DBIcolName(int column, char* buf) {
+  if (!buf) return -1;
+  buf[0] = '\0';
+  if (!NeedActive("DBIcolName")) return -1;
+  int16_t col = static_cast<int16_t>(column);
+  if (qeColAliasBuf(active_->stmt, buf, col) != QE_OK && qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return -1;
+  }
+  if (!buf[0] && qeColNameBuf(active_->stmt, buf, col) != QE_OK && qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return -1;
+  }
+  return 0;
+}
+
+namespace {
+template <class F>
+auto ColumnNumber(KvDataSourceState& ds, const char* op, F f) -> decltype(f()) {
+  (void)op;
+  auto v = f();
+  if (qeErr() != QE_OK) {
+    ds.handleDBerr(nullptr, nullptr);
+    return 0;
+  }
+  return v;
+}
+}  // namespace
+
+int32_t KvDataSourceState::DBIcolWidth(int column) {
+  if (!NeedActive("DBIcolWidth")) return 0;
+  return ColumnNumber(*this, "width", [&] { return qeColWidth(active_->stmt, static_cast<int16_t>(column)); });
+}
+
+int KvDataSourceState::DBIcolPrecision(int column) {
+  if (!NeedActive("DBIcolPrecision")) return 0;
+  return ColumnNumber(*this, "precision", [&] { return qeColPrecision(active_->stmt, static_cast<int16_t>(column)); });
+}
+
+int KvDataSourceState::DBIcolScale(int column) {
+  if (!NeedActive("DBIcolScale")) return 0;
+  return ColumnNumber(*this, "scale", [&] { return qeColScale(active_->stmt, static_cast<int16_t>(column)); });
+}
+
+int KvDataSourceState::DBIcolIsDate(int column) {
+  if (!NeedActive("DBIcolIsDate")) return 0;
+  int16_t col = static_cast<int16_t>(column);
+  int16_t start = qeColDateStart(active_->stmt, col);
+  if (qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return 0;
+  }
+  int16_t end = qeColDateEnd(active_->stmt, col);
+  if (qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return 0;
+  }
+  return start == QE_DATE_FIRST && end == QE_DATE_LAST ? 1 : 0;
+}
+
+int KvDataSourceState::DBIcolIsTime(int column) {
+  if (!NeedActive("DBIcolIsTime")) return 0;
+  int16_t start = qeColDateStart(active_->stmt, static_cast<int16_t>(column));
+  if (qeErr() != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return 0;
+  }
+  return start == QE_TIME_FIRST ? 1 : 0;
+}
+
+int KvDataSourceState::DBItables(const char* owner) {
+  if (!NeedActive("DBItables")) return 1;
+  DBIendSQL();
+  int32_t mask = 0x13 | (active_->profile.listSystemTables ? QE_SYSTEM_TABLE : 0);
+  active_->stmt = qeTables(active_->libConn, "%", (owner && *owner) ? owner : "%", "%", mask);
+  if (!active_->stmt) {
+    handleDBerr(nullptr, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+int KvDataSourceState::DBIuseDatabase(const char* name) {
+  if (!NeedActive("DBIuseDatabase")) return 1;
+  DBIendSQL();
+  if (!name || !*name) return 0;
+  // The connection's catalog attribute, never a statement built from the name.
+  if (qeSetDB(active_->libConn, name) != QE_OK) {
+    handleDBerr(nullptr, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
+  if (!buf || size <= 0) return 1;
+  std::string err;
+  if (DBIexecSQL("select DB_NAME()", &err) != 0) {
+    // Servers without DB_NAME(): the driver's own answer.
+    if (active_ && DBIactiveDatabaseName(buf, size)) return 0;
+    Record(err);
+    return 1;
+  }
+  if (DBIfetchNextRecord() == 0) {
+    std::string name = DBIgetRecordText(1, 1, '.');
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    CopyOut(name, buf, size);
+    DBIendSQL();
+    return 0;
+  }
+  DBIendSQL();
+  Record("No database names found");
+  return 1;
+}
+
+const char* KvDataSourceState::DBIdatabaseListSQL() { return "select name from master..sysdatabases"; }
+
+std::string KvDataSourceState::DBIquoteChar() const {
+  return active_ ? active_->profile.quoteChar : std::string();
+}
+
+char* KvDataSourceState::DBInormaliseName(const char* name, char* result) {
+  if (!result) return result;
+  std::string s = name ? name : "";
+  std::string q = DBIquoteChar();
+  char qc = q.empty() ? '\0' : q[0];
+  if (ProfileUsesDirPrefix()) {
+    size_t cut = std::string::npos;
+    if (qc && !s.empty() && s.back() == qc) {
+      s.pop_back();
+      cut = s.rfind(qc);
+    } else {
+      cut = s.find_last_of("\\/");
+    }
+    if (cut != std::string::npos) s = s.substr(cut + 1);
+    if (ProfileUsesDOSFile()) {
+      size_t dot = s.rfind('.');
+      if (dot != std::string::npos) s.resize(dot);
+    }
+  } else if (qc) {
+    s.erase(std::remove(s.begin(), s.end(), qc), s.end());
+  }
+  // Never longer than the name, so the name's own buffer holds it.
+  memmove(result, s.data(), s.size());
+  result[s.size()] = '\0';
+  return result;
+}
+
+namespace {
+
+// True when part is one identifier wholly enclosed in q with every inner q doubled.
+bool IsQuotedIdentifier(std::string_view part, char q) {
+  if (part.size() < 2 || part.front() != q || part.back() != q) return false;
+  for (size_t i = 1; i + 1 < part.size(); ++i) {
+    if (part[i] != q) continue;
+    if (i + 2 < part.size() && part[i + 1] == q) {
+      ++i;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::string QuotePart(std::string_view part, char q) {
+  if (IsQuotedIdentifier(part, q)) return std::string(part);
+  std::string out(1, q);
+  for (char c : part) {
+    out += c;
+    if (c == q) out += q;
+  }
+  out += q;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view name) const {
+  std::string q = DBIquoteChar();
+  if (q.empty()) {
+    // No way to quote: only plain names pass.
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("_.$#@\\/:-", c))
+        return std::nullopt;
+    return std::string(name);
+  }
+  char qc = q[0];
+  std::string sep = active_ ? active_->profile.qualifierSeparator : "";
+  bool path = name.find_first_of("\\/") != std::string_view::npos;
+  if (sep.empty() || path || !DriverSupportsOwners() || IsQuotedIdentifier(name, qc))
+    return QuotePart(name, qc);
+  // owner.table: each part quoted on its own (a part already quoted stays as it is).
+  std::string out;
+  size_t start = 0;
+  bool inQuote = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == qc) inQuote = !inQuote;
+    if (!inQuote && name.compare(i, sep.size(), sep) == 0) {
+      out += QuotePart(name.substr(start, i - start), qc) + sep;
+      start = i + sep.size();
+      i += sep.size() - 1;
+    }
+  }
+  out += QuotePart(name.substr(start), qc);
+  return out;
+}
+

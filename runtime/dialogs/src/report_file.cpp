@@ -1,0 +1,451 @@
+// The report file dialog (an open-file dialog model with the data-source panel) and the
+// readers that peek at a report compound file's data-source records.
+#include "runtime/dialogs/report_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "runtime/datasource/datasource.h"
+#include "runtime/datasource/document_link.h"
+#include "runtime/dialogs/filters.h"
+#include "doclib/KvDoc.h"
+#include "doclib/KvRecords.h"
+#include "platform/paths.h"
+#include "platform/storage.h"
+#include "runtime/dialogs/library_report_picker.h"
+#include "runtime/core/text_util.h"
+#include "ui/modal.h"
+
+namespace ktw::rt {
+
+namespace {
+
+namespace plat = ktw::platform;
+using ui::Dialog;
+using ui::Window;
+using ui::WindowClass;
+
+// The complete old-style open dialog with the data-source combo box.
+const ui::TemplateRegistrar kFileTemplate{{
+    kReportFileTemplate,
+    "Open",
+    {0, 0, 280, 164},
+    {
+        {0, WindowClass::Static, "File &Name:", {6, 6, 76, 10}},
+        {kFileNameEdit, WindowClass::Edit, "", {6, 16, 90, 12}},
+        {kFileList, WindowClass::ListBox, "", {6, 32, 90, 68}, ui::LBS_SORT},
+        {0, WindowClass::Static, "&Directories:", {110, 6, 92, 9}},
+        {kDirectoryText, WindowClass::Static, "", {110, 18, 92, 9}},
+        {kDirectoryList, WindowClass::ListBox, "", {110, 32, 92, 68}},
+        {0, WindowClass::Static, "List Files of &Type:", {6, 104, 90, 9}},
+        {kFileTypeCombo, WindowClass::ComboBox, "", {6, 114, 90, 36}},
+        {0, WindowClass::Static, "Dri&ves:", {110, 104, 92, 9}},
+        {kDriveCombo, WindowClass::ComboBox, "", {110, 114, 92, 68}},
+        {kDataSourceLabel, WindowClass::Static, "Data &Source:", {6, 134, 90, 9}},
+        {kDataSourceCombo, WindowClass::ComboBox, "", {6, 144, 196, 68}},
+        {ui::IDOK, WindowClass::DefaultButton, "OK", {208, 6, 66, 14}},
+        {ui::IDCANCEL, WindowClass::PushButton, "Cancel", {208, 24, 66, 14}},
+        {kReadOnlyCheck, WindowClass::CheckBox, "&Read Only", {208, 68, 66, 12}},
+    },
+}};
+
+std::string RecordText(const std::vector<uint8_t>& data, size_t max) {
+  size_t n = 0;
+  while (n < data.size() && data[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(data.data()), std::min(n, max));
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || up(pattern[p]) == up(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  // "*.*" also names files without an extension.
+  return p == pattern.size() || pattern.substr(p) == ".*";
+}
+
+bool MatchesAny(const std::string& patterns, const std::string& name) {
+  size_t start = 0;
+  while (start <= patterns.size()) {
+    size_t end = patterns.find(';', start);
+    if (end == std::string::npos) end = patterns.size();
+    if (end > start && WildcardMatch(std::string_view(patterns).substr(start, end - start), name))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool IsFile(const std::string& systemPath) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(plat::HostPath(systemPath), ec);
+}
+bool IsDirectory(const std::string& systemPath) {
+  std::error_code ec;
+  return std::filesystem::is_directory(plat::HostPath(systemPath), ec);
+}
+
+// The open-file dialog with the data-source panel.
+class DataSourceFileDialog : public ui::DialogHandler {
+ public:
+  DataSourceFileDialog(CKvDoc* doc, OpenFileRequest request)
+      : doc_(doc), req_(std::move(request)) {
+    dir_ = req_.initialDirectory;
+    if (dir_.empty()) dir_ = plat::PathMapper::ToSystem(std::filesystem::current_path());
+  }
+
+  bool OnInit(Dialog& d) override {
+    if (!req_.title.empty()) d.SetText(req_.title);
+    if (Window* ro = d.Child(kReadOnlyCheck)) ro->Show(false);  // hide read-only
+    if (Window* drives = d.Child(kDriveCombo)) drives->Enable(false);
+    filters_ = dialogs::FilterEntries(req_.filter);
+    Window* types = d.Child(kFileTypeCombo);
+    for (size_t i = 0; i + 1 < filters_.size(); i += 2) types->AddString(filters_[i]);
+    types->SetCurSel(std::clamp(req_.filterIndex - 1, 0, std::max(types->count() - 1, 0)));
+    FillLists(d);
+    d.Child(kFileNameEdit)->SetText(req_.fileName.empty() ? Patterns(d) : req_.fileName);
+
+    // The panel: the configured data sources, then the data source of the current file.
+    Window* combo = d.Child(kDataSourceCombo);
+    if (KvDataSourceState* ds = DataSourceStateOf(doc_)) {
+      if (ds->DBIbeginSources() == 1) {
+        for (int guard = 0; guard < 100000; ++guard) {
+          const char* name = ds->DBInextSource();
+          if (!name) break;
+          combo->AddString(name);
+        }
+      }
+    }
+    SelectionChanged(d);
+    return false;
+  }
+
+  bool OnCommand(Dialog& d, int id, int code) override {
+    switch (id) {
+      case kFileNameEdit:
+        if (code == ui::EN_CHANGE) SelectionChanged(d);
+        return true;
+      case kFileList:
+        if (code == ui::LBN_SELCHANGE || code == ui::LBN_DBLCLK) {
+          Window* list = d.Child(kFileList);
+          if (auto text = list->ItemText(list->cursel())) {
+            d.Child(kFileNameEdit)->SetText(*text);
+            SelectionChanged(d);
+          }
+          if (code == ui::LBN_DBLCLK) Accept(d);
+        }
+        return true;
+      case kDirectoryList:
+        if (code == ui::LBN_DBLCLK) {
+          Window* list = d.Child(kDirectoryList);
+          if (auto text = list->ItemText(list->cursel())) ChangeDirectory(d, *text);
+        }
+        return true;
+      case kFileTypeCombo:
+        if (code == ui::CBN_SELCHANGE) {
+          FillLists(d);
+          d.Child(kFileNameEdit)->SetText(Patterns(d));
+          SelectionChanged(d);
+        }
+        return true;
+      case kDataSourceCombo:
+        return true;  // the drop-down (and every other notification) needs nothing
+      case ui::IDOK:
+        Accept(d);
+        return true;
+      case ui::IDCANCEL:
+        d.EndDialog(0);
+        return true;
+      case ui::kHelpCommand:
+        return true;  // the dialog has no help file
+      default:
+        return false;
+    }
+  }
+
+  const ReportFileChoice& choice() const { return choice_; }
+  const std::string& own() const { return own_; }
+
+ private:
+  std::string Patterns(Dialog& d) const {
+    const int sel = d.Child(kFileTypeCombo)->cursel();
+    const size_t at = static_cast<size_t>(std::max(sel, 0)) * 2 + 1;
+    return at < filters_.size() ? filters_[at] : std::string("*.*");
+  }
+
+  void FillLists(Dialog& d) {
+    d.Child(kDirectoryText)->SetText(dir_);
+    Window* files = d.Child(kFileList);
+    Window* dirs = d.Child(kDirectoryList);
+    files->ResetContent();
+    dirs->ResetContent();
+    dirs->AddString("..");
+    const std::string patterns = Patterns(d);
+    std::error_code ec;
+    std::vector<std::string> subdirs;
+    for (std::filesystem::directory_iterator it(plat::HostPath(dir_), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const std::string name = plat::PathMapper::ToSystem(it->path().filename());
+      std::error_code e2;
+      if (it->is_directory(e2))
+        subdirs.push_back(name);
+      else if (it->is_regular_file(e2) && MatchesAny(patterns, name))
+        files->AddString(name);
+    }
+    std::sort(subdirs.begin(), subdirs.end(),
+              [](const std::string& a, const std::string& b) { return plat::CompareNoCase(a, b) < 0; });
+    for (const std::string& s : subdirs) dirs->AddString(s);
+  }
+
+  void ChangeDirectory(Dialog& d, const std::string& name) {
+    if (name == "..") {
+      std::string parent(plat::PathDirectory(dir_));
+      if (!parent.empty()) dir_ = parent;
+    } else {
+      dir_ = plat::PathIsAbsolute(name) ? name : plat::PathJoin(dir_, name);
+    }
+    FillLists(d);
+    d.Child(kFileNameEdit)->SetText(Patterns(d));
+    SelectionChanged(d);
+  }
+
+  // The path the edit names: relative to the current directory, and with the default
+  // extension when the text alone names no file.
+  std::string SelectedPath(Dialog& d) const {
+    std::string text = d.Child(kFileNameEdit)->text().substr(0, 259);
+    if (text.empty()) return {};
+    std::string path = plat::PathIsAbsolute(text) ? text : plat::PathJoin(dir_, text);
+    if (!IsFile(path) && !req_.defaultExtension.empty()) {
+      const std::string withExt = path + "." + req_.defaultExtension;
+      if (IsFile(withExt)) return withExt;
+    }
+    return path;
+  }
+
+  void SelectionChanged(Dialog& d) {
+    own_.clear();
+    const std::string path = SelectedPath(d);
+    if (!path.empty() && IsFile(path)) {
+      ReportSourceInfo info;
+      if (GetReportDataSource(doc_, path, info) && info.dataSource.size() <= kPanelDataSourceMax)
+        own_ = info.dataSource;
+    }
+    ShowOwn(d);
+  }
+
+  void RemoveTemporary(Window* combo) {
+    if (tempPos_) {
+      combo->DeleteString(tempPos_ - 1);
+      tempPos_ = 0;
+      tempText_.clear();
+    }
+  }
+
+  void ShowOwn(Dialog& d) {
+    Window* combo = d.Child(kDataSourceCombo);
+    RemoveTemporary(combo);
+    if (own_.empty()) {
+      combo->Enable(false);
+      return;
+    }
+    int at = combo->FindStringExact(-1, own_);
+    if (at == ui::LB_ERR) {
+      tempText_ = own_ == kNoDataSource ? own_ : own_ + kNotAvailableSuffix;
+      at = combo->AddString(tempText_);
+      tempPos_ = at + 1;
+    }
+    combo->SetCurSel(at);
+    combo->Enable(true);
+  }
+
+  void Accept(Dialog& d) {
+    const std::string text = d.Child(kFileNameEdit)->text();
+    if (text.find_first_of("*?") != std::string::npos) return;  // a pattern, not a file
+    const std::string path = SelectedPath(d);
+    if (path.empty()) return;
+    if (IsDirectory(path)) {
+      ChangeDirectory(d, path);
+      return;
+    }
+    if (!IsFile(path)) return;  // the file must exist
+    Window* combo = d.Child(kDataSourceCombo);
+    choice_ = {};
+    choice_.path = path;
+    if (combo->enabled() && combo->cursel() >= 0) {
+      const std::string picked = combo->ItemText(combo->cursel()).value_or("");
+      if (!ui::EqualsNoCase(picked, own_) && !(tempPos_ && picked == tempText_))
+        choice_.override = picked;
+    }
+    choice_.dataSource = choice_.override.empty() ? own_ : choice_.override;
+    d.EndDialog(1);
+  }
+
+  CKvDoc* doc_;
+  OpenFileRequest req_;
+  std::string dir_;
+  std::vector<std::string> filters_;
+  std::string own_;        // the selected report's data source, "" for none
+  int tempPos_ = 0;        // 0 = no temporary entry, else its position + 1
+  std::string tempText_;
+  ReportFileChoice choice_;
+};
+
+}  // namespace
+
+uint16_t ReadStreamRecord(const StreamReader& read, std::vector<uint8_t>& data) {
+  data.clear();
+  uint8_t head[4];
+  if (read(std::span<uint8_t>(head, 4)) != 4) return kStreamReadFailed;
+  const uint16_t type = static_cast<uint16_t>(head[0] | (head[1] << 8));
+  const uint16_t length = static_cast<uint16_t>(head[2] | (head[3] << 8));
+  if (length < kKeptRecordLimit) {
+    data.resize(length);
+    if (length && read(std::span<uint8_t>(data.data(), length)) != length) {
+      data.clear();
+      return kStreamReadFailed;
+    }
+  } else {
+    uint8_t scratch[512];
+    for (size_t left = length; left > 0;) {
+      const size_t n = std::min(left, sizeof scratch);
+      if (read(std::span<uint8_t>(scratch, n)) != n) return kStreamReadFailed;
+      left -= n;
+    }
+  }
+  return static_cast<uint16_t>(type & ~0x4000u);
+}
+
+bool ReadReportSourceRecords(const StreamReader& read, ReportSourceInfo& out) {
+  out.connectString.clear();
+  out.driver.clear();
+  std::vector<uint8_t> data;
+  if (ReadStreamRecord(read, data) != REC_HEADER) return false;
+  // Every record takes at least its head from a finite stream; the bound is a second guard.
+  for (int guard = 0; guard < 1000000; ++guard) {
+    const uint16_t type = ReadStreamRecord(read, data);
+    switch (type) {
+      case REC_DATASOURCE:
+      case REC_DATASOURCE2: {
+        std::string name = RecordText(data, kReportSourceNameMax);
+        out.dataSource = name.empty() ? std::string(kNoDataSource) : name;
+        return true;
+      }
+      case REC_CONNECTSTRING:
+        if (std::string t = RecordText(data, kReportConnectMax); !t.empty()) out.connectString = t;
+        break;
+      case REC_DRIVER:
+        if (std::string t = RecordText(data, kReportDriverMax); !t.empty()) out.driver = t;
+        break;
+      case REC_END:
+      case REC_MASTERTABLE:
+      case REC_MASTERTABLE2:
+      case kStreamReadFailed:
+        return false;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool GetReportDataSource(CKvDoc* doc, const std::string& path, ReportSourceInfo& out) {
+  out = {};
+  const std::filesystem::path host = plat::HostPath(path);
+  if (!plat::IsCompoundFile(host)) return false;
+  plat::StgStatus status = plat::STG_OK;
+  auto storage = plat::CompoundFile::Open(host, plat::StgAccess::Read, plat::StgShare::Exclusive,
+                                          &status);
+  std::unique_ptr<plat::CompoundStream> stream;
+  if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
+  if (stream) {
+    StreamReader read = [&](std::span<uint8_t> buf) {
+      size_t done = 0;
+      if (stream->Read(buf, &done) != plat::STG_OK) return size_t{0};
+      return done;
+    };
+    if (!ReadReportSourceRecords(read, out)) out.dataSource.clear();
+  } else if (doc) {
+    // Open elsewhere in this document: the live connection is the report's data source.
+    KvDataSourceState* ds = DataSourceStateOf(doc);
+    const char* own = doc->WorkReportPath();
+    DataSourceConnection* active = ds ? ds->DBIactiveConnection() : nullptr;
+    if (active && own &&
+        plat::EqualsNoCase(std::string_view(own, strnlen(own, CKvDoc::kWorkPathSize)), path)) {
+      out.dataSource = active->name.substr(0, kReportSourceNameMax);
+      out.driver = active->driverDescription.substr(0, kReportDriverMax);
+      char buf[256] = "";
+      if (ds->DBIconnectStringNoLogin(buf)) out.connectString = std::string(buf, strnlen(buf, sizeof buf));
+    }
+  }
+  return !out.dataSource.empty();
+}
+
+OpenFileRequest PrepareOpenFileName(const std::string& fileName,
+                                    const std::string& initialDirectory,
+                                    const std::string& filterText,
+                                    const std::string& defaultExtension,
+                                    const std::string& title) {
+  OpenFileRequest r;
+  r.initialDirectory = initialDirectory;
+  const size_t n = r.initialDirectory.size();
+  if (n > 1 && plat::IsPathSeparator(r.initialDirectory[n - 1]) && r.initialDirectory[n - 2] != ':')
+    r.initialDirectory.pop_back();
+  r.filter = dialogs::LoadFilterString(filterText);
+  const size_t dot = fileName.rfind('.');
+  const std::string ext = dot == std::string::npos ? defaultExtension : fileName.substr(dot + 1);
+  r.filterIndex = dialogs::FilterIndexForExtension(ext, filterText);
+  r.defaultExtension = defaultExtension;
+  r.fileName = fileName.substr(0, 259);
+  r.title = title;
+  return r;
+}
+
+bool OpenReportFileDialog(CKvDoc* doc, const std::string& initialDirectory,
+                          ReportFileChoice& choice) {
+  DataSourceFileDialog dialog(doc, PrepareOpenFileName("", initialDirectory, kReportFilter,
+                                                       kReportDefaultExtension, kOpenReportTitle));
+  if (ui::RunModalDialog(doc, nullptr, &dialog, kReportFileTemplate, 0) != 1) return false;
+  choice = dialog.choice();
+  if (doc) {
+    if (char* field = doc->WorkReportPath()) CopyCut(field, CKvDoc::kWorkPathSize, choice.path);
+  }
+  return true;
+}
+
+bool RuntimeReportDialogs::ChooseReportFile(CReportHandle& handle, const std::string& startDir,
+                                            std::string& chosen) {
+  override_.clear();
+  ReportFileChoice choice;
+  if (!OpenReportFileDialog(handle.document(), startDir, choice)) return false;
+  chosen = choice.path;
+  override_ = choice.override;
+  return true;
+}
+
+bool RuntimeReportDialogs::PickLibraryReport(CReportHandle& handle, PickedReport& picked) {
+  return RunReportPicker(handle.document(), picked);
+}
+
+std::string RuntimeReportDialogs::TakeDataSourceOverride() { return std::exchange(override_, {}); }
+
+RuntimeReportDialogs& TheRuntimeReportDialogs() {
+  static RuntimeReportDialogs& dialogs = *new RuntimeReportDialogs;
+  return dialogs;
+}
+
+}  // namespace ktw::rt

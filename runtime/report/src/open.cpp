@@ -1,0 +1,276 @@
+// chooseReport: choosing the report (named, or asked for through the report dialogs), opening
+// it as a library entry, a report compound file or an INI-style report file, and building the
+// handle's runtime record from it.
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "doclib/KvDates.h"
+#include "doclib/KvDoc.h"
+#include "doclib/KvText.h"
+#include "runtime/report/open.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/storage.h"
+#include "runtime/report/report_read.h"
+#include "runtime/core/handle_tables.h"
+#include "runtime/core/runtime_app.h"
+#include "runtime/core/strings.h"
+#include "runtime/core/text_util.h"
+
+namespace ktw::rt {
+
+namespace {
+
+namespace plat = ktw::platform;
+
+constexpr size_t kMaxPathText = 260;
+constexpr size_t kMaxLibraryArgument = 256;
+
+ReportDialogs* g_dialogs = nullptr;
+ReportDialogs* g_defaultDialogs = nullptr;  // the runtime's own, installed at load
+
+// A caller's text buffer read within its size.
+std::string BufferText(const char* buf, int32_t size) {
+  if (!buf) return {};
+  return size > 0 ? std::string(buf, strnlen(buf, static_cast<size_t>(size))) : std::string(buf);
+}
+
+void CopyToBuffer(char* buf, int32_t size, const std::string& text) {
+  if (buf && size > 0) CopyCut(buf, static_cast<size_t>(size), text);
+}
+
+bool HasSeparator(const std::string& path) {
+  return path.find_first_of("\\/") != std::string::npos;
+}
+
+// The library directory a bare library name is looked for in: DUMMY_LIBDIR when the handle
+// has it set, else LibDir of the settings; with a backslash at its end.
+std::string LibraryDirectory(const CReportHandle& handle) {
+  std::string dir;
+  if (const JobControlVariable* v = handle.FindJobVariable("DUMMY_LIBDIR")) dir = v->Effective();
+  if (dir.empty()) {
+    if (const SharedPaths* paths = PathBlock()) dir = paths->libDir;
+  }
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir;
+}
+
+void StripTrailingBlanks(std::string& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+bool IsIniReportFile(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path host = std::filesystem::absolute(plat::HostPath(path), ec);
+  if (ec || !std::filesystem::is_regular_file(host, ec)) return false;
+  auto master = plat::ReadProfileString(host.string(), "Report", "MasterTable");
+  return master && !master->empty();
+}
+
+
+void KeyUserAndPassword(CReportHandle& handle, const std::string& user,
+                        const std::string& password) {
+  if (!user.empty()) handle.userName = user;
+  if (!password.empty()) handle.password = password;
+}
+
+int Failed(CReportHandle& handle, const std::string& what) {
+  if (handle.report) {
+    handle.report->Close();
+    handle.report.reset();
+  }
+  handle.FreeReportLists();
+  // Whatever went wrong, the caller can read why.
+  if (!handle.errorInfo.message() || handle.errorInfo.letter() == 0)
+    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {what});
+  return 0;
+}
+
+}  // namespace
+
+bool OpenReportCompound(CReportHandle& handle, const std::string& path) {
+  plat::StgStatus status = plat::STG_OK;
+  auto storage = plat::CompoundFile::Open(plat::HostPath(path), plat::StgAccess::Read,
+                                          plat::StgShare::Exclusive, &status);
+  std::unique_ptr<plat::CompoundStream> stream;
+  if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
+  if (!storage || !stream) {
+    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {path});
+    return false;
+  }
+  handle.report = std::make_unique<ReportReader>(handle, std::move(storage), std::move(stream));
+  return true;
+}
+
+bool ReportDialogs::ChooseReportFile(CReportHandle&, const std::string&, std::string&) {
+  return false;
+}
+bool ReportDialogs::PickLibraryReport(CReportHandle&, PickedReport&) { return false; }
+
+ReportDialogs& CancellingReportDialogs() {
+  static ReportDialogs& cancelling = *new ReportDialogs;
+  return cancelling;
+}
+ReportDialogs& ReportDialogsInUse() {
+  if (g_dialogs) return *g_dialogs;
+  return g_defaultDialogs ? *g_defaultDialogs : CancellingReportDialogs();
+}
+void SetDefaultReportDialogs(ReportDialogs* dialogs) { g_defaultDialogs = dialogs; }
+void InstallReportDialogs(ReportDialogs* dialogs) { g_dialogs = dialogs; }
+
+void PrepareDocument(CReportHandle& handle) {
+  ReadSharedPaths();
+  CKvDoc* doc = handle.document();
+  if (!doc) return;
+  LoadDateSettings(doc->m_intl);
+  LoadTimeSettings(doc->m_intl);
+  doc->SetDefaultLibraryExt("RP6");
+}
+
+KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path) {
+  if (path.empty()) {
+    handle.errorInfo.SetError('S', IDS_MISSING_LIBRARY);
+    return nullptr;
+  }
+  CKvDoc* doc = handle.document();
+  uint16_t type = 0;
+  KvLibrary* lib = doc ? doc->OpenLibrary(path.c_str(), plat::FileShare::DenyWrite,
+                                          plat::FileAccess::Read, &type)
+                       : nullptr;
+  if (!lib) {
+    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_LIBRARY, {GetFileNamePart(path.c_str())});
+    return nullptr;
+  }
+  if (type != LIBTYPE_RP6 && type != LIBTYPE_RP3) {
+    doc->CloseLibrary(lib);
+    handle.errorInfo.SetError('L', IDS_INVALID_REPORT_LIBRARY);
+    return nullptr;
+  }
+  if (doc->m_repIO) doc->m_repIO->m_oemText = type == LIBTYPE_RP3 ? 1 : 0;
+  doc->m_curLibrary = lib;
+  return lib;
+}
+
+int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf, int32_t libSize,
+                        char* reportBuf, int32_t reportSize, const char* userName,
+                        const char* password, char* dsBuf, int32_t dsSize) {
+  PrepareDocument(handle);
+  handle.appName = appName ? std::string(appName).substr(0, kAppNameMax) : std::string();
+  std::string library = BufferText(libBuf, libSize);
+  std::string report = BufferText(reportBuf, reportSize);
+  const std::string user = userName ? userName : "";
+  const std::string pass = password ? password : "";
+
+  if (library.size() > kMaxLibraryArgument) {
+    handle.errorInfo.SetError('S', IDS_INVALID_LIBRARY_NAME);
+    return 0;
+  }
+
+  // Choose the source.
+  std::string libraryPath;
+  std::string reportPath;
+  std::string dsOverride;  // picked in the report file dialog's data-source panel
+  if (!library.empty()) {
+    libraryPath = HasSeparator(library) ? library : LibraryDirectory(handle) + library;
+    StripTrailingBlanks(libraryPath);
+    // The directory in front may make the path too long for the fields that keep it.
+    if (libraryPath.size() > kMaxPathText) {
+      handle.errorInfo.SetError('S', IDS_INVALID_LIBRARY_NAME);
+      return 0;
+    }
+  } else if (!report.empty()) {
+    reportPath = report;
+  } else {
+    std::string chosen;
+    if (!ReportDialogsInUse().ChooseReportFile(handle, LibraryDirectory(handle), chosen) ||
+        chosen.empty()) {
+      handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+      return Failed(handle, chosen);
+    }
+    dsOverride = ReportDialogsInUse().TakeDataSourceOverride();
+    if (plat::IsCompoundFile(plat::HostPath(chosen))) {
+      reportPath = chosen;
+      report = chosen;
+      CopyToBuffer(reportBuf, reportSize, chosen);
+    } else {
+      libraryPath = chosen;
+      CopyToBuffer(libBuf, libSize, chosen);
+    }
+  }
+  if (libraryPath.size() > kMaxPathText || reportPath.size() > kMaxPathText) {
+    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {reportPath.empty() ? libraryPath
+                                                                               : reportPath});
+    return Failed(handle, libraryPath);
+  }
+
+  CKvDoc* doc = handle.document();
+  if (!libraryPath.empty()) {
+    handle.libraryMode = 1;
+    handle.libraryPath = libraryPath;
+    KvLibrary* lib = OpenLibraryForReport(handle, libraryPath);
+    if (!lib) return Failed(handle, libraryPath);
+    if (!report.empty()) {
+      KvDirEntry* entry = doc->FindReport(lib, report.c_str());
+      if (!entry) {
+        doc->CloseLibrary(lib);
+        handle.errorInfo.SetError('L', IDS_CANNOT_FIND_REPORT, {report});
+        return Failed(handle, report);
+      }
+      const uint32_t first = entry->firstRecord;
+      CKvDoc::MemFree(entry);
+      doc->m_reportFirstRecord = first;
+      CopyCut(doc->m_reportName, sizeof doc->m_reportName, report);
+      handle.reportName = report;
+      handle.report = std::make_unique<ReportReader>(handle, lib, first);
+    } else {
+      doc->CloseLibrary(lib);
+      if (char* work = doc->WorkLibraryPath()) CopyCut(work, CKvDoc::kWorkPathSize, libraryPath);
+      PickedReport picked;
+      if (!ReportDialogsInUse().PickLibraryReport(handle, picked) || !picked.library) {
+        if (picked.library) doc->CloseLibrary(picked.library);
+        handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+        return Failed(handle, libraryPath);
+      }
+      doc->m_reportFirstRecord = picked.firstRecord;
+      CopyCut(doc->m_reportName, sizeof doc->m_reportName, picked.name);
+      handle.reportName = picked.name.substr(0, kMaxPathText);
+      handle.report = std::make_unique<ReportReader>(handle, picked.library, picked.firstRecord);
+      CopyToBuffer(reportBuf, reportSize, handle.reportName);
+    }
+    KeyUserAndPassword(handle, user, pass);
+    if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) return Failed(handle, report);
+    KeyUserAndPassword(handle, user, pass);
+    return 1;
+  }
+
+  handle.libraryMode = 0;
+  handle.libraryPath.clear();
+  handle.reportName = reportPath;
+  if (plat::IsCompoundFile(plat::HostPath(reportPath))) {
+    if (!OpenReportCompound(handle, reportPath)) return Failed(handle, reportPath);
+  } else if (IsIniReportFile(reportPath)) {
+    // A report described by settings only: no record contents, defaults and RI_REPORT.
+    handle.libraryMode = 1;
+    handle.report.reset();
+  } else {
+    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {reportPath});
+    return Failed(handle, reportPath);
+  }
+  // The panel's pick is the handle's data source, as if the caller had named it; a name the
+  // caller gave still wins.
+  const bool callerNamed = dsBuf && !BufferText(dsBuf, dsSize).empty();
+  if (!dsOverride.empty() && !callerNamed) {
+    std::vector<char> named(dsOverride.begin(), dsOverride.end());
+    named.push_back(0);
+    if (!handle.BuildRuntimeRecord(named.data(), static_cast<int32_t>(named.size())))
+      return Failed(handle, reportPath);
+    CopyToBuffer(dsBuf, dsSize, dsOverride);
+  } else if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) {
+    return Failed(handle, reportPath);
+  }
+  KeyUserAndPassword(handle, user, pass);
+  return 1;
+}
+
+}  // namespace ktw::rt
