@@ -26,18 +26,18 @@ const TemplateRegistrar kListTablesTemplate{DialogTemplate{
     {0, 0, 240, 160},
     {
         {kTableList, WindowClass::ListBox, "", {8, 8, 160, 120}},
-        {203, WindowClass::Edit, "", {8, 132, 160, 12}, WS_HIDDEN},
+        {203, WindowClass::Edit, "", {8, 132, 160, 12}, Not(WS_VISIBLE)},
         {210, WindowClass::CheckBox, "&Create Report without Master Table", {8, 146, 160, 10},
-         WS_HIDDEN},
+         Not(WS_VISIBLE)},
         {IDOK, WindowClass::DefaultButton, "OK", {184, 8, 48, 14}},
         {IDCANCEL, WindowClass::PushButton, "Cancel", {184, 26, 48, 14}},
-        {208, WindowClass::PushButton, "&Copy", {184, 50, 48, 14}, WS_HIDDEN},
-        {209, WindowClass::PushButton, "&Paste", {184, 68, 48, 14}, WS_HIDDEN},
+        {208, WindowClass::PushButton, "&Copy", {184, 50, 48, 14}, Not(WS_VISIBLE)},
+        {209, WindowClass::PushButton, "&Paste", {184, 68, 48, 14}, Not(WS_VISIBLE)},
         {207, WindowClass::Static, "&Owners:", {184, 90, 48, 8}},
         {kOwnerCombo, WindowClass::ComboBox, "", {184, 100, 48, 60}},
-        {206, WindowClass::Static, "&Databases:", {184, 116, 48, 8}, WS_HIDDEN},
-        {204, WindowClass::ComboBox, "", {184, 126, 48, 60}, WS_HIDDEN},
-        {202, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, WS_HIDDEN},
+        {206, WindowClass::Static, "&Databases:", {184, 116, 48, 8}, Not(WS_VISIBLE)},
+        {204, WindowClass::ComboBox, "", {184, 126, 48, 60}, Not(WS_VISIBLE)},
+        {202, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, Not(WS_VISIBLE)},
     }}};
 
 const TemplateRegistrar kListDsTablesTemplate{DialogTemplate{
@@ -54,7 +54,7 @@ const TemplateRegistrar kListDsTablesTemplate{DialogTemplate{
         {kSourceLabel, WindowClass::Static, "", {8, 124, 50, 8}},
         {kSourceText, WindowClass::Static, "", {60, 124, 170, 8}},
         {210, WindowClass::CheckBox, "&Create Report without Master Table", {8, 136, 160, 10},
-         WS_HIDDEN},
+         Not(WS_VISIBLE)},
     }}};
 
 const DialogTemplate NoTablesTemplate(const char* name, bool withConnect) {

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/roots.h"
+#include "ui/host.h"
 
 namespace ktw::rt {
 namespace fs = std::filesystem;
@@ -24,10 +25,9 @@ constexpr const char* kStartPrefix = "K&VStart";
 constexpr const char* kEventPrefix = "K&VEvent";
 constexpr const char* kAbnormalEnd = "Abnormal Viewer termination";
 
-std::function<void()>& WaitPump() {
-  static std::function<void()> pump;
-  return pump;
-}
+// While the caller waits for the runtime program, its windows are kept painted by whatever
+// host shows them.
+void PumpCallersWindows() { ui::CurrentHost().PumpPaint(); }
 
 // Programs left running by a run that did not wait (or that ended its conversation before
 // its process ended); reaped by later runs so that no child stays a zombie.
@@ -172,8 +172,6 @@ std::optional<fs::path> FindRuntimeProgram(std::string_view programDir, std::err
   return std::nullopt;
 }
 
-void SetRuntimeWaitPump(std::function<void()> pump) { WaitPump() = std::move(pump); }
-
 int ReapFinishedRuntimePrograms() {
   auto& running = RunningPrograms();
   std::erase_if(running, [](platform::Process& p) { return p.Wait(0, nullptr); });
@@ -251,7 +249,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
   bool abnormal = false;
   for (;;) {
     platform::WaitResult w = platform::WaitForEventOrProcess(
-        *event, process->pidfd(), WaitPump(), 20, process->pid());
+        *event, process->pidfd(), PumpCallersWindows, 20, process->pid());
     if (w != platform::WaitResult::Event) {
       if (!results.finished) abnormal = true;
       break;

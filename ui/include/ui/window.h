@@ -149,8 +149,6 @@ constexpr TemplateStyle Not(uint32_t bits) { return TemplateStyle(0, bits); }
 constexpr TemplateStyle operator|(TemplateStyle a, TemplateStyle b) {
   return TemplateStyle(a.add | b.add, a.remove | b.remove);
 }
-// Until the runtime's templates say Not(WS_VISIBLE) themselves.
-inline constexpr TemplateStyle WS_HIDDEN = Not(WS_VISIBLE);
 
 // What a template entry of cls implies before its own bits, as a resource script's control
 // statements do: WS_VISIBLE always; WS_TABSTOP for the controls that take input, except radio
