@@ -10,7 +10,7 @@
 #include "runtime/api/testing/frame_fixture.h"
 #include "ktrpt32.h"
 #include "platform/printers.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 

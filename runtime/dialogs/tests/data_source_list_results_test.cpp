@@ -13,7 +13,7 @@
 #include "runtime/dialogs/data_source_list.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "doclib/KvDoc.h"
 #include "runtime/api/testing/open_fixture.h"
 #include "runtime/dialogs/library_report_picker.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/table_dialogs.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {

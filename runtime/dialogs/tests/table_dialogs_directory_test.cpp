@@ -15,7 +15,7 @@
 #include "runtime/core/runtime_app.h"
 #include "runtime/dialogs/table_dialogs.h"
 #include "testing/scratch.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/table_dialogs.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {

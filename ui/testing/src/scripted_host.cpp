@@ -1,5 +1,5 @@
 // ScriptedHost: dialogs and message boxes played from a queue of expectations.
-#include "ui/scripted_host.h"
+#include "ui/testing/scripted_host.h"
 
 #include <algorithm>
 #include <sstream>
