@@ -1,4 +1,9 @@
 // Windows, dialogs and their Win32 behaviours.
+//
+// Map: helpers (classes, mnemonics, the posted queue) · styles a template implies · the
+// template registry and registered messages · Window (text, lists, combos, find) · Dialog:
+// creation, focus and default button, groups and tab order, posted messages and Send, input
+// (click, type, select, keys, mnemonics), timers.
 #include "ui/window.h"
 
 #include <algorithm>

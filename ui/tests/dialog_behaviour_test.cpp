@@ -1,6 +1,11 @@
 // The Win32 behaviours pages, forms and wizards rely on, each case run through the scripted
 // host (a test's script) and the headless host (the dialog drives itself from a timer), on a
 // manual clock so that waiting costs nothing.
+//
+// Map: the BEHAVE template (two radio groups, the colliding styles, combos, hidden and
+// disabled controls) and the nested BEHAVE_INNER · Recorder and ThroughBothHosts · styles ·
+// radio groups and check boxes · refused input · keyboard · close box and posted messages ·
+// lists, combos and edits · timers and loops · destroy.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,9 @@
 // The window model: every dialog, page, form and message box is a tree of Window objects with
 // the Win32 semantics the system relies on. Hosts (host.h) show it; logic never sees a toolkit.
+//
+// Map: command, notification, message and key numbers · window classes and rectangles · style
+// values and the template form (TemplateStyle, Not) · templates and their registry · Window ·
+// DialogHandler · Dialog · the posted-message queue · registered messages.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -142,7 +146,7 @@ struct TemplateStyle {
   uint32_t add = 0;
   uint32_t remove = 0;
   constexpr TemplateStyle() = default;
-  constexpr TemplateStyle(uint32_t bits) : add(bits) {}  // NOLINT: plain bits read as added
+  constexpr TemplateStyle(uint32_t bits) : add(bits) {}  // implicit: plain bits are added
   constexpr TemplateStyle(uint32_t a, uint32_t r) : add(a), remove(r) {}
 };
 constexpr TemplateStyle Not(uint32_t bits) { return TemplateStyle(0, bits); }
