@@ -11,10 +11,8 @@
 #include "runtime/core/text_util.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
-#include "ui/headless_host.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "ui/scripted_host.h"
 #include "runtime/core/failure.h"
 
 namespace ktw::rt {
@@ -395,9 +393,8 @@ std::string OdbcInstallerPath() {
 
 int RunOdbcAdministrator(bool run, Window* parent) {
   if (AdministratorOverride()) return AdministratorOverride()(run, parent);
-  // Headless and scripted hosts cannot show the administrator's own windows.
-  Host& host = CurrentHost();
-  if (dynamic_cast<HeadlessHost*>(&host) || dynamic_cast<ScriptedHost*>(&host)) return 0;
+  // The administrator's windows are its own, not the model's: only a person can answer them.
+  if (!CurrentHost().HasInteractiveUser()) return 0;
   const std::string path = OdbcInstallerPath();
   if (path.empty()) return 0;
   if (!run) return 1;

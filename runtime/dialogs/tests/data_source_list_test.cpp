@@ -8,7 +8,7 @@
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 #include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {

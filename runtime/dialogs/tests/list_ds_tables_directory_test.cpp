@@ -16,7 +16,7 @@
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/message.h"
 #include "testing/scratch.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 #include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {

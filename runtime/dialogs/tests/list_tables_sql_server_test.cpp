@@ -12,7 +12,7 @@
 #include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 #include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {

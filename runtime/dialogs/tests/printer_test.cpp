@@ -6,7 +6,7 @@
 #include "runtime/dialogs/printer.h"
 #include "fake_context.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 using namespace ktw::ui;
 using namespace ktw::dialogs;

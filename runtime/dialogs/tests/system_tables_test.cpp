@@ -12,7 +12,7 @@
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 #include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {

@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/roots.h"
+#include "ui/host.h"
 #include "runtime/core/failure.h"
 
 namespace ktw::rt {
@@ -30,10 +31,9 @@ constexpr const char* kStartPrefix = "K&VStart";
 constexpr const char* kEventPrefix = "K&VEvent";
 constexpr const char* kAbnormalEnd = "Abnormal Viewer termination";
 
-std::function<void()>& WaitPump() {
-  static std::function<void()> pump;
-  return pump;
-}
+// While the caller waits for the runtime program, its windows are kept painted by whatever
+// host shows them.
+void PumpCallersWindows() { ui::CurrentHost().PumpPaint(); }
 
 // Programs that were still running when their run returned, by process id only: they are not
 // our children (init reaps them), and no descriptor is kept for them.
@@ -201,8 +201,6 @@ std::optional<fs::path> FindRuntimeProgram(std::string_view programDir, std::err
   return std::nullopt;
 }
 
-void SetRuntimeWaitPump(std::function<void()> pump) { WaitPump() = std::move(pump); }
-
 // An ended program may stay a zombie for a while under whichever process adopted it, so its
 // pid alone does not say that it ended; its state does.
 bool ProgramEnded(pid_t pid) {
@@ -293,7 +291,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
   bool abnormal = false;
   for (;;) {
     platform::WaitResult w = platform::WaitForEventOrProcess(
-        *event, process->pidfd(), WaitPump(), 20, process->pid());
+        *event, process->pidfd(), PumpCallersWindows, 20, process->pid());
     if (w != platform::WaitResult::Event) {
       if (!results.finished) abnormal = true;
       break;

@@ -106,10 +106,6 @@ std::string CheckCommandLine(const LaunchSettings& settings, uint32_t processId)
 std::optional<std::filesystem::path> FindRuntimeProgram(std::string_view programDir,
                                                         std::error_code& ec);
 
-// While execRuntime waits, this is called in place of dispatching the caller's paint
-// messages. The window layer installs its pump; null: nothing to pump.
-void SetRuntimeWaitPump(std::function<void()> pump);
-
 // Runs one conversation as execRuntime does: 1 or 0, with failures recorded through `host`
 // and the outputs written only when settings.wait is set.
 int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
