@@ -1,0 +1,73 @@
+// The cursor both tables share: a snapshot of rows, an edit buffer that remembers which
+// fields were assigned, and the writes that turn it into one short transaction.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database.h"
+
+namespace ktw::scheduler {
+
+struct TableShape {
+  const char* table;
+  const char* key;                        // the row's identity column
+  std::span<const char* const> columns;   // the fields callers see, in stored order
+  int keyColumn;                          // index of key in columns, -1 when not a field
+  // New rows of a table with a key field take a fresh key in 1..maxKey, never the caller's.
+  int64_t maxKey;
+};
+
+class Cursor {
+ public:
+  explicit Cursor(const TableShape& shape);
+
+  bool usable() const { return db_ != nullptr; }
+  const std::string& error() const { return error_; }
+  void set_error(std::string e) { error_ = std::move(e); }
+  Database* db() { return db_.get(); }
+
+  // Replaces the snapshot with the rows matching `where` (SQL over fixed column names with
+  // ?1, ?2 ... bound to `values`). With keepIfNone, no match leaves the cursor as it was.
+  // False when nothing matched or the query failed (error() then says why).
+  bool Load(const std::string& where, const std::vector<std::string>& values, bool keepIfNone);
+
+  bool AtEnd() const { return pos_ >= rows_.size(); }
+  void MoveNext();
+  [[nodiscard]] bool Edit();
+  [[nodiscard]] bool AddNew();
+  [[nodiscard]] bool Update();
+  [[nodiscard]] bool Delete();
+
+  // The field as the edit buffer or the current row holds it; "" past the end.
+  const std::string& Value(size_t column) const;
+  [[nodiscard]] bool Assign(size_t column, std::string value);
+  int64_t last_added_key() const { return lastAdded_; }
+
+ private:
+  struct Row {
+    int64_t key = 0;
+    std::vector<std::string> values;
+  };
+  enum class Mode { Browse, Edit, Add };
+  bool NextFreeKey(int64_t* key);
+  bool Fail(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  const TableShape& shape_;
+  std::unique_ptr<Database> db_;
+  std::string error_;
+  std::vector<Row> rows_;
+  size_t pos_ = 0;
+  Mode mode_ = Mode::Browse;
+  std::vector<std::optional<std::string>> pending_;
+  int64_t lastAdded_ = 0;
+};
+
+}  // namespace ktw::scheduler
