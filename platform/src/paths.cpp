@@ -53,6 +53,20 @@ std::string_view PathExtension(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
+std::string UpperCaseAnsi(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) {
+    const auto u = static_cast<unsigned char>(ch);
+    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+      ch = static_cast<char>(u - 32);
+    else if (u == 0x9A || u == 0x9C || u == 0x9E)
+      ch = static_cast<char>(u - 16);
+    else if (u == 0xFF)
+      ch = static_cast<char>(0x9F);
+  }
+  return out;
+}
+
 bool PathIsAbsolute(std::string_view path) {
   if (!path.empty() && IsPathSeparator(path[0])) return true;
   return HasDrive(path) && path.size() >= 3 && IsPathSeparator(path[2]);

@@ -73,6 +73,17 @@ TEST(Paths, JoinAddsOneSeparator) {
   EXPECT_EQ(PathJoin("C:\\", ""), "C:\\");
 }
 
+TEST(Paths, UpperCaseFollowsWindows1252) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {{"report.ktw", "REPORT.KTW"}, {"\xE9t\xE9", "\xC9T\xC9"},
+                        {"\xF7\xDF\xB5", "\xF7\xDF\xB5"}, {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
+                        {"A1_-", "A1_-"}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(UpperCaseAnsi(c.in), c.out) << c.in;
+}
+
 TEST(Paths, CaseInsensitiveComparisonIsAsciiOnly) {
   EXPECT_TRUE(EqualsNoCase("Cust.DBF", "cust.dbf"));
   EXPECT_FALSE(EqualsNoCase("cust", "custs"));

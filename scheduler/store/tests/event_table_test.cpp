@@ -10,7 +10,7 @@
 #include "scheduler/store/change_stamp.h"
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/scheduler_settings.h"
-#include "store_fixture.h"
+#include "scheduler/store/testing/store_test.h"
 
 namespace ktw::scheduler {
 namespace {

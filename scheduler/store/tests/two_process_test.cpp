@@ -8,7 +8,7 @@
 
 #include "scheduler/store/change_stamp.h"
 #include "scheduler/store/event_table.h"
-#include "store_fixture.h"
+#include "scheduler/store/testing/store_test.h"
 
 namespace ktw::scheduler {
 namespace {

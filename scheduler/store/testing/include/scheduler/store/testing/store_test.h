@@ -1,5 +1,5 @@
-// Each test gets a settings root of its own below the test binary's, so every test starts
-// with no store.
+// Test support: each test gets a settings root of its own below the test binary's, so every
+// test starts with no store and no instance lock.
 #pragma once
 #include <gtest/gtest.h>
 #include <sqlite3.h>
