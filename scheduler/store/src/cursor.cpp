@@ -1,7 +1,6 @@
 // Snapshot, edit buffer and the field-wise writes of the store's tables.
 #include "cursor.h"
 
-#include <charconv>
 
 namespace ktw::scheduler {
 namespace {
@@ -35,29 +34,28 @@ bool Cursor::Load(const std::string& where, const std::vector<std::string>& valu
   Statement* s = db_->Prepare(sql.c_str());
   if (!s) return Fail(db_->LastError());
   for (size_t i = 0; i < values.size(); ++i) s->BindText(static_cast<int>(i + 1), values[i]);
-  std::vector<Row> rows;
+  std::vector<int64_t> keys;
+  std::vector<std::string> cells;
   int rc;
   while ((rc = s->Step()) == SQLITE_ROW) {
-    Row r;
-    r.key = s->Int(0);
-    r.values.reserve(shape_.columns.size());
+    keys.push_back(s->Int(0));
     for (size_t c = 0; c < shape_.columns.size(); ++c)
-      r.values.push_back(s->Bytes(static_cast<int>(c + 1)));
-    rows.push_back(std::move(r));
+      cells.push_back(s->Bytes(static_cast<int>(c + 1)));
   }
   s->Reset();
   if (rc != SQLITE_DONE) return Fail(db_->LastError());
-  if (rows.empty() && keepIfNone) return false;
-  rows_ = std::move(rows);
+  if (keys.empty() && keepIfNone) return false;
+  keys_ = std::move(keys);
+  cells_ = std::move(cells);
   pos_ = 0;
   mode_ = Mode::Browse;
-  return !rows_.empty();
+  return !keys_.empty();
 }
 
 void Cursor::MoveNext() {
   // Moving drops an edit that was not written, as the programs expect of a recordset.
   mode_ = Mode::Browse;
-  if (pos_ < rows_.size()) ++pos_;
+  if (pos_ < keys_.size()) ++pos_;
 }
 
 bool Cursor::Edit() {
@@ -78,7 +76,7 @@ bool Cursor::AddNew() {
 const std::string& Cursor::Value(size_t column) const {
   if (mode_ != Mode::Browse && pending_[column]) return *pending_[column];
   if (mode_ == Mode::Add || AtEnd()) return kEmpty;
-  return rows_[pos_].values[column];
+  return Cell(pos_, column);
 }
 
 bool Cursor::Assign(size_t column, std::string value) {
@@ -87,49 +85,43 @@ bool Cursor::Assign(size_t column, std::string value) {
   return true;
 }
 
+// Only the event table has keys of its own.
+bool Cursor::ReadHighWater(int64_t* highWater) {
+  Statement* s = db_->Prepare(
+      "SELECT MAX(COALESCE((SELECT MAX(EventKey) FROM events), 0), "
+      "COALESCE((SELECT CAST(value AS INTEGER) FROM settings WHERE name = 'LastEventKey'), 0))");
+  if (!s) return Fail(db_->LastError());
+  const bool read = s->Step() == SQLITE_ROW;
+  *highWater = read ? s->Int(0) : 0;
+  s->Reset();
+  return read || Fail(db_->LastError());
+}
+
 bool Cursor::NextFreeKey(int64_t* key) {
-  // Keys count on from the last one handed out, so a key just deleted does not come back at
-  // once to a program whose lists still name it; only after 32767 do they start again at 1.
-  Statement* last = db_->Prepare("SELECT value FROM settings WHERE name = 'LastEventKey'");
-  if (!last) return Fail(db_->LastError());
-  int64_t from = 1;
-  if (last->Step() == SQLITE_ROW) {
-    const std::string text = last->Bytes(0);
-    int64_t previous = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), previous).ec == std::errc())
-      from = previous + 1;
+  // Keys count on from the highest one ever handed out (a deleted highest key is remembered
+  // by Delete), so a key just deleted does not come back at once to a program whose lists
+  // still name it; only past the largest key are freed keys used again, lowest first.
+  int64_t highWater = 0;
+  if (!ReadHighWater(&highWater)) return false;
+  if (highWater < shape_.maxKey) {
+    *key = highWater + 1;
+    return true;
   }
-  last->Reset();
-  if (from < 1 || from > shape_.maxKey) from = 1;
-  const std::string sql =
-      std::string("SELECT MIN(k) FROM (SELECT ?1 AS k WHERE NOT EXISTS (SELECT 1 FROM ") +
-      shape_.table + " WHERE " + shape_.key + " = ?1) UNION ALL SELECT e." + shape_.key +
-      " + 1 FROM " + shape_.table + " e WHERE e." + shape_.key + " >= ?1 AND e." + shape_.key +
-      " < ?2 AND NOT EXISTS (SELECT 1 FROM " + shape_.table + " f WHERE f." + shape_.key +
-      " = e." + shape_.key + " + 1))";
+  const std::string sql = std::string("SELECT MIN(k) FROM (SELECT 1 AS k WHERE NOT EXISTS ") +
+                          "(SELECT 1 FROM " + shape_.table + " WHERE " + shape_.key +
+                          " = 1) UNION ALL SELECT e." + shape_.key + " + 1 FROM " +
+                          shape_.table + " e WHERE e." + shape_.key + " < ?1 AND NOT EXISTS " +
+                          "(SELECT 1 FROM " + shape_.table + " f WHERE f." + shape_.key +
+                          " = e." + shape_.key + " + 1))";
   Statement* free = db_->Prepare(sql.c_str());
   if (!free) return Fail(db_->LastError());
-  for (int64_t start : {from, int64_t{1}}) {
-    free->BindInt(1, start);
-    free->BindInt(2, shape_.maxKey);
-    const int rc = free->Step();
-    const bool found = rc == SQLITE_ROW && !free->IsNull(0);
-    const int64_t k = found ? free->Int(0) : 0;
-    free->Reset();
-    if (rc != SQLITE_ROW) return Fail(db_->LastError());
-    if (found) {
-      *key = k;
-      Statement* keep = db_->Prepare(
-          "INSERT INTO settings(name, value) VALUES('LastEventKey', ?1) "
-          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-      if (!keep) return Fail(db_->LastError());
-      keep->BindText(1, std::to_string(k));
-      const bool kept = keep->Step() == SQLITE_DONE;
-      keep->Reset();
-      return kept || Fail(db_->LastError());
-    }
-    if (start == 1) break;
-  }
+  free->BindInt(1, shape_.maxKey);
+  const int rc = free->Step();
+  const bool found = rc == SQLITE_ROW && !free->IsNull(0);
+  *key = found ? free->Int(0) : 0;
+  free->Reset();
+  if (rc != SQLITE_ROW) return Fail(db_->LastError());
+  if (found) return true;
   return Fail("no event key is free: the event table already holds " +
               std::to_string(shape_.maxKey) + " events");
 }
@@ -140,7 +132,7 @@ bool Cursor::Update() {
   for (size_t c = 0; c < pending_.size(); ++c)
     if (pending_[c] && static_cast<int>(c) != shape_.keyColumn) assigned.push_back(c);
   if (mode_ == Mode::Edit && shape_.keyColumn >= 0 && pending_[shape_.keyColumn] &&
-      *pending_[shape_.keyColumn] != rows_[pos_].values[shape_.keyColumn])
+      *pending_[shape_.keyColumn] != Cell(pos_, shape_.keyColumn))
     return Fail("an event's key cannot change");
   if (mode_ == Mode::Edit && assigned.empty()) {
     mode_ = Mode::Browse;
@@ -167,7 +159,7 @@ bool Cursor::Update() {
     sql = std::string("INSERT INTO ") + shape_.table +
           (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
   } else {
-    key = rows_[pos_].key;
+    key = keys_[pos_];
     sql = std::string("UPDATE ") + shape_.table + " SET ";
     int n = 0;
     for (size_t c : assigned) {
@@ -195,7 +187,7 @@ bool Cursor::Update() {
   if (!tx.Commit()) return Fail(db_->LastError());
 
   if (mode_ == Mode::Edit) {
-    for (size_t c : assigned) rows_[pos_].values[c] = std::move(*pending_[c]);
+    for (size_t c : assigned) Cell(pos_, c) = std::move(*pending_[c]);
   } else {
     lastAdded_ = key;
   }
@@ -208,16 +200,34 @@ bool Cursor::Delete() {
   if (!db_) return Fail("the store is not open");
   if (AtEnd()) return Fail("there is no current row to delete");
   mode_ = Mode::Browse;
+  WriteTransaction tx(*db_);
+  if (!tx.began()) return Fail(db_->LastError());
+  const int64_t key = keys_[pos_];
+  if (shape_.keyColumn >= 0) {
+    int64_t highWater = 0;
+    if (!ReadHighWater(&highWater)) return false;
+    if (key == highWater) {
+      Statement* keep = db_->Prepare(
+          "INSERT INTO settings(name, value) VALUES('LastEventKey', ?1) "
+          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+      if (!keep) return Fail(db_->LastError());
+      keep->BindText(1, std::to_string(key));
+      const int rc = keep->Step();
+      keep->Reset();
+      if (rc != SQLITE_DONE) return Fail(db_->LastError());
+    }
+  }
   const std::string sql =
       std::string("DELETE FROM ") + shape_.table + " WHERE " + shape_.key + " = ?1";
   Statement* s = db_->Prepare(sql.c_str());
   if (!s) return Fail(db_->LastError());
-  s->BindInt(1, rows_[pos_].key);
+  s->BindInt(1, key);
   const int rc = s->Step();
   s->Reset();
-  if (rc != SQLITE_DONE) return Fail(db_->LastError());
-  // A row another program removed first is gone all the same.
-  rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(pos_));
+  if (rc != SQLITE_DONE || !tx.Commit()) return Fail(db_->LastError());
+  // A row another program removed first is gone all the same. The cursor only ever moves
+  // forward, so stepping past the row is removing it from the snapshot.
+  ++pos_;
   return true;
 }
 

@@ -36,7 +36,7 @@ class Cursor {
   // False when nothing matched or the query failed (error() then says why).
   bool Load(const std::string& where, const std::vector<std::string>& values, bool keepIfNone);
 
-  bool AtEnd() const { return pos_ >= rows_.size(); }
+  bool AtEnd() const { return pos_ >= keys_.size(); }
   void MoveNext();
   [[nodiscard]] bool Edit();
   [[nodiscard]] bool AddNew();
@@ -49,11 +49,8 @@ class Cursor {
   int64_t last_added_key() const { return lastAdded_; }
 
  private:
-  struct Row {
-    int64_t key = 0;
-    std::vector<std::string> values;
-  };
   enum class Mode { Browse, Edit, Add };
+  bool ReadHighWater(int64_t* highWater);
   bool NextFreeKey(int64_t* key);
   bool Fail(std::string why) {
     error_ = std::move(why);
@@ -63,7 +60,16 @@ class Cursor {
   const TableShape& shape_;
   std::unique_ptr<Database> db_;
   std::string error_;
-  std::vector<Row> rows_;
+  // The snapshot: row r's key is keys_[r], its field c is cells_[r * columns + c] (one
+  // allocation for the whole snapshot rather than one per row).
+  std::vector<int64_t> keys_;
+  std::vector<std::string> cells_;
+  std::string& Cell(size_t row, size_t column) {
+    return cells_[row * shape_.columns.size() + column];
+  }
+  const std::string& Cell(size_t row, size_t column) const {
+    return cells_[row * shape_.columns.size() + column];
+  }
   size_t pos_ = 0;
   Mode mode_ = Mode::Browse;
   std::vector<std::optional<std::string>> pending_;

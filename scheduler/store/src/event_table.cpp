@@ -1,6 +1,8 @@
 // EventTable over the shared cursor: the field table, the bound Find, the sealed password.
 #include "scheduler/store/event_table.h"
 
+#include <sodium.h>
+
 #include <charconv>
 
 #include "cursor.h"
@@ -33,7 +35,9 @@ std::optional<EventField> EventFieldByName(std::string_view name) {
 }
 
 EventTable::EventTable() : cursor_(std::make_unique<Cursor>(kEventShape)) {}
-EventTable::~EventTable() = default;
+EventTable::~EventTable() {
+  if (!password_.empty()) sodium_memzero(password_.data(), password_.size());
+}
 
 bool EventTable::OpenTable() const { return cursor_->usable(); }
 
@@ -69,13 +73,12 @@ const std::string& EventTable::LastError() const {
   return cursor_->error();
 }
 
-std::string EventTable::Text(EventField field) const {
+const std::string& EventTable::Text(EventField field) const {
   const std::string& stored = cursor_->Value(Index(field));
   if (field != EventField::Password) return stored;
-  std::string plain;
   Database* db = cursor_->db();
-  if (!db || !db->Unseal(stored, &plain, &error_)) return {};
-  return plain;
+  if (!db || !db->Unseal(stored, &password_, &error_)) password_.clear();
+  return password_;
 }
 
 bool EventTable::SetText(EventField field, std::string_view value) {

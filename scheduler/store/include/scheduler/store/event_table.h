@@ -56,9 +56,9 @@ class EventTable {
   [[nodiscard]] bool Delete();
   const std::string& LastError() const;
 
-  // Fields of the current row (or of the edit buffer after Edit / AddNew). Writing needs
-  // Edit or AddNew first.
-  std::string Text(EventField field) const;
+  // Fields of the current row (or of the edit buffer after Edit / AddNew), valid until the
+  // cursor moves or the field is written. Writing needs Edit or AddNew first.
+  const std::string& Text(EventField field) const;
   bool SetText(EventField field, std::string_view value);
   int16_t EventKey() const;
   bool SetEventKey(int16_t key);
@@ -70,6 +70,7 @@ class EventTable {
  private:
   std::unique_ptr<Cursor> cursor_;
   mutable std::string error_;
+  mutable std::string password_;  // the last password opened, for Text to hand out
 };
 
 }  // namespace ktw::scheduler

@@ -35,7 +35,7 @@ class LogTable {
   [[nodiscard]] bool Delete();
   const std::string& LastError() const;
 
-  std::string Text(LogField field) const;
+  const std::string& Text(LogField field) const;
   bool SetText(LogField field, std::string_view value);
 
  private:
