@@ -23,6 +23,17 @@ std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& path);
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content,
                      std::error_code& ec);
 
+// Rewrites a user's file with `content` the way the user expects of it: a symbolic link stays a
+// link and the file it names is rewritten; an existing file keeps its mode, owner and group,
+// and its hard links. Normally through a temporary file beside the target (fsync, rename), so
+// that a failure leaves the old text; where that would change the file's identity (an owner we
+// cannot give the new file, more than one link) or the directory takes no temporary file, the
+// file is rewritten in place instead, which the caller must only ask for once every check of
+// the new text has passed. A file that does not exist yet is created (0666 less the umask).
+// False (with ec) when the file cannot be written; ec is then what failed.
+bool RewriteFile(const std::filesystem::path& path, std::string_view content,
+                 std::error_code& ec);
+
 // Whole file into a string; nullopt (with ec) when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code& ec);
 

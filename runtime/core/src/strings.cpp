@@ -105,6 +105,7 @@ const ktw::platform::StringTable& RuntimeStrings() {
       {11191, "RI_ALIAS%d"},
       {11901, "Internal error"},
       {11902, "The value of '%s' cannot be written to a control file"},
+      {11903, "Control file '%s' is larger than 1 MiB"},
   };
   return table;
 }

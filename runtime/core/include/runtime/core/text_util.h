@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace ktw::rt {
@@ -32,6 +33,13 @@ inline void CopyOut(std::string_view text, char* buf, long long size) {
   size_t n = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
   std::memmove(buf, text.data(), n);
   buf[n] = '\0';
+}
+
+// The text without the blanks and tabs at its end, as the catalog pads its columns.
+inline std::string TrimRight(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
+  return std::string(text.substr(0, n));
 }
 
 }  // namespace ktw::rt
