@@ -91,6 +91,20 @@ bool SchedulerSettings::SetServerPath(std::string_view path) { return Put("Serve
 std::string SchedulerSettings::NextRunTime() const { return Get("NextRunTime", ""); }
 bool SchedulerSettings::SetNextRunTime(std::string_view time) { return Put("NextRunTime", time); }
 
+int SchedulerSettings::FiscalStartMonth() const {
+  const std::string text = Get("FiscalStartMonth", "1");
+  int month = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || month > 12) return 1;
+    month = month * 10 + (c - '0');
+  }
+  return month >= 1 && month <= 12 ? month : 1;
+}
+bool SchedulerSettings::SetFiscalStartMonth(int month) {
+  if (month < 1 || month > 12) return false;
+  return Put("FiscalStartMonth", std::to_string(month));
+}
+
 std::string SchedulerSettings::Switch(SchedulerSwitch which) const {
   const auto& e = kSwitches[static_cast<size_t>(which)];
   return Get(e.name, e.initial) == "1" ? "1" : "0";

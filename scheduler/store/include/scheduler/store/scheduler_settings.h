@@ -43,6 +43,9 @@ class SchedulerSettings {
   bool SetServerPath(std::string_view path);
   std::string NextRunTime() const;
   bool SetNextRunTime(std::string_view time);
+  // The fiscal year's first month, 1 to 12 (1 until chosen).
+  int FiscalStartMonth() const;
+  bool SetFiscalStartMonth(int month);
   // "1" or "0".
   std::string Switch(SchedulerSwitch which) const;
   bool SetSwitch(SchedulerSwitch which, bool on);
