@@ -1,6 +1,7 @@
 #include "platform/fsutil.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,31 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, std::error_code& 
   }
   close(fd);
   return out;
+}
+
+bool RenameNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  ec.clear();
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) {
+    ec.assign(err, std::generic_category());
+    return false;
+  }
+  // link(2) never replaces either; the old name goes only once the new one is there.
+  if (link(from.c_str(), to.c_str()) != 0) {
+    ec.assign(errno, std::generic_category());
+    return false;
+  }
+  unlink(from.c_str());
+  return true;
+}
+
+bool SyncDirectory(const fs::path& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 }  // namespace ktw::platform

@@ -126,3 +126,20 @@ TEST(FsUtil, RewriteInADirectoryThatTakesNoTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Text(f), "short");
 }
+
+TEST(FsUtil, RenameNoReplaceNeverTakesAnExistingName) {
+  TempDir t;
+  std::ofstream(t.path / "new") << "new";
+  std::ofstream(t.path / "taken") << "old";
+  std::error_code ec;
+  EXPECT_FALSE(RenameNoReplace(t.path / "new", t.path / "taken", ec));
+  EXPECT_EQ(ec, std::errc::file_exists);
+  EXPECT_EQ(*ReadWholeFile(t.path / "taken", ec), "old");
+  EXPECT_TRUE(fs::exists(t.path / "new"));
+
+  EXPECT_TRUE(RenameNoReplace(t.path / "new", t.path / "free", ec)) << ec.message();
+  EXPECT_FALSE(fs::exists(t.path / "new"));
+  EXPECT_EQ(*ReadWholeFile(t.path / "free", ec), "new");
+  EXPECT_TRUE(SyncDirectory(t.path));
+  EXPECT_FALSE(SyncDirectory(t.path / "none"));
+}

@@ -34,6 +34,15 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
 bool RewriteFile(const std::filesystem::path& path, std::string_view content,
                  std::error_code& ec);
 
+// Gives the file `from` the name `to` in one step, unless `to` exists: then nothing changes and
+// ec is file_exists. Both names must be on one file system. Where the file system cannot rename
+// without replacing, a hard link and the removal of `from` do the same.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& ec);
+
+// Makes the entries of `dir` (a creation or rename in it) durable; false when it cannot.
+bool SyncDirectory(const std::filesystem::path& dir);
+
 // Whole file into a string; nullopt (with ec) when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::error_code& ec);
 

@@ -17,6 +17,13 @@ inline bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// text without the characters of `outer` at either end.
+inline std::string_view TrimOuter(std::string_view text, std::string_view outer = " ") {
+  size_t b = text.find_first_not_of(outer);
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(outer) - b + 1);
+}
+
 // Copies text over size bytes with strncpy semantics and a NUL in the last byte (size > 0).
 inline void CopyCut(char* buf, size_t size, std::string_view text) {
   text = text.substr(0, text.find('\0'));
