@@ -126,7 +126,7 @@ void BM_WalkStore(benchmark::State& state) {
       for (size_t c = 0; c < sch::kEventFieldCount; ++c) {
         // The password stays sealed unless asked for; a walk of the list never asks.
         if (static_cast<sch::EventField>(c) == sch::EventField::Password) continue;
-        const std::string& v = t.Text(static_cast<sch::EventField>(c));
+        const std::string_view v = t.Text(static_cast<sch::EventField>(c));
         benchmark::DoNotOptimize(v);
       }
     }
@@ -160,7 +160,7 @@ void BM_FindStore(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 1; i <= kEvents; ++i) {
       if (!t.Find("EventKey=" + std::to_string(i))) state.SkipWithError("find");
-      const std::string& v = t.Text(sch::EventField::EventName);
+      const std::string_view v = t.Text(sch::EventField::EventName);
       benchmark::DoNotOptimize(v);
     }
   }

@@ -5,8 +5,6 @@
 namespace ktw::scheduler {
 namespace {
 
-const std::string kEmpty;
-
 std::string Join(std::span<const char* const> columns, const char* sep) {
   std::string out;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -27,26 +25,37 @@ Cursor::Cursor(const TableShape& shape) : shape_(shape), pending_(shape.columns.
 bool Cursor::Load(const std::string& where, const std::vector<std::string>& values,
                   bool keepIfNone) {
   if (!db_) return false;
-  std::string sql = std::string("SELECT ") + shape_.key + ", " + Join(shape_.columns, ", ") +
-                    " FROM " + shape_.table;
-  if (!where.empty()) sql += " WHERE " + where;
-  sql += std::string(" ORDER BY ") + shape_.key;
-  Statement* s = db_->Prepare(sql.c_str());
-  if (!s) return Fail(db_->LastError());
+  // A program finds by the same criteria form over and over; its statement is kept at hand.
+  if (!select_ || where != selectWhere_) {
+    std::string sql = std::string("SELECT ") + shape_.key + ", " + Join(shape_.columns, ", ") +
+                      " FROM " + shape_.table;
+    if (!where.empty()) sql += " WHERE " + where;
+    sql += std::string(" ORDER BY ") + shape_.key;
+    select_ = db_->Prepare(sql.c_str());
+    selectWhere_ = where;
+    if (!select_) return Fail(db_->LastError());
+  }
+  Statement* s = select_;
+  s->Reset();
   for (size_t i = 0; i < values.size(); ++i) s->BindText(static_cast<int>(i + 1), values[i]);
   std::vector<int64_t> keys;
-  std::vector<std::string> cells;
+  std::vector<Span> cells;
+  std::string arena;
   int rc;
   while ((rc = s->Step()) == SQLITE_ROW) {
     keys.push_back(s->Int(0));
-    for (size_t c = 0; c < shape_.columns.size(); ++c)
-      cells.push_back(s->Bytes(static_cast<int>(c + 1)));
+    for (size_t c = 0; c < shape_.columns.size(); ++c) {
+      const std::string_view bytes = s->View(static_cast<int>(c + 1));
+      cells.push_back({static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(bytes.size())});
+      arena.append(bytes);
+    }
   }
   s->Reset();
   if (rc != SQLITE_DONE) return Fail(db_->LastError());
   if (keys.empty() && keepIfNone) return false;
   keys_ = std::move(keys);
   cells_ = std::move(cells);
+  arena_ = std::move(arena);
   pos_ = 0;
   mode_ = Mode::Browse;
   return !keys_.empty();
@@ -73,10 +82,16 @@ bool Cursor::AddNew() {
   return true;
 }
 
-const std::string& Cursor::Value(size_t column) const {
+std::string_view Cursor::Value(size_t column) const {
   if (mode_ != Mode::Browse && pending_[column]) return *pending_[column];
-  if (mode_ == Mode::Add || AtEnd()) return kEmpty;
+  if (mode_ == Mode::Add || AtEnd()) return {};
   return Cell(pos_, column);
+}
+
+void Cursor::SetCell(size_t row, size_t column, std::string_view value) {
+  cells_[row * shape_.columns.size() + column] = {static_cast<uint32_t>(arena_.size()),
+                                                  static_cast<uint32_t>(value.size())};
+  arena_.append(value);
 }
 
 bool Cursor::Assign(size_t column, std::string value) {
@@ -187,7 +202,7 @@ bool Cursor::Update() {
   if (!tx.Commit()) return Fail(db_->LastError());
 
   if (mode_ == Mode::Edit) {
-    for (size_t c : assigned) Cell(pos_, c) = std::move(*pending_[c]);
+    for (size_t c : assigned) SetCell(pos_, c, *pending_[c]);
   } else {
     lastAdded_ = key;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,8 +44,9 @@ class Cursor {
   [[nodiscard]] bool Update();
   [[nodiscard]] bool Delete();
 
-  // The field as the edit buffer or the current row holds it; "" past the end.
-  const std::string& Value(size_t column) const;
+  // The field as the edit buffer or the current row holds it, valid until the cursor moves,
+  // updates or a field is assigned; "" past the end.
+  std::string_view Value(size_t column) const;
   [[nodiscard]] bool Assign(size_t column, std::string value);
   int64_t last_added_key() const { return lastAdded_; }
 
@@ -60,20 +62,26 @@ class Cursor {
   const TableShape& shape_;
   std::unique_ptr<Database> db_;
   std::string error_;
-  // The snapshot: row r's key is keys_[r], its field c is cells_[r * columns + c] (one
-  // allocation for the whole snapshot rather than one per row).
+  // The snapshot: row r's key is keys_[r]; its field c is the span cells_[r * columns + c]
+  // of arena_, where every field of every row lies end to end, so a large snapshot costs one
+  // growing buffer rather than a string per field. A field rewritten by Update is appended.
+  struct Span {
+    uint32_t offset = 0, size = 0;
+  };
   std::vector<int64_t> keys_;
-  std::vector<std::string> cells_;
-  std::string& Cell(size_t row, size_t column) {
-    return cells_[row * shape_.columns.size() + column];
+  std::vector<Span> cells_;
+  std::string arena_;
+  std::string_view Cell(size_t row, size_t column) const {
+    const Span& s = cells_[row * shape_.columns.size() + column];
+    return std::string_view(arena_).substr(s.offset, s.size);
   }
-  const std::string& Cell(size_t row, size_t column) const {
-    return cells_[row * shape_.columns.size() + column];
-  }
+  void SetCell(size_t row, size_t column, std::string_view value);
   size_t pos_ = 0;
   Mode mode_ = Mode::Browse;
   std::vector<std::optional<std::string>> pending_;
   int64_t lastAdded_ = 0;
+  Statement* select_ = nullptr;  // owned by db_; the statement of selectWhere_
+  std::string selectWhere_;
 };
 
 }  // namespace ktw::scheduler

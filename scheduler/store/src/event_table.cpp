@@ -73,8 +73,8 @@ const std::string& EventTable::LastError() const {
   return cursor_->error();
 }
 
-const std::string& EventTable::Text(EventField field) const {
-  const std::string& stored = cursor_->Value(Index(field));
+std::string_view EventTable::Text(EventField field) const {
+  const std::string_view stored = cursor_->Value(Index(field));
   if (field != EventField::Password) return stored;
   Database* db = cursor_->db();
   if (!db || !db->Unseal(stored, &password_, &error_)) password_.clear();

@@ -50,7 +50,7 @@ bool LogTable::Update() { return cursor_->Update(); }
 bool LogTable::Delete() { return cursor_->Delete(); }
 const std::string& LogTable::LastError() const { return cursor_->error(); }
 
-const std::string& LogTable::Text(LogField field) const {
+std::string_view LogTable::Text(LogField field) const {
   return cursor_->Value(static_cast<size_t>(field));
 }
 

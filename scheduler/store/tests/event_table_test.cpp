@@ -28,7 +28,7 @@ int16_t AddEvent(const std::string& name, int16_t callerKey = 0) {
 
 std::vector<std::string> Names(EventTable& t) {
   std::vector<std::string> out;
-  for (; !t.AtEnd(); t.MoveNext()) out.push_back(t.Text(EventField::EventName));
+  for (; !t.AtEnd(); t.MoveNext()) out.emplace_back(t.Text(EventField::EventName));
   return out;
 }
 

@@ -51,7 +51,7 @@ TEST_F(StoreTest, TwoProcessesAddingAtOnceLoseNothingAndShareNoKey) {
   std::set<std::string> names;
   for (; !t.AtEnd(); t.MoveNext()) {
     keys.insert(t.EventKey());
-    names.insert(t.Text(EventField::EventName));
+    names.emplace(t.Text(EventField::EventName));
   }
   EXPECT_EQ(keys.size(), 2u * kRounds);
   EXPECT_EQ(names.size(), 2u * kRounds);

@@ -56,9 +56,10 @@ class EventTable {
   [[nodiscard]] bool Delete();
   const std::string& LastError() const;
 
-  // Fields of the current row (or of the edit buffer after Edit / AddNew), valid until the
-  // cursor moves or the field is written. Writing needs Edit or AddNew first.
-  const std::string& Text(EventField field) const;
+  // Fields of the current row (or of the edit buffer after Edit / AddNew). A text stays valid
+  // until the next MoveNext, Find, Delete, Update or write of a field; copy it to keep it.
+  // Writing needs Edit or AddNew first.
+  std::string_view Text(EventField field) const;
   bool SetText(EventField field, std::string_view value);
   int16_t EventKey() const;
   bool SetEventKey(int16_t key);

@@ -35,7 +35,8 @@ class LogTable {
   [[nodiscard]] bool Delete();
   const std::string& LastError() const;
 
-  const std::string& Text(LogField field) const;
+  // Valid as EventTable::Text is: until the cursor moves, updates or a field is written.
+  std::string_view Text(LogField field) const;
   bool SetText(LogField field, std::string_view value);
 
  private:
