@@ -8,8 +8,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool HasDrive(std::string_view path) {
@@ -53,41 +51,9 @@ std::string_view PathExtension(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-std::string UpperCaseAnsi(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    const auto u = static_cast<unsigned char>(ch);
-    if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
-      ch = static_cast<char>(u - 32);
-    else if (u == 0x9A || u == 0x9C || u == 0x9E)
-      ch = static_cast<char>(u - 16);
-    else if (u == 0xFF)
-      ch = static_cast<char>(0x9F);
-  }
-  return out;
-}
-
 bool PathIsAbsolute(std::string_view path) {
   if (!path.empty() && IsPathSeparator(path[0])) return true;
   return HasDrive(path) && path.size() >= 3 && IsPathSeparator(path[2]);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(Lower(a[i]));
-    auto y = static_cast<unsigned char>(Lower(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 fs::path PathMapper::ToHost(std::string_view systemPath) const {

@@ -73,21 +73,10 @@ TEST(Paths, JoinAddsOneSeparator) {
   EXPECT_EQ(PathJoin("C:\\", ""), "C:\\");
 }
 
-TEST(Paths, UpperCaseFollowsWindows1252) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {{"report.ktw", "REPORT.KTW"}, {"\xE9t\xE9", "\xC9T\xC9"},
-                        {"\xF7\xDF\xB5", "\xF7\xDF\xB5"}, {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
-                        {"A1_-", "A1_-"}, {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(UpperCaseAnsi(c.in), c.out) << c.in;
-}
-
-TEST(Paths, CaseInsensitiveComparisonIsAsciiOnly) {
+TEST(Paths, NamesCompareWithoutCaseAsTextsDo) {
   EXPECT_TRUE(EqualsNoCase("Cust.DBF", "cust.dbf"));
   EXPECT_FALSE(EqualsNoCase("cust", "custs"));
-  EXPECT_FALSE(EqualsNoCase("\xC9T\xC9", "\xE9t\xE9"));  // accented letters are not folded
+  EXPECT_TRUE(EqualsNoCase("\xC9T\xC9", "\xE9t\xE9"));  // Windows-1252 letters fold too
   EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
   EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
   EXPECT_GT(CompareNoCase("abd", "ABC"), 0);

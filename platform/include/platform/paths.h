@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"  // names compare as texts do: EqualsNoCase, CompareNoCase
+
 namespace ktw::platform {
 
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
@@ -20,15 +22,8 @@ std::string_view PathDirectory(std::string_view path);
 std::string PathJoin(std::string_view dir, std::string_view name);
 // Extension without the dot when the last "." lies in the last component; "" otherwise.
 std::string_view PathExtension(std::string_view path);
-// The upper-case form of a Windows-1252 text, as CharUpper gives it: a-z, the accented small
-// letters 0xE0-0xFE (except 0xF7, the division sign), 0x9A, 0x9C, 0x9E and 0xFF ("\xFF" =>
-// "\x9F"); "\xDF" and every other byte stay. Extensions are compared in this form.
-std::string UpperCaseAnsi(std::string_view text);
 // True for "C:\x", "\x", "/x", "\\server\share".
 bool PathIsAbsolute(std::string_view path);
-// ASCII case-insensitive comparison of whole texts, as the system compares names.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-int CompareNoCase(std::string_view a, std::string_view b);
 
 // Turns a system path into a host path: "\" becomes "/", a drive letter is looked up in the
 // drive table (default: dropped, so "C:\DATA" is "/DATA"), the text is converted from

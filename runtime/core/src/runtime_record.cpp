@@ -32,7 +32,7 @@ void DataSourceLink::SetCurrentDataSource(CReportHandle&, const std::string&) {}
 void DataSourceLink::SetReportDataSource(CReportHandle&, const std::string&) {}
 void DataSourceLink::SetReportDatabase(CReportHandle&, const std::string&) {}
 bool DataSourceLink::AskDataSource(CReportHandle& handle, std::string&) {
-  handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+  handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
   return false;
 }
 void DataSourceLink::ReleaseDocument(CKvDoc*) {}
@@ -71,7 +71,7 @@ int CReportHandle::AddFixedKeys() {
     }
     std::string def = value.empty() ? std::string(row.fixedDefault) : value;
     if (!AddJobVariable(row.name, row.width, false, def.c_str(), row.enforced)) {
-      errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+      errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
       return 0;
     }
   }
@@ -98,7 +98,7 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
 
     if (!callerDs.empty()) {
       if (!AddJobVariable(dsKey, kDataSourceWidthNamed, false, "", true)) {
-        errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+        errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
         return CloseAndFail();
       }
       if (!SetJobOverride(dsKey.c_str(), callerDs.c_str())) return CloseAndFail();
@@ -110,17 +110,17 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
       DataSources().SetReportDataSource(*this, name);
       if (!name.empty()) {
         if (!AddJobVariable(dsKey, kDataSourceWidthNamed, false, name.c_str(), true)) {
-          errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+          errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
           return CloseAndFail();
         }
       } else if (!dsBuffer) {
-        errorInfo.SetError('L', IDS_NO_DATA_SOURCE_IN_REPORT);
+        errorInfo.SetError(ErrorLetter::kLibrary, IDS_NO_DATA_SOURCE_IN_REPORT);
         return CloseAndFail();
       } else {
         std::string chosen;
         if (!DataSources().AskDataSource(*this, chosen)) return CloseAndFail();
         if (!AddJobVariable(dsKey, kDataSourceWidthNamed, false, "", true)) {
-          errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+          errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
           return CloseAndFail();
         }
         if (!SetJobOverride(dsKey.c_str(), chosen.c_str())) return CloseAndFail();
@@ -128,7 +128,7 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
       haveDataSource = true;
     }
     if (!haveDataSource && !AddJobVariable(dsKey, kDataSourceWidthFree, false, "", true)) {
-      errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+      errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
       return CloseAndFail();
     }
 
@@ -161,7 +161,7 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
         }
         if (!AddJobVariable(NumberedKey(format, n), width, false, entry.data(), true,
                             static_cast<uint32_t>(entry.size()))) {
-          errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+          errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
           return CloseAndFail();
         }
       }
@@ -178,7 +178,7 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
         if (++n > kMaxListEntries) break;
         if (!AddJobVariable(NumberedKey(kAliasKeyFormat, n), kAliasWidth, false, value.c_str(),
                             true)) {
-          errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+          errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
           return CloseAndFail();
         }
       }
@@ -205,7 +205,7 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
     }
     return 1;
   } catch (const std::bad_alloc&) {
-    errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+    errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
     return CloseAndFail();
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/roots.h"
+#include "platform/text.h"
 
 namespace ktw::scheduler {
 namespace {
@@ -29,7 +30,7 @@ std::string GetExt(std::string_view fileName) {
   if (dot == std::string_view::npos) return {};
   std::string_view ext = fileName.substr(dot + 1);
   ext = ext.substr(0, ext.find(' '));
-  return platform::UpperCaseAnsi(ext);
+  return platform::UpperCase(ext);
 }
 
 bool PathExists(std::string_view directory) {

@@ -14,7 +14,7 @@
 #include "scheduler/common/single_instance.h"
 #include "scheduler/store/scheduler_settings.h"
 #include "scheduler/store/testing/store_test.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::scheduler {
 namespace {

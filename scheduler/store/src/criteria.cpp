@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace ktw::scheduler {
 namespace {

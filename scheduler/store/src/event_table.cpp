@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "cursor.h"
-#include "platform/paths.h"
+#include "platform/text.h"
 #include "scheduler/store/criteria.h"
 
 namespace ktw::scheduler {

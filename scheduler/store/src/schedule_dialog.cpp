@@ -17,7 +17,6 @@ namespace {
 using namespace schedule_ids;
 using ui::WindowClass;
 
-constexpr uint32_t kMaskedEditStyle = 0x0020;  // ES_PASSWORD
 constexpr int kDefaultFiscalStartMonth = 1;
 constexpr char kTopMostProperty[] = "TopMost";
 constexpr char kBadTimeText[] = "Enter the start time as hours and minutes, for example 09:30.";
@@ -32,19 +31,22 @@ constexpr const char* kDayLabels[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri",
 
 ui::DialogTemplate ScheduleTemplate() {
   ui::DialogTemplate t{kScheduleTemplate, "Schedule", {0, 0, 330, 300}, {}};
-  auto add = [&](int id, WindowClass cls, std::string text, ui::Rect r, uint32_t style = 0) {
+  auto add = [&](int id, WindowClass cls, std::string text, ui::Rect r,
+                 ui::TemplateStyle style = {}) {
     t.controls.push_back({id, cls, std::move(text), r, style});
   };
+  // The frequency radios are the dialog's one group; the calendar starts the next.
   for (int i = 0; i < 7; ++i)
-    add(kOnce + i, WindowClass::RadioButton, kFrequencyNames[i], {7, 7 + 12 * i, 60, 10});
-  add(kStartDate, WindowClass::MonthCalendar, "", {75, 7, 140, 95});
+    add(kOnce + i, WindowClass::RadioButton, kFrequencyNames[i], {7, 7 + 12 * i, 60, 10},
+        i == 0 ? ui::WS_GROUP | ui::WS_TABSTOP : 0);
+  add(kStartDate, WindowClass::MonthCalendar, "", {75, 7, 140, 95}, ui::WS_GROUP);
   add(-1, WindowClass::Static, "Start &time:", {225, 7, 60, 8});
   add(kStartTime, WindowClass::Edit, "", {225, 17, 40, 12});
   add(kFiscalYear, WindowClass::CheckBox, "Use &fiscal year", {225, 35, 90, 10});
   add(-1, WindowClass::Static, "&User name:", {225, 52, 60, 8});
   add(kUsername, WindowClass::Edit, "", {225, 62, 95, 12});
   add(-1, WindowClass::Static, "&Password:", {225, 78, 60, 8});
-  add(kPassword, WindowClass::Edit, "", {225, 88, 95, 12}, kMaskedEditStyle);
+  add(kPassword, WindowClass::Edit, "", {225, 88, 95, 12}, ui::ES_PASSWORD);
   add(kSpecificDates, WindowClass::CheckBox, "Spe&cific dates", {7, 110, 70, 10});
   for (int i = 0; i < 7; ++i)
     add(kFirstDay + i, WindowClass::CheckBox, kDayLabels[i], {80 + 34 * i, 110, 32, 10});
@@ -67,7 +69,8 @@ ui::DialogTemplate PreferencesTemplate() {
           "Preferences",
           {0, 0, 180, 60},
           {{-1, WindowClass::Static, "&Fiscal year starts in:", {7, 9, 80, 8}},
-           {preferences_ids::kFiscalStartMonth, WindowClass::ComboBox, "", {90, 7, 80, 120}},
+           {preferences_ids::kFiscalStartMonth, WindowClass::ComboBox, "", {90, 7, 80, 120},
+            ui::CBS_DROPDOWNLIST | ui::WS_VSCROLL},
            {ui::IDOK, WindowClass::DefaultButton, "OK", {60, 40, 50, 14}},
            {ui::IDCANCEL, WindowClass::PushButton, "Cancel", {120, 40, 50, 14}}}};
 }

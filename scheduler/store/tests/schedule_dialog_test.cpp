@@ -7,7 +7,7 @@
 
 #include "scheduler/store/testing/store_test.h"
 #include "ui/month_calendar.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::scheduler {
 namespace {
@@ -115,7 +115,7 @@ TEST(ScheduleDialogTest, ShowsTheScheduleItWasGivenAndOnlyTheControlsItsRuleRead
         EXPECT_FALSE(d.Child(kFiscalYear)->enabled());
         EXPECT_EQ(d.Child(kUsername)->text(), "sa");
         EXPECT_EQ(d.Child(kPassword)->text(), "pw");
-        EXPECT_NE(d.Child(kPassword)->style() & 0x0020u, 0u) << "the password is masked";
+        EXPECT_NE(d.Child(kPassword)->style() & ui::ES_PASSWORD, 0u) << "the password is masked";
       })
       .Do([](ui::Dialog& d) {
         d.Click(kOnce);
