@@ -12,6 +12,7 @@ constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOTIMPL = MakeHresult(0x80004001);
 inline constexpr HRESULT E_NOINTERFACE = MakeHresult(0x80004002);
 inline constexpr HRESULT E_POINTER = MakeHresult(0x80004003);
 inline constexpr HRESULT E_FAIL = MakeHresult(0x80004005);
