@@ -55,6 +55,7 @@ class Ref {
   }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
   // For an out parameter: releases what is held and offers the slot.
   void** put() {
