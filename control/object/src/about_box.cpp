@@ -52,6 +52,12 @@ bool CControlAboutDlg::OnInit(ui::Dialog& dlg) {
   return false;
 }
 
+bool CControlAboutDlg::OnCommand(ui::Dialog& dlg, int id, int) {
+  if (id != ui::IDOK && id != ui::IDCANCEL) return false;
+  dlg.EndDialog(id);
+  return true;
+}
+
 intptr_t CControlAboutDlg::DoModal(ui::Window* owner) {
   return ui::RunDialog(this, kAboutTemplate, owner, 0);
 }

@@ -19,6 +19,8 @@ bool HasBitmapResource(std::string_view name);
 class CControlAboutDlg final : public ui::DialogHandler {
  public:
   bool OnInit(ui::Dialog& dlg) override;
+  // OK and Cancel end the dialog, as a plain dialog's do.
+  bool OnCommand(ui::Dialog& dlg, int id, int code) override;
   // Runs the dialog modally; its result.
   intptr_t DoModal(ui::Window* owner = nullptr);
 };
