@@ -6,8 +6,9 @@ BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 BENCH_BUILD := build-bench
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build test demo bench fuzz asan clean
+.PHONY: deps configure build test demo install bench fuzz asan clean
 
 deps:
 	@bash scripts/deps.sh
@@ -23,6 +24,10 @@ test: build
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
+
+# PREFIX/lib/ktw is the product directory; DESTDIR stages the whole tree (see cmake/KtwInstall.cmake).
+install: build
+	@DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: deps
 	@$(CMAKE) -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKTW_BENCH=ON >/dev/null

@@ -67,7 +67,7 @@ void BM_Conversation(benchmark::State& state) {
       state.SkipWithError("conversation failed");
       break;
     }
-    while (rt::ReapFinishedRuntimePrograms() > 0) ::sched_yield();
+    while (rt::RuntimeProgramsStillRunning() > 0) ::sched_yield();
   }
 }
 
@@ -88,7 +88,12 @@ void PingPong(benchmark::State& state, int rounds) {
       state.SkipWithError("cannot create the objects");
       break;
     }
-    std::snprintf(reinterpret_cast<char*>(view->bytes().data()), 64, "Conversation Version = 1");
+    static constexpr char kGreeting[] = "Conversation Version = 1";
+    if (!view->WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(kGreeting),
+                                    sizeof kGreeting), ec)) {
+      state.SkipWithError("cannot write the greeting");
+      break;
+    }
     auto child = platform::Process::Spawn(argv, {}, ec);
     if (!child) {
       state.SkipWithError("cannot start the stand-in");

@@ -11,6 +11,7 @@
 
 #include "doclib/KvDoc.h"
 #include "doclib/KvDocSet.h"
+#include "platform/bytes.h"
 
 namespace plat = ktw::platform;
 
@@ -39,8 +40,8 @@ void ReadReport(CKvDoc* doc, KvLibrary* lib, uint32_t first) {
   for (int i = 0; i < 2000 && total < (1u << 18); ++i) {
     uint8_t head[4];
     if (doc->ReadRecordChain(lib, 4, head)) return;
-    uint16_t type = static_cast<uint16_t>(head[0] | head[1] << 8);
-    uint16_t len = static_cast<uint16_t>(head[2] | head[3] << 8);
+    uint16_t type = *ktw::platform::ReadU16LE(head, 0);
+    uint16_t len = *ktw::platform::ReadU16LE(head, 2);
     if (doc->ReadRecordChain(lib, len, data.data())) return;
     total += 4u + len;
     if ((type & 0x7FFF) == 2) return;

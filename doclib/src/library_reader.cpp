@@ -11,13 +11,10 @@
 
 #include "doclib/KvDoc.h"
 #include "doclib/KvStrings.h"
-#include "le.h"
+#include "platform/bytes.h"
+#include "platform/fsutil.h"
 #include "platform/paths.h"
 
-using ktw::doclib::GetLE16;
-using ktw::doclib::GetLE32;
-using ktw::doclib::PutLE16;
-using ktw::doclib::PutLE32;
 namespace plat = ktw::platform;
 
 namespace {
@@ -40,7 +37,30 @@ bool SameNoCase(const char* a, size_t alen, const char* b) {
   return true;
 }
 
+int64_t DefaultReadAt(plat::File& f, uint64_t offset, std::span<uint8_t> out) {
+  return f.ReadAt(offset, out);
+}
+int64_t DefaultWriteAt(plat::File& f, uint64_t offset, std::span<const uint8_t> data) {
+  return f.WriteAt(offset, data);
+}
+bool DefaultSync(plat::File& f) { return f.Sync(); }
+bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  return plat::RenameNoReplace(from, to, ec);
+}
+
 }  // namespace
+
+std::string KvDirectoryNameKey(const char* name, size_t n) {
+  std::string out(name, n);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+const KvFileCalls& KvDefaultFileCalls() {
+  static constexpr KvFileCalls calls{DefaultReadAt, DefaultWriteAt, DefaultSync, DefaultPublish};
+  return calls;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Block cache
@@ -91,18 +111,106 @@ void CKvDoc::RenumberStamps() {
   m_cacheCounter = n + 1;
 }
 
+bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data,
+                             uint32_t count) {
+  if (!lib->file || lib->writeStopped) return false;
+  size_t bytes = size_t{count} * KV_LIB_BLOCK_SIZE;
+  if (m_fileCalls->writeAt(*lib->file, uint64_t{first} * KV_LIB_BLOCK_SIZE, {data, bytes}) !=
+      static_cast<int64_t>(bytes))
+    return false;
+  // Keep the read-ahead window coherent with what is in the file now.
+  uint32_t lo = std::max(first, lib->aheadFirst);
+  uint32_t hi = std::min(first + count, lib->aheadFirst + lib->aheadCount);
+  for (uint32_t b = lo; b < hi; ++b)
+    std::memcpy(lib->ahead.data() + size_t{b - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
+                data + size_t{b - first} * KV_LIB_BLOCK_SIZE, KV_LIB_BLOCK_SIZE);
+  lib->fileBlocks = std::max(lib->fileBlocks, first + count);
+  return true;
+}
+
+bool CKvDoc::FlushTail(KvLibrary* lib) {
+  if (lib->tailCount == 0) return true;
+  if (!WriteFileBlocks(lib, lib->tailFirst, lib->tail.data(), lib->tailCount)) return false;
+  lib->tailCount = 0;
+  return true;
+}
+
+bool CKvDoc::SyncIfDurable(KvLibrary* lib) {
+  return !lib->durable || (lib->file && m_fileCalls->sync(*lib->file));
+}
+
+void CKvDoc::MarkDirty(KvCacheEntry* e) {
+  e->dirty = 1;
+  if (m_activeLibrary && m_activeLibrary->appendingDirectory) e->directory = 1;
+}
+
+void CKvDoc::StopWriting(KvLibrary* lib) {
+  // What the file holds is unknown now; nothing of this library may reach it any more, and
+  // its blocks must not hold the cache's slots waiting for a write that never comes.
+  lib->writeStopped = true;
+  lib->tailCount = 0;
+  for (auto& e : m_cache)
+    if (e.owner == lib->ownerId) e.dirty = e.directory = 0;
+}
+
 int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
   KvLibrary* lib = LibraryByOwner(entry->owner);
-  if (!lib || !lib->file) return 1;
-  uint64_t offset = uint64_t{entry->block} * KV_LIB_BLOCK_SIZE;
-  if (lib->file->WriteAt(offset, {entry->data, KV_LIB_BLOCK_SIZE}) !=
-      static_cast<int64_t>(KV_LIB_BLOCK_SIZE))
-    return 1;
-  // Keep the read-ahead window coherent with what is on disk now.
-  if (entry->block >= lib->aheadFirst && entry->block < lib->aheadFirst + lib->aheadCount)
-    std::memcpy(lib->ahead.data() + size_t{entry->block - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
-                entry->data, KV_LIB_BLOCK_SIZE);
+  if (!lib || !lib->file || lib->writeStopped) return 1;
+  const uint32_t b = entry->block;
+  auto inTail = [&] { return lib->tailCount && b >= lib->tailFirst && b < lib->tailFirst + lib->tailCount; };
+  auto extendsTail = [&] {
+    return lib->tailCount && b == lib->tailFirst + lib->tailCount &&
+           lib->tailCount < KV_LIB_TAIL_BLOCKS;
+  };
+  bool staged = false;
+  if (b >= lib->fileBlocks) {
+    // A block new to the file waits in the write-behind run, so that appending costs one
+    // write per run instead of one per block.
+    if (!inTail() && !extendsTail() && lib->tailCount && !FlushTail(lib)) return 1;
+    if (b >= lib->fileBlocks) {
+      try {
+        if (lib->tail.size() < size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE)
+          lib->tail.resize(size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE);
+        if (lib->tailCount == 0) lib->tailFirst = b;
+        std::memcpy(lib->tail.data() + size_t{b - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
+                    entry->data, KV_LIB_BLOCK_SIZE);
+        lib->tailCount = std::max(lib->tailCount, b - lib->tailFirst + 1);
+        staged = true;
+      } catch (const std::bad_alloc&) {
+        // Without a run buffer the block is written on its own below.
+      }
+    }
+  }
+  if (!staged && !WriteFileBlocks(lib, b, entry->data, 1)) return 1;
   entry->dirty = 0;
+  entry->directory = 0;
+  return 0;
+}
+
+int CKvDoc::WriteBackInOrder(KvLibrary* lib, std::span<const uint32_t> keep) {
+  if (lib->writeStopped) {
+    m_libError = LIBERR_DISK_FULL;
+    return 1;
+  }
+  std::vector<KvCacheEntry*> order;
+  for (auto& e : m_cache)
+    if (e.owner == lib->ownerId && e.dirty &&
+        std::find(keep.begin(), keep.end(), e.block) == keep.end())
+      order.push_back(&e);
+  // The report's records before the directory blocks that name them; block order within each
+  // group, so that new blocks join one run.
+  std::sort(order.begin(), order.end(), [](const KvCacheEntry* a, const KvCacheEntry* b) {
+    return a->directory != b->directory ? a->directory < b->directory : a->block < b->block;
+  });
+  for (KvCacheEntry* e : order) {
+    if (e->directory && !FlushTail(lib)) break;
+    if (WriteBackCacheEntry(e)) break;
+  }
+  bool failed = std::any_of(order.begin(), order.end(), [](auto* e) { return e->dirty != 0; });
+  if (failed || !FlushTail(lib)) {
+    m_libError = LIBERR_DISK_FULL;
+    return 1;
+  }
   return 0;
 }
 
@@ -110,16 +218,18 @@ bool CKvDoc::ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out) {
   bool sequential = block == lib->lastMiss + 1;
   lib->lastMiss = block;
   bool inWindow = block >= lib->aheadFirst && block < lib->aheadFirst + lib->aheadCount;
-  if (!inWindow && sequential) {
+  // Only blocks already in the file are read ahead: newer ones live in the cache or the run.
+  uint32_t inFile = std::min<uint32_t>(lib->blockCount, lib->fileBlocks);
+  if (!inWindow && sequential && block < inFile) {
     // A walk through consecutive blocks: read a window at once. Scattered misses (a directory
     // chain between reports) read their one block only.
     lib->aheadCount = 0;
-    uint32_t want = std::min<uint32_t>(kReadAheadBlocks, uint32_t{lib->blockCount} - block);
+    uint32_t want = std::min<uint32_t>(kReadAheadBlocks, inFile - block);
     try {
       if (lib->ahead.size() < size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE)
         lib->ahead.resize(size_t{kReadAheadBlocks} * KV_LIB_BLOCK_SIZE);
-      int64_t got = lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
-                                      {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
+      int64_t got = m_fileCalls->readAt(*lib->file, uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                                        {lib->ahead.data(), size_t{want} * KV_LIB_BLOCK_SIZE});
       if (got >= static_cast<int64_t>(KV_LIB_BLOCK_SIZE)) {
         lib->aheadFirst = block;
         lib->aheadCount = static_cast<uint32_t>(got / KV_LIB_BLOCK_SIZE);
@@ -134,8 +244,8 @@ bool CKvDoc::ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out) {
                 KV_LIB_BLOCK_SIZE);
     return true;
   }
-  return lib->file->ReadAt(uint64_t{block} * KV_LIB_BLOCK_SIZE, {out, KV_LIB_BLOCK_SIZE}) ==
-         static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
+  return m_fileCalls->readAt(*lib->file, uint64_t{block} * KV_LIB_BLOCK_SIZE,
+                             {out, KV_LIB_BLOCK_SIZE}) == static_cast<int64_t>(KV_LIB_BLOCK_SIZE);
 }
 
 KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
@@ -164,21 +274,27 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
   // never be served later as data.
   victim->owner = KV_CACHE_FREE;
   victim->dirty = 0;
+  victim->directory = 0;
   std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
   stamp(*victim);
 
   if (block > lib->blockCount) return Fail(LIBERR_BLOCK_RANGE);
+  bool inTail = lib->tailCount && block >= lib->tailFirst &&
+                block < lib->tailFirst + lib->tailCount;
   if (block == lib->blockCount) {
     // Only a library open for writing grows; read-only, the block is simply not in the file.
     if (!lib->writable) return Fail(LIBERR_BLOCK_RANGE);
     // The block count is 16-bit: one more block would wrap it and overwrite block 0.
     if (lib->blockCount >= KV_LIB_MAX_BLOCKS) return Fail(LIBERR_FULL);
-    if (lib->file->WriteAt(uint64_t{block} * KV_LIB_BLOCK_SIZE,
-                           {victim->data, KV_LIB_BLOCK_SIZE}) !=
-        static_cast<int64_t>(KV_LIB_BLOCK_SIZE))
-      return Fail(LIBERR_DISK_FULL);
+    // The new block reaches the file once, with its data, when it is written back; the header
+    // that counts it is written only after that.
+    victim->dirty = 1;
     lib->blockCount++;
     lib->headerDirty = true;
+  } else if (inTail) {
+    std::memcpy(victim->data,
+                lib->tail.data() + size_t{block - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
+                KV_LIB_BLOCK_SIZE);
   } else if (!ReadBlockFromFile(lib, block, victim->data)) {
     std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
     return Fail(LIBERR_DISK);
@@ -201,52 +317,75 @@ KvCacheEntry* CKvDoc::GetRecordSlot(uint32_t record, uint8_t** address) {
 }
 
 uint32_t CKvDoc::GetRecordLink(const uint8_t* record) {
-  return (uint32_t{record[0]} << 16) | GetLE16(record + 1);
+  std::span<const uint8_t> link(record, kvlib::kLinkSize);
+  return (uint32_t{link[0]} << 16) | *plat::ReadU16LE(link, 1);
 }
 
 void CKvDoc::SetRecordLink(uint8_t* record, uint32_t n) {
-  record[0] = static_cast<uint8_t>((n >> 16) & 0xFF);
-  PutLE16(record + 1, static_cast<uint16_t>(n & 0xFFFF));
+  std::span<uint8_t> link(record, kvlib::kLinkSize);
+  link[0] = static_cast<uint8_t>((n >> 16) & 0xFF);
+  // The link's low half always fits its two bytes.
+  (void)plat::WriteU16LE(link, 1, static_cast<uint16_t>(n & 0xFFFF));
 }
 
 int CKvDoc::FlushLibraryCache(int mode) {
   int failed = 0;
-  for (auto& e : m_cache) {
-    if (e.owner == KV_CACHE_FREE) continue;
-    bool mine = m_activeLibrary && e.owner == m_activeLibrary->ownerId;
-    if (mode != 2 && !mine) continue;
-    if (e.dirty && WriteBackCacheEntry(&e)) failed = 1;
-    if (mode == 1) {
+  for (KvLibrary* lib : m_openLibraries) {
+    if (mode != 2 && lib != m_activeLibrary) continue;
+    if (lib->writeStopped) {
+      failed = 1;
+    } else if (WriteBackInOrder(lib, {})) {
+      failed = 1;
+    }
+  }
+  if (mode == 1 && m_activeLibrary) {
+    for (auto& e : m_cache) {
+      if (e.owner != m_activeLibrary->ownerId) continue;
       e.owner = KV_CACHE_FREE;
       e.stamp = 0;
       e.dirty = 0;
+      e.directory = 0;
     }
   }
   if (failed) m_libError = LIBERR_DISK_FULL;
   return failed;
 }
 
-int CKvDoc::WriteLibraryHeader() {
-  KvLibrary* lib = m_activeLibrary;
-  if (!lib || !lib->headerDirty) return 0;
+int CKvDoc::WriteHeaderBlock(KvLibrary* lib) {
   KvCacheEntry* e = GetLibraryBlock(0);
   if (!e) return 1;
-  uint8_t* h = e->data;
-  PutLE32(h + kvlibhdr::kFreeHead, lib->freeHead);
-  PutLE32(h + kvlibhdr::kNextRecord, lib->nextRecord);
-  PutLE16(h + kvlibhdr::kBlockCount, lib->blockCount);
-  PutLE32(h + kvlibhdr::kDirRecord, lib->dirRecord);
-  h[kvlibhdr::kMarker] = 1;
+  std::span<uint8_t> h(e->data, lib->recordSize);
+  bool fits = plat::WriteU32LE(h, kvlibhdr::kFreeHead, lib->freeHead) &&
+              plat::WriteU32LE(h, kvlibhdr::kNextRecord, lib->nextRecord) &&
+              plat::WriteU16LE(h, kvlibhdr::kBlockCount, lib->blockCount) &&
+              plat::WriteU32LE(h, kvlibhdr::kDirRecord, lib->dirRecord) &&
+              plat::WriteU8(h, kvlibhdr::kMarker, 1) &&
+              plat::WriteU16LE(h, kvlibhdr::kRecordSize, lib->recordSize) &&
+              plat::WriteU16LE(h, kvlibhdr::kLibType, lib->libType);
+  if (!fits) return Fail(LIBERR_REVISION), 1;
   if (h[kvlibhdr::kRevision] != 2) h[kvlibhdr::kRevision] = 3;
-  PutLE16(h + kvlibhdr::kRecordSize, lib->recordSize);
-  PutLE16(h + kvlibhdr::kLibType, lib->libType);
   e->dirty = 1;
-  if (WriteBackCacheEntry(e)) {
+  if (WriteBackCacheEntry(e) || !FlushTail(lib) || !SyncIfDurable(lib)) {
     m_libError = LIBERR_DISK_FULL;
     return 1;
   }
   lib->headerDirty = false;
   return 0;
+}
+
+int CKvDoc::CommitHeader(KvLibrary* lib) {
+  if (!lib->headerDirty) return 0;
+  // The header counts blocks and hands out records: everything it speaks of goes first.
+  const uint32_t keep[] = {0};
+  if (WriteBackInOrder(lib, keep)) return 1;
+  if (!SyncIfDurable(lib)) return Fail(LIBERR_DISK_FULL), 1;
+  return WriteHeaderBlock(lib);
+}
+
+int CKvDoc::WriteLibraryHeader() {
+  KvLibrary* lib = m_activeLibrary;
+  if (!lib || !lib->headerDirty) return 0;
+  return CommitHeader(lib);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,6 +420,9 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
   }
   lib->file = std::move(*file);
   lib->writable = access == plat::FileAccess::ReadWrite;
+  lib->durable = m_durableLibraries;
+  lib->fileBlocks = static_cast<uint32_t>(
+      std::min<uint64_t>(lib->file->Size().value_or(0) / KV_LIB_BLOCK_SIZE, KV_LIB_MAX_BLOCKS + 1));
   lib->ownerId = m_nextOwnerId++;
   lib->nextRecord = 1;
   lib->blockCount = 1;
@@ -301,9 +443,11 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
     m_libError = code;
     return nullptr;
   }
-  uint16_t size = GetLE16(h + kvlibhdr::kRecordSize);
+  // Record 0 is read with the provisional 32-byte geometry: every header field lies inside it.
+  std::span<const uint8_t> hdr(h, kvlibhdr::kEnd);
+  uint16_t size = *plat::ReadU16LE(hdr, kvlibhdr::kRecordSize);
   if (size == 0) size = 32;
-  uint16_t blocks = GetLE16(h + kvlibhdr::kBlockCount);
+  uint16_t blocks = *plat::ReadU16LE(hdr, kvlibhdr::kBlockCount);
   // A record size outside the five the format knows would make records per block 0 (or
   // records straddle blocks), and a block count of 0 would let the first append overwrite
   // the header: such a file is not a library.
@@ -313,11 +457,11 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
     m_libError = LIBERR_REVISION;
     return nullptr;
   }
-  lib->freeHead = GetLE32(h + kvlibhdr::kFreeHead);
-  lib->dirRecord = GetLE32(h + kvlibhdr::kDirRecord);
-  lib->nextRecord = GetLE32(h + kvlibhdr::kNextRecord);
+  lib->freeHead = *plat::ReadU32LE(hdr, kvlibhdr::kFreeHead);
+  lib->dirRecord = *plat::ReadU32LE(hdr, kvlibhdr::kDirRecord);
+  lib->nextRecord = *plat::ReadU32LE(hdr, kvlibhdr::kNextRecord);
   lib->blockCount = blocks;
-  lib->libType = GetLE16(h + kvlibhdr::kLibType);
+  lib->libType = *plat::ReadU16LE(hdr, kvlibhdr::kLibType);
   lib->recordSize = size;
   lib->recsPerBlock = static_cast<uint8_t>(KV_LIB_BLOCK_SIZE / size);
   lib->curRecord = 0;
@@ -361,11 +505,12 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
   int failed = 0;
   if (it != m_openLibraries.end()) {
     m_activeLibrary = cb;
-    if (cb->writable && cb->headerDirty) failed |= WriteLibraryHeader();
+    if (cb->writable && cb->headerDirty && !cb->writeStopped) failed |= CommitHeader(cb);
     failed |= FlushLibraryCache(1);
     m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));
   }
-  if (cb->file && cb->writable && !cb->file->Sync()) failed = 1;
+  if (cb->writeStopped) failed = 1;
+  else if (cb->file && cb->writable && !m_fileCalls->sync(*cb->file)) failed = 1;
   if (failed) m_libError = LIBERR_DISK_FULL;
   if (m_activeLibrary == cb) m_activeLibrary = nullptr;
   if (m_curLibrary == cb) m_curLibrary = nullptr;
@@ -414,14 +559,17 @@ int CKvDoc::ReadRecordChain(KvLibrary* cb, uint32_t count, void* buffer) {
     cb->curRecord = link;
     cb->curOffset = 3;
   }
-  if (cb->headerDirty && WriteLibraryHeader()) return 1;
+  // A header changed by growth reaches the file with the next commit, after the blocks it
+  // counts (see KvLibrary).
   return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Directory
 
-int CKvDoc::FindDirEntry(char* name) {
+int CKvDoc::FindDirEntry(char* name) { return ScanDirectory(name, nullptr); }
+
+int CKvDoc::ScanDirectory(char* name, std::unordered_set<std::string>* names) {
   m_libError = 0;
   KvLibrary* lib = m_activeLibrary;
   if (!lib) {
@@ -435,7 +583,7 @@ int CKvDoc::FindDirEntry(char* name) {
     m_libError = LIBERR_DIRECTORY;
     return 1;
   }
-  m_dirCount = GetLE16(countBytes);
+  m_dirCount = *plat::ReadU16LE(countBytes, 0);
   m_dirDeleted = 0;
   for (uint32_t i = 0; i < m_dirCount; ++i) {
     m_dirEntryRecord = lib->curRecord;
@@ -448,11 +596,12 @@ int CKvDoc::FindDirEntry(char* name) {
       return 1;
     }
     m_dirNameLen = head[0];
-    uint32_t first = GetLE32(head + 1);
+    uint32_t first = *plat::ReadU32LE(head, 1);
     if (first == 0) {
       ++m_dirDeleted;
       continue;
     }
+    if (names) names->insert(KvDirectoryNameKey(entryName, head[0]));
     if (wantLen <= KV_LIB_MAX_NAME && SameNoCase(entryName, head[0], name)) {
       std::memcpy(name, entryName, head[0]);
       name[head[0]] = 0;
@@ -494,7 +643,7 @@ KvReportListEntry* CKvDoc::ListReports(KvLibrary* cb) {
   SeekRecordChain(cb, cb->dirRecord);
   uint8_t countBytes[2];
   if (ReadRecordChain(cb, 2, countBytes)) return nullptr;  // unreadable: an empty list
-  m_dirCount = GetLE16(countBytes);
+  m_dirCount = *plat::ReadU16LE(countBytes, 0);
   KvReportListEntry* head = nullptr;
   KvReportListEntry** tail = &head;
   for (uint32_t i = 0; i < m_dirCount; ++i) {
@@ -511,7 +660,7 @@ KvReportListEntry* CKvDoc::ListReports(KvLibrary* cb) {
       if (m_libError == 0) m_libError = LIBERR_NO_MEMORY;
       return nullptr;
     }
-    uint32_t first = GetLE32(entryHead + 1);
+    uint32_t first = *plat::ReadU32LE(entryHead, 1);
     if (first == 0) {
       ++m_dirDeleted;
       continue;

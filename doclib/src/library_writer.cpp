@@ -1,19 +1,33 @@
 // The report library writer: creating libraries, allocating records, writing record chains
 // and adding directory entries. Nothing here renames, deletes or frees a report or a record.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
+#include <random>
+#include <string>
 #include <system_error>
 
 #include "doclib/KvDoc.h"
-#include "le.h"
+#include "platform/bytes.h"
+#include "platform/fsutil.h"
 #include "platform/paths.h"
 
-using ktw::doclib::PutLE16;
-using ktw::doclib::PutLE32;
 namespace plat = ktw::platform;
 
 namespace {
+
+constexpr int kTempNameAttempts = 16;
+
+// ".<name>.<random>.new" beside the library to be made.
+std::filesystem::path TempNameBeside(const std::filesystem::path& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".new");
+}
+
 uint16_t RecordSizeFromHint(uint16_t hint) {
   if (hint < 64) return 32;
   if (hint < 128) return 64;
@@ -39,30 +53,42 @@ KvLibrary* CKvDoc::CreateLibrary(const char* path, plat::FileShare share, char* 
   if (std::filesystem::exists(host, ec)) return Fail(LIBERR_OPEN), nullptr;
   auto* lib = new (std::nothrow) KvLibrary();
   if (!lib) return Fail(LIBERR_NO_MEMORY), nullptr;
-  plat::FileError err = plat::FileError::None;
-  auto file = plat::File::Open(host, plat::FileAccess::ReadWrite, share,
-                               plat::FileCreate::CreateNew, &err);
+  // The library is made under a name of its own in the same directory and takes its real name
+  // only once its first blocks are written: a creation that is killed half-way leaves no file
+  // of that name to refuse the next one.
+  std::optional<plat::File> file;
+  std::filesystem::path temp;
+  for (int attempt = 0; attempt < kTempNameAttempts && !file; ++attempt) {
+    temp = TempNameBeside(host);
+    plat::FileError err = plat::FileError::None;
+    file = plat::File::Open(temp, plat::FileAccess::ReadWrite, share, plat::FileCreate::CreateNew,
+                            &err);
+    if (!file && err != plat::FileError::AlreadyExists) break;
+  }
   if (!file) {
     delete lib;
     return Fail(LIBERR_OPEN), nullptr;
   }
   lib->file = std::move(*file);
   lib->writable = true;
+  lib->durable = m_durableLibraries;
   lib->ownerId = m_nextOwnerId++;
   try {
     m_openLibraries.push_back(lib);
   } catch (const std::bad_alloc&) {
     delete lib;
-    std::filesystem::remove(host, ec);
+    std::filesystem::remove(temp, ec);
     return Fail(LIBERR_NO_MEMORY), nullptr;
   }
   m_activeLibrary = lib;
   InitLibraryHeader(libraryType, size);
-  if (m_libError) {
-    int32_t code = m_libError;
+  int32_t code = m_libError;
+  if (!code && !m_fileCalls->publish(temp, host)) code = LIBERR_OPEN;  // made meanwhile
+  if (!code && lib->durable && !plat::SyncDirectory(host.parent_path())) code = LIBERR_DISK_FULL;
+  if (code) {
     CloseLibrary(lib);
-    // The file is ours (it did not exist a moment ago): a half-made library is not left behind.
-    std::filesystem::remove(host, ec);
+    // The file under the temporary name is ours: a half-made library is not left behind.
+    std::filesystem::remove(temp, ec);
     m_libError = code;
     return nullptr;
   }
@@ -85,16 +111,9 @@ int CKvDoc::InitLibraryHeader(uint16_t libraryType, uint16_t recordSize) {
   lib->libType = libraryType;
   lib->recordSize = recordSize;
   lib->recsPerBlock = static_cast<uint8_t>(KV_LIB_BLOCK_SIZE / recordSize);
-  if (recordSize == KV_LIB_BLOCK_SIZE) {
-    // One record per block: the directory record needs a block of its own.
-    if (!GetLibraryBlock(0)) return 1;
-    KvCacheEntry* dir = GetLibraryBlock(1);
-    if (!dir) return 1;
-    if (WriteBackCacheEntry(dir)) {
-      m_libError = LIBERR_DISK_FULL;
-      return 1;
-    }
-  }
+  // One record per block: the directory record needs a block of its own. Both new blocks
+  // reach the file with the header's commit, the directory block first.
+  if (recordSize == KV_LIB_BLOCK_SIZE && (!GetLibraryBlock(0) || !GetLibraryBlock(1))) return 1;
   lib->headerDirty = true;
   return WriteLibraryHeader();
 }
@@ -147,7 +166,7 @@ uint32_t CKvDoc::AllocRecord() {
     }
   }
   SetRecordLink(rec, 0);
-  e->dirty = 1;
+  MarkDirty(e);
   lib->curRecord = r;
   lib->curOffset = 3;
   lib->headerDirty = true;
@@ -158,10 +177,8 @@ uint32_t CKvDoc::StartRecordChain(KvLibrary* cb) {
   m_activeLibrary = cb;
   m_libError = 0;
   if (!cb) return Fail(LIBERR_OPEN), 0;
-  uint32_t r = AllocRecord();
-  if (r == 0) return 0;
-  if (WriteLibraryHeader()) return 0;
-  return r;
+  // The header that hands the record out is written by the commit that makes it used.
+  return AllocRecord();
 }
 
 int CKvDoc::WriteRecordChain(KvLibrary* cb, uint32_t count, const void* bytes, int flush,
@@ -169,11 +186,9 @@ int CKvDoc::WriteRecordChain(KvLibrary* cb, uint32_t count, const void* bytes, i
   m_activeLibrary = cb;
   m_libError = 0;
   if (!cb) return Fail(LIBERR_CHAIN_END), 1;
-  auto done = [&]() -> int {
-    if (cb->headerDirty && WriteLibraryHeader()) return 1;
-    if (flush && FlushLibraryCache(0)) return 1;
-    return 0;
-  };
+  // The header changed by allocations is written by the next commit (AddDirEntry, close),
+  // after the blocks it counts.
+  auto done = [&]() -> int { return flush && FlushLibraryCache(0) ? 1 : 0; };
   if (count == 0) return flush && FlushLibraryCache(0) ? 1 : 0;
   if (cb->curRecord == 0) {
     m_libError = LIBERR_CHAIN_END;
@@ -189,7 +204,7 @@ int CKvDoc::WriteRecordChain(KvLibrary* cb, uint32_t count, const void* bytes, i
     if (cb->curOffset < cb->recordSize && left > 0) {
       uint32_t n = std::min<uint32_t>(cb->recordSize - cb->curOffset, left);
       std::memcpy(rec + cb->curOffset, in, n);
-      e->dirty = 1;
+      MarkDirty(e);
       in += n;
       left -= n;
       cb->curOffset = static_cast<uint16_t>(cb->curOffset + n);
@@ -209,7 +224,7 @@ int CKvDoc::WriteRecordChain(KvLibrary* cb, uint32_t count, const void* bytes, i
     e = GetRecordSlot(full, &rec);
     if (!e) return 1;
     SetRecordLink(rec, next);
-    e->dirty = 1;
+    MarkDirty(e);
     cb->curRecord = next;
     cb->curOffset = 3;
   }
@@ -227,11 +242,15 @@ int CKvDoc::WriteDirEntry(const KvDirEntry* node) {
     m_libError = LIBERR_FULL;
     return 1;
   }
-  uint8_t entry[5 + KV_LIB_MAX_NAME];
-  entry[0] = static_cast<uint8_t>(len);
-  PutLE32(entry + 1, node->firstRecord);
-  std::memcpy(entry + 5, node->name, len);
-  if (WriteRecordChain(lib, static_cast<uint32_t>(5 + len), entry, 0, 0)) return 1;
+  std::vector<uint8_t> entry;
+  entry.reserve(5 + len);
+  plat::AppendU8(entry, static_cast<uint8_t>(len));
+  plat::AppendU32LE(entry, node->firstRecord);
+  entry.insert(entry.end(), node->name, node->name + len);
+  lib->appendingDirectory = true;
+  int failed = WriteRecordChain(lib, static_cast<uint32_t>(entry.size()), entry.data(), 0, 0);
+  lib->appendingDirectory = false;
+  if (failed) return 1;
   ++m_dirCount;
   return 0;
 }
@@ -252,17 +271,84 @@ int CKvDoc::AddDirEntry(const KvDirEntry* node, int emptyName) {
     }
     std::memcpy(name, node->name, len);
   }
-  if (FindDirEntry(name) == 0) {
-    m_libError = LIBERR_NAME_IN_USE;
+  std::string key = KvDirectoryNameKey(name, std::strlen(name));
+  if (lib->dirMemo) {
+    // Nothing but this writer changed the directory since the scan that made the memo.
+    if (lib->dirMemo->names.count(key)) {
+      m_libError = LIBERR_NAME_IN_USE;
+      return 1;
+    }
+    m_dirCount = lib->dirMemo->count;
+    lib->curRecord = lib->dirMemo->endRecord;
+    lib->curOffset = lib->dirMemo->endOffset;
+  } else {
+    KvLibrary::DirectoryMemo memo;
+    if (ScanDirectory(name, &memo.names) == 0) {
+      m_libError = LIBERR_NAME_IN_USE;
+      return 1;
+    }
+    if (m_libError) return 1;
+    memo.count = m_dirCount;
+    memo.endRecord = lib->curRecord;
+    memo.endOffset = lib->curOffset;
+    try {
+      lib->dirMemo = std::move(memo);
+    } catch (const std::bad_alloc&) {
+      // Without a memo the next add scans again.
+    }
+  }
+  // The scan left the position just after the last entry.
+  uint32_t endRecord = 0;
+  uint16_t endOffset = 0;
+  bool written = WriteDirEntry(node) == 0;
+  if (written) {
+    endRecord = lib->curRecord;
+    endOffset = lib->curOffset;
+  }
+  if (!written || CommitDirectoryCount(lib, m_dirCount)) {
+    // The count in the file is the old one (or, after a failed count write, nothing more is
+    // written): the entry is not there, also not for the next scan.
+    if (written) --m_dirCount;
+    lib->dirMemo.reset();
     return 1;
   }
-  if (m_libError) return 1;
-  // The scan left the position just after the last entry.
-  if (WriteDirEntry(node)) return 1;
-  uint8_t count[2];
-  PutLE16(count, m_dirCount);
-  SeekRecordChain(lib, lib->dirRecord);
-  return WriteRecordChain(lib, 2, count, 1, 1);
+  if (lib->dirMemo) {
+    try {
+      lib->dirMemo->names.insert(std::move(key));
+      lib->dirMemo->count = m_dirCount;
+      lib->dirMemo->endRecord = endRecord;
+      lib->dirMemo->endOffset = endOffset;
+    } catch (const std::bad_alloc&) {
+      lib->dirMemo.reset();
+    }
+  }
+  return 0;
+}
+
+int CKvDoc::CommitDirectoryCount(KvLibrary* lib, uint16_t count) {
+  if (lib->writeStopped) return Fail(LIBERR_DISK_FULL), 1;
+  const uint32_t countBlock = lib->dirRecord / lib->recsPerBlock;
+  // 1. The report's records and the directory blocks that name the new entry.
+  const uint32_t keep[] = {0, countBlock};
+  if (WriteBackInOrder(lib, keep)) return 1;
+  if (!SyncIfDurable(lib)) return Fail(LIBERR_DISK_FULL), 1;
+  // 2. The header that hands those records out and counts their blocks, on its own when the
+  //    count lies in another block.
+  if (countBlock != 0 && lib->headerDirty && WriteHeaderBlock(lib)) return 1;
+  // 3. The count, the one change that makes the entry visible (with the header when they
+  //    share block 0).
+  uint8_t* rec = nullptr;
+  KvCacheEntry* e = GetRecordSlot(lib->dirRecord, &rec);
+  if (!e) return 1;
+  std::span<uint8_t> first(rec, lib->recordSize);
+  if (!plat::WriteU16LE(first, kvlib::kLinkSize, count)) return Fail(LIBERR_DIRECTORY), 1;
+  e->dirty = 1;
+  if (countBlock == 0 && lib->headerDirty) return WriteHeaderBlock(lib) ? (StopWriting(lib), 1) : 0;
+  if (WriteBackCacheEntry(e) || !FlushTail(lib) || !SyncIfDurable(lib)) {
+    StopWriting(lib);
+    return Fail(LIBERR_DISK_FULL), 1;
+  }
+  return 0;
 }
 
 int CKvDoc::AddReportEntry(KvLibrary* cb, const KvDirEntry* node) {

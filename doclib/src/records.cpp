@@ -4,25 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/storage.h"
 
-namespace {
+namespace plat = ktw::platform;
 
-// Little-endian fields inside a record's data, bounds-checked by the callers' size tests.
-uint16_t U16(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-uint32_t U32(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
-         (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-void PutU16(std::vector<uint8_t>& d, uint16_t v) {
-  d.push_back(static_cast<uint8_t>(v));
-  d.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& d, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+namespace {
 
 constexpr std::pair<uint16_t, uint16_t> kWidePairs[] = {
     {REC_PAGERANGE, REC_PAGERANGE4},   {REC_FILTER, REC_FILTER4},
@@ -78,8 +65,8 @@ KvReadStatus ReadRecordFrom(KvRecordSource& source, uint16_t maxLength, KvRecord
   // The first byte tells an orderly end (no record starts here) from a cut header.
   if (!source.ReadExact(head, 1)) return KvReadStatus::EndOfData;
   if (!source.ReadExact(head + 1, kRecordHeaderSize - 1)) return KvReadStatus::Short;
-  uint16_t type = static_cast<uint16_t>(head[0] | (head[1] << 8));
-  uint16_t length = static_cast<uint16_t>(head[2] | (head[3] << 8));
+  uint16_t type = *plat::ReadU16LE(head, 0);
+  uint16_t length = *plat::ReadU16LE(head, 2);
   if (length > maxLength) return KvReadStatus::TooLong;
   out.data.resize(length);
   if (length && !source.ReadExact(out.data.data(), length)) return KvReadStatus::Short;
@@ -108,8 +95,8 @@ std::vector<uint8_t> FrameRecord(uint16_t type, std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
   const size_t n = std::min<size_t>(data.size(), 0xFFFF);
   out.reserve(kRecordHeaderSize + n);
-  PutU16(out, type);
-  PutU16(out, static_cast<uint16_t>(n));
+  plat::AppendU16LE(out, type);
+  plat::AppendU16LE(out, static_cast<uint16_t>(n));
   out.insert(out.end(), data.begin(), data.begin() + static_cast<ptrdiff_t>(n));
   return out;
 }
@@ -158,7 +145,7 @@ std::optional<KvHeaderRecord> DecodeHeader(std::span<const uint8_t> data) {
   KvHeaderRecord h;
   h.major = data[0];
   h.minor = data[1];
-  h.word = U16(data, 2);
+  h.word = *plat::ReadU16LE(data, 2);
   std::copy(data.begin() + 4, data.begin() + 9, h.bytes);
   size_t pos = 9;
   h.platform = *TakeText(data, pos, KvTextForm::Nul);
@@ -170,7 +157,7 @@ std::vector<uint8_t> EncodeHeader(const KvHeaderRecord& h) {
   d.reserve(10 + h.platform.size());
   d.push_back(h.major);
   d.push_back(h.minor);
-  PutU16(d, h.word);
+  plat::AppendU16LE(d, h.word);
   for (uint8_t b : h.bytes) d.push_back(b);
   if (!h.platform.empty()) PutText(d, h.platform, KvTextForm::Nul);
   return d;
@@ -181,7 +168,7 @@ std::optional<KvPrinterRecord> DecodePrinter(std::span<const uint8_t> data, KvDi
   if (data.size() < 4) return std::nullopt;
   KvPrinterRecord r;
   r.copies = data[0];
-  r.destination = U16(data, 2);
+  r.destination = *plat::ReadU16LE(data, 2);
   if (data.size() == 4) return r;
   size_t pos = 4;
   KvTextForm form = dialect == KvDialect::Contents ? KvTextForm::Nul
@@ -196,7 +183,7 @@ std::optional<KvPrinterRecord> DecodePrinter(std::span<const uint8_t> data, KvDi
 std::vector<uint8_t> EncodePrinter(const KvPrinterRecord& r, KvDialect dialect,
                                    uint32_t writerMajor, uint32_t writerMinor) {
   std::vector<uint8_t> d = {r.copies, 0};
-  PutU16(d, r.destination);
+  plat::AppendU16LE(d, r.destination);
   if (r.outputFile.empty() && dialect == KvDialect::Library) return d;
   KvTextForm form = dialect == KvDialect::Contents ? KvTextForm::Nul
                     : PrefixedOutputFile(writerMajor, writerMinor) ? KvTextForm::LengthPrefixed
@@ -302,7 +289,7 @@ std::optional<KvSortLevel> DecodeSortLevel(std::span<const uint8_t> data, bool w
   if (data.size() < need) return std::nullopt;
   KvSortLevel s;
   s.level = data[0];
-  s.fieldId = wideIds ? U32(data, 1) : U16(data, 1);
+  s.fieldId = wideIds ? *plat::ReadU32LE(data, 1) : *plat::ReadU16LE(data, 1);
   s.ascending = data[need - 1] != 0;
   return s;
 }
@@ -310,9 +297,9 @@ std::optional<KvSortLevel> DecodeSortLevel(std::span<const uint8_t> data, bool w
 std::vector<uint8_t> EncodeSortLevel(const KvSortLevel& s, bool wideIds) {
   std::vector<uint8_t> d = {s.level};
   if (wideIds)
-    PutU32(d, s.fieldId);
+    plat::AppendU32LE(d, s.fieldId);
   else
-    PutU16(d, static_cast<uint16_t>(s.fieldId));
+    plat::AppendU16LE(d, static_cast<uint16_t>(s.fieldId));
   d.push_back(s.ascending ? 1 : 0);
   return d;
 }
@@ -320,18 +307,18 @@ std::vector<uint8_t> EncodeSortLevel(const KvSortLevel& s, bool wideIds) {
 std::optional<KvPageRange> DecodePageRange(uint16_t type, std::span<const uint8_t> data) {
   const bool wide = RecordTypeIs(type, REC_PAGERANGE4);
   if (data.size() < (wide ? 8u : 4u)) return std::nullopt;
-  if (wide) return KvPageRange{U32(data, 0), U32(data, 4)};
-  return KvPageRange{U16(data, 0), U16(data, 2)};
+  if (wide) return KvPageRange{*plat::ReadU32LE(data, 0), *plat::ReadU32LE(data, 4)};
+  return KvPageRange{*plat::ReadU16LE(data, 0), *plat::ReadU16LE(data, 2)};
 }
 
 std::vector<uint8_t> EncodePageRange(uint16_t type, const KvPageRange& r) {
   std::vector<uint8_t> d;
   if (RecordTypeIs(type, REC_PAGERANGE4)) {
-    PutU32(d, r.first);
-    PutU32(d, r.last);
+    plat::AppendU32LE(d, r.first);
+    plat::AppendU32LE(d, r.last);
   } else {
-    PutU16(d, static_cast<uint16_t>(r.first));
-    PutU16(d, static_cast<uint16_t>(r.last));
+    plat::AppendU16LE(d, static_cast<uint16_t>(r.first));
+    plat::AppendU16LE(d, static_cast<uint16_t>(r.last));
   }
   return d;
 }

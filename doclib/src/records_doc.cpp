@@ -4,6 +4,7 @@
 
 #include "doclib/KvDoc.h"
 #include "doclib/KvRecords.h"
+#include "platform/bytes.h"
 #include "platform/storage.h"
 
 bool KvChainSource::ReadExact(void* out, size_t n) {
@@ -26,10 +27,10 @@ uint16_t CKvRepIO::ReadListRecord(uint8_t* buffer, uint16_t* length) {
   }
   if (status != KvReadStatus::Ok) return kRecordError;
   const auto n = static_cast<uint16_t>(rec.data.size());
-  buffer[0] = static_cast<uint8_t>(rec.type);
-  buffer[1] = static_cast<uint8_t>(rec.type >> 8);
-  buffer[2] = static_cast<uint8_t>(n);
-  buffer[3] = static_cast<uint8_t>(n >> 8);
+  // The framing header always holds both fields.
+  std::span<uint8_t> head(buffer, kRecordHeaderSize);
+  (void)ktw::platform::WriteU16LE(head, 0, rec.type);
+  (void)ktw::platform::WriteU16LE(head, 2, n);
   if (n) std::memcpy(buffer + kRecordHeaderSize, rec.data.data(), n);
   if (length) *length = n;
   return rec.type;
@@ -52,7 +53,7 @@ int CKvRepIO::FillReportListInfo(KvReportListEntry* list) {
     }
     *info = KvReportHeaderInfo{};
     if (type != kRecordError && RecordTypeIs(type, REC_HEADER) && length >= 9) {
-      info->headerWord = static_cast<int32_t>(data[2] | (data[3] << 8));
+      info->headerWord = *ktw::platform::ReadU16LE({data, length}, 2);
       std::memcpy(info->bytes4to5, data + 4, 2);
       std::memcpy(info->bytes6to8, data + 6, 3);
       size_t textLen = strnlen(reinterpret_cast<const char*>(data + 9), length - 9u);

@@ -251,7 +251,9 @@ TEST_F(ReaderTest, ReadingTheNextNewRecordAppendsABlock) {
   ASSERT_EQ(doc->ReadRecordChain(lib, 10, b), 0);
   EXPECT_EQ(std::vector<uint8_t>(b, b + 10), std::vector<uint8_t>(10, 0));
   EXPECT_EQ(lib->blockCount, 3);
-  EXPECT_FALSE(lib->headerDirty);  // the chain read wrote the changed header
+  // The file never counts a block it does not hold yet: the header waits for the close.
+  EXPECT_TRUE(lib->headerDirty);
+  EXPECT_EQ(Le16(ReadAll(dir / "g.rp6"), 17), 2);
   ASSERT_EQ(doc->CloseLibrary(lib), 0);
   auto bytes = ReadAll(dir / "g.rp6");
   EXPECT_EQ(bytes.size(), 3u * 512);

@@ -317,12 +317,13 @@ TEST_F(WriterTest, NoRecordOrBlockLeft) {
 }
 
 TEST_F(WriterTest, WriteFailuresReachTheCaller) {
-  // Eviction: a chain long enough to push dirty blocks out of the six-entry cache.
+  // Eviction: a chain long enough to push dirty blocks out of the six-entry cache and past
+  // the write-behind run of new blocks.
   std::string path = dir / "f.rp5";
   KvLibrary* lib = Create(path, 512);
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(doc->StartRecordChain(lib), 2u);
-  auto bytes = Pattern(509 * 5, 1);
+  auto bytes = Pattern(509 * (KV_LIB_TAIL_BLOCKS + KV_LIB_CACHE_ENTRIES + 1), 1);
   ASSERT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0),
             0);
   BreakWrites(lib, path);

@@ -11,6 +11,7 @@
 
 #include "doclib/KvDoc.h"
 #include "doclib/KvDocSet.h"
+#include "platform/bytes.h"
 
 namespace doctest {
 
@@ -31,12 +32,12 @@ inline std::vector<uint8_t> ReadAll(const std::string& path) {
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// Header fields of a file image; a field past the end reads as a value no header holds.
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t off) {
-  return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 |
-         uint32_t{b[off + 3]} << 24;
+  return ktw::platform::ReadU32LE(b, off).value_or(0xDEADBEEF);
 }
 inline uint16_t Le16(const std::vector<uint8_t>& b, size_t off) {
-  return static_cast<uint16_t>(b[off] | b[off + 1] << 8);
+  return ktw::platform::ReadU16LE(b, off).value_or(0xDEAD);
 }
 
 // A document set for one test, destroyed at the end.
@@ -60,8 +61,8 @@ struct DocFixture : ::testing::Test {
     for (int i = 0; i < limit; ++i) {
       uint8_t head[4];
       if (doc->ReadRecordChain(lib, 4, head)) break;
-      uint16_t type = static_cast<uint16_t>(head[0] | head[1] << 8);
-      std::vector<uint8_t> data(static_cast<size_t>(head[2] | head[3] << 8));
+      uint16_t type = *ktw::platform::ReadU16LE(head, 0);
+      std::vector<uint8_t> data(*ktw::platform::ReadU16LE(head, 2));
       if (doc->ReadRecordChain(lib, static_cast<uint32_t>(data.size()), data.data())) break;
       out.emplace_back(type, std::move(data));
       if (type == 2) break;

@@ -104,6 +104,8 @@ struct Run {
           break;
         case Step::Exit: return static_cast<int>(st.number);
         case Step::Kill: ::kill(::getpid(), SIGKILL); break;
+        case Step::ResizeView: ok = client->ResizeView(st.number); break;
+        case Step::Signal: ok = client->Signal(); break;
         case Step::PingPong:
           for (uint32_t i = 0; ok && i < st.number; ++i) ok = client->Ping();
           break;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <thread>
 
 extern char** environ;
@@ -233,39 +234,92 @@ void Process::Kill() {
   kill(pid_, SIGKILL);
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& options,
-                   std::error_code& ec) {
+namespace {
+
+// Reads exactly sizeof(T) bytes; false at an early end.
+template <typename T>
+bool ReadFull(int fd, T* out) {
+  char* p = reinterpret_cast<char*>(out);
+  size_t got = 0;
+  while (got < sizeof(T)) {
+    ssize_t n = read(fd, p + got, sizeof(T) - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Owner of both ends of a pipe.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  bool Open() { return pipe2(fd, O_CLOEXEC) == 0; }
+  void CloseRead() {
+    if (fd[0] >= 0) close(fd[0]);
+    fd[0] = -1;
+  }
+  void CloseWrite() {
+    if (fd[1] >= 0) close(fd[1]);
+    fd[1] = -1;
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+};
+
+// The double fork behind SpawnDetached and SpawnWatched. The middle process hands the
+// program's pid up and ends at once (the program goes to init). When `pidfd` is given, the
+// program waits before its exec until the pidfd is open, so that the pidfd cannot name another
+// process that got the pid after a quick death; *pid and *pidfd are filled on success.
+bool StartDetached(const std::vector<std::string>& argv, const SpawnOptions& options,
+                   std::error_code& ec, pid_t* pid, int* pidfd) {
   ec.clear();
   if (!Validate(argv, ec)) return false;
-  // Everything the two forked processes use is prepared here: between fork and exec only
+  // Everything the forked processes use is prepared here: between fork and exec only
   // async-signal-safe calls are made.
   CStringArray args(argv);
   CStringArray env(BuildEnvironment(options.setEnv));
   std::string dir = options.workingDir.string();
   const char* path = argv[0].c_str();
-  int errPipe[2];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+  Pipe errPipe, pidPipe, goPipe;
+  if (!errPipe.Open() || !pidPipe.Open() || !goPipe.Open()) {
     ec.assign(errno, std::generic_category());
     return false;
   }
+  const bool watched = pidfd != nullptr;
   pid_t middle = fork();
   if (middle < 0) {
     ec.assign(errno, std::generic_category());
-    close(errPipe[0]);
-    close(errPipe[1]);
     return false;
   }
   if (middle == 0) {
+    int errFd = errPipe.fd[1];
     auto report = [&](int err) {
-      ssize_t w = write(errPipe[1], &err, sizeof err);
+      ssize_t w = write(errFd, &err, sizeof err);
       (void)w;
       _exit(127);
     };
     setsid();
     pid_t child = fork();
     if (child < 0) report(errno);
-    if (child > 0) _exit(0);
-    // The grandchild: default signals, stdio, nothing else open but the error pipe.
+    if (child > 0) {
+      ssize_t w = write(pidPipe.fd[1], &child, sizeof child);
+      (void)w;
+      _exit(0);
+    }
+    // The program: held until the caller has its pidfd (an end of the pipe without the byte
+    // means the caller is gone, and nothing is started).
+    if (watched) {
+      close(goPipe.fd[1]);
+      char go = 0;
+      ssize_t n;
+      do {
+        n = read(goPipe.fd[0], &go, 1);
+      } while (n < 0 && errno == EINTR);
+      if (n != 1) _exit(127);
+    }
+    // Default signals, stdio, nothing else open but the error pipe.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -273,9 +327,9 @@ bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& opt
     dfl.sa_handler = SIG_DFL;
     for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
     // The error pipe moves to descriptor 3 first, out of the way of stdio.
-    if (errPipe[1] != 3) {
-      if (dup2(errPipe[1], 3) < 0) report(errno);
-      errPipe[1] = 3;
+    if (errFd != 3) {
+      if (dup2(errFd, 3) < 0) report(errno);
+      errFd = 3;
     }
     fcntl(3, F_SETFD, FD_CLOEXEC);
     if (options.nullStdio) {
@@ -294,21 +348,100 @@ bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& opt
     execve(path, args.get(), env.get());
     report(errno);
   }
-  close(errPipe[1]);
+  errPipe.CloseWrite();
+  pidPipe.CloseWrite();
+  goPipe.CloseRead();
   int status = 0;
   while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
-  int err = 0;
-  ssize_t n;
-  do {
-    n = read(errPipe[0], &err, sizeof err);
-  } while (n < 0 && errno == EINTR);
-  close(errPipe[0]);
-  if (n == static_cast<ssize_t>(sizeof err)) {
+  pid_t child = -1;
+  if (!ReadFull(pidPipe.fd[0], &child)) {
+    // The middle process failed before its fork; its error is in the error pipe.
+    int err = EAGAIN;
+    errPipe.CloseWrite();
+    ReadFull(errPipe.fd[0], &err);
     ec.assign(err, std::generic_category());
     return false;
   }
+  int fd = -1;
+  if (watched) {
+    fd = PidfdOpen(child);
+    char go = 1;
+    ssize_t w;
+    do {
+      w = write(goPipe.fd[1], &go, 1);
+    } while (w < 0 && errno == EINTR);
+  }
+  goPipe.CloseWrite();
+  // The error pipe closes at the program's exec (close-on-exec) or brings its errno.
+  int err = 0;
+  if (ReadFull(errPipe.fd[0], &err)) {
+    if (fd >= 0) close(fd);
+    ec.assign(err, std::generic_category());
+    return false;
+  }
+  if (pid) *pid = child;
+  if (pidfd) *pidfd = fd;
   return true;
+}
+
+}  // namespace
+
+bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& options,
+                   std::error_code& ec) {
+  return StartDetached(argv, options, ec, nullptr, nullptr);
+}
+
+std::optional<WatchedProcess> SpawnWatched(const std::vector<std::string>& argv,
+                                           const SpawnOptions& options, std::error_code& ec) {
+  pid_t pid = -1;
+  int pidfd = -1;
+  if (!StartDetached(argv, options, ec, &pid, &pidfd)) return std::nullopt;
+  return WatchedProcess(pid, pidfd);
+}
+
+WatchedProcess::WatchedProcess(WatchedProcess&& o) noexcept : pid_(o.pid_), pidfd_(o.pidfd_) {
+  o.pid_ = -1;
+  o.pidfd_ = -1;
+}
+
+WatchedProcess& WatchedProcess::operator=(WatchedProcess&& o) noexcept {
+  if (this != &o) {
+    Reset();
+    pid_ = o.pid_;
+    pidfd_ = o.pidfd_;
+    o.pid_ = -1;
+    o.pidfd_ = -1;
+  }
+  return *this;
+}
+
+WatchedProcess::~WatchedProcess() { Reset(); }
+
+void WatchedProcess::Reset() {
+  // A caller that is a child subreaper gets the program back as its own child when the middle
+  // process ends; an ended one is reaped here so that it does not stay a zombie there either.
+  if (pidfd_ >= 0) {
+    siginfo_t info{};
+    waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG);
+    close(pidfd_);
+  }
+  pidfd_ = -1;
+  pid_ = -1;
+}
+
+bool WatchedProcess::Ended() const {
+  if (pid_ <= 0) return true;
+  if (pidfd_ >= 0) {
+    pollfd p{pidfd_, POLLIN, 0};
+    int n;
+    do {
+      n = poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n != 0;
+  }
+  // No pidfd (old kernel): init reaps the program, after which its pid is gone.
+  return kill(pid_, 0) != 0 && errno == ESRCH;
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
@@ -395,6 +528,25 @@ std::string BuildCommandLine(const std::vector<std::string>& argv) {
     }
   }
   return out;
+}
+
+std::string QuoteSwitch(std::string_view sw, std::string_view value) {
+  std::string out(sw);
+  if (value.empty()) return out;
+  // The switch letters open the argument unquoted; a quoted value right after them joins the
+  // same argument, since quotes only group and are dropped.
+  out += QuoteArgument(value);
+  return out;
+}
+
+std::optional<std::size_t> FirstDifferentArgument(std::string_view commandLine,
+                                                  const std::vector<std::string>& argv) {
+  std::vector<std::string> split = SplitCommandLine(commandLine);
+  std::size_t common = std::min(split.size(), argv.size());
+  for (std::size_t k = 0; k < common; ++k)
+    if (split[k] != argv[k]) return k;
+  if (split.size() != argv.size()) return common;
+  return std::nullopt;
 }
 
 std::optional<fs::path> FindInSearchPath(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -134,6 +135,45 @@ TEST(CommandLine, BuildThenSplitGivesTheArgumentsBack) {
   EXPECT_EQ(SplitCommandLine(BuildCommandLine(args)), args);
   const Args plain = {"", "x"};
   EXPECT_EQ(SplitCommandLine(BuildCommandLine(plain)), plain);
+}
+
+// Values of every shape a caller or a file may hand over travel as exactly one argument.
+TEST(CommandLine, QuotedSwitchesComeBackExactly) {
+  const char* values[] = {
+      "plain", "O\"Brien", "x\"", "a\" /O/x/INJ", "C:\\My Data\\", "\"C:\\My Data\\\"",
+      "y\" /Uattacker /Pattackerpw", "\\", "\\\\\"", "a\\\\b", "tab\there", "two  blanks",
+      "\"\"", "end\\\\", "new\nline", " lead", "trail ", "\"unclosed", "%PATH%", "a^&b|c"};
+  for (const char* v : values) {
+    const std::string line = "KTWRUN " + QuoteSwitch("/P", v) + " /B";
+    const Args want = {"KTWRUN", std::string("/P") + v, "/B"};
+    EXPECT_EQ(SplitCommandLine(line), want) << line;
+    EXPECT_EQ(FirstDifferentArgument(line, want), std::nullopt) << line;
+  }
+  EXPECT_EQ(QuoteSwitch("/D", "C:\\DATA\\"), "/DC:\\DATA\\");  // nothing to quote
+  EXPECT_EQ(QuoteSwitch("/D", "C:\\My Data\\"), "/D\"C:\\My Data\\\\\"");
+  EXPECT_EQ(QuoteSwitch("/H", ""), "/H");
+}
+
+// What a line built by plain joining does to the arguments, and where the proof finds it.
+TEST(CommandLine, FirstDifferentArgumentNamesWhereALineWentWrong) {
+  struct Case {
+    const char* line;
+    Args want;
+    std::optional<std::size_t> at;
+  } cases[] = {
+      {"KTWRUN /Ualice /B", {"KTWRUN", "/Ualice", "/B"}, std::nullopt},
+      // A quote in the user name swallows the password and the end switch.
+      {"KTWRUN /UO\"Brien /Psekrit /B", {"KTWRUN", "/UO\"Brien", "/Psekrit", "/B"}, 1},
+      // A trailing backslash escapes the closing quote: the next switches are lost.
+      {"KTWRUN /D\"C:\\My Data\\\" /Ix /B", {"KTWRUN", "/DC:\\My Data\\", "/Ix", "/B"}, 1},
+      // A value that adds a switch of its own: everything matches up to the extra argument.
+      {"KTWRUN /Ux /Pa /Oevil /B", {"KTWRUN", "/Ux", "/Pa /Oevil", "/B"}, 2},
+      {"KTWRUN /Ux", {"KTWRUN", "/Ux", "/B"}, 2},
+      {"KTWRUN /Ux /B /Z", {"KTWRUN", "/Ux", "/B"}, 3},
+      {"\"C:\\Program Files\\KTWRUN\" /B", {"C:\\Program Files\\KTWRUN", "/B"}, std::nullopt},
+      {"C:\\Program Files\\KTWRUN /B", {"C:\\Program Files\\KTWRUN", "/B"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstDifferentArgument(c.line, c.want), c.at) << c.line;
 }
 
 TEST(Process, ArgumentsReachTheChildVerbatim) {
@@ -317,6 +357,69 @@ TEST(Process, DetachedProgramIsNotOurChild) {
   EXPECT_FALSE(SpawnDetached({(t.path / "missing").string()}, {}, ec));
   EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
   EXPECT_FALSE(SpawnDetached({}, {}, ec));
+}
+
+int OpenFdCount() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++n;
+  return n;
+}
+
+// Children of this process that have ended and wait to be reaped.
+int ZombieChildren() {
+  int zombies = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string stat = Slurp(e.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (state == 'Z' && ppid == getpid()) ++zombies;
+  }
+  return zombies;
+}
+
+// Blocks until the program's pidfd says it has ended.
+void AwaitEnd(const WatchedProcess& p) {
+  pollfd fd{p.pidfd(), POLLIN, 0};
+  ASSERT_EQ(poll(&fd, 1, -1), 1);
+}
+
+TEST(Process, WatchedProgramIsSeenToEndAndLeavesNothingBehind) {
+  TempDir t;
+  std::error_code ec;
+  const int fdsBefore = OpenFdCount();
+  {
+    auto p = SpawnWatched({kHelper, "ppid", (t.path / "out").string()}, {}, ec);
+    ASSERT_TRUE(p) << ec.message();
+    ASSERT_GE(p->pidfd(), 0);
+    AwaitEnd(*p);
+    EXPECT_TRUE(p->Ended());
+    EXPECT_NE(std::stoi(Slurp(t.path / "out")), getpid());  // not our child
+    EXPECT_EQ(ZombieChildren(), 0);
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+
+    auto running = SpawnWatched({kHelper, "wait"}, {}, ec);
+    ASSERT_TRUE(running) << ec.message();
+    EXPECT_FALSE(running->Ended());
+    WatchedProcess moved = std::move(*running);
+    EXPECT_TRUE(running->Ended());  // moved from: nothing to watch
+    EXPECT_FALSE(moved.Ended());
+    ASSERT_EQ(kill(moved.pid(), SIGKILL), 0);
+    AwaitEnd(moved);
+    EXPECT_TRUE(moved.Ended());
+  }
+  EXPECT_EQ(OpenFdCount(), fdsBefore);
+  EXPECT_EQ(ZombieChildren(), 0);
+
+  EXPECT_FALSE(SpawnWatched({(t.path / "missing").string()}, {}, ec));
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(OpenFdCount(), fdsBefore);
+  EXPECT_EQ(ZombieChildren(), 0);
 }
 
 TEST(Process, SearchPathSkipsRelativeEntries) {

@@ -6,16 +6,17 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/bytes.h"
+
 namespace ktw::testing {
+
+namespace plat = ktw::platform;
 
 namespace {
 constexpr size_t kBlock = 512;
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+// A field placed outside the image is a fault of the test that asked for it.
+void Fits(bool fitted) {
+  if (!fitted) throw std::out_of_range("field outside the library image");
 }
 }  // namespace
 
@@ -37,9 +38,9 @@ uint8_t* LibImage::Rec(uint32_t r) {
 }
 
 void LibImage::Link(uint32_t r, uint32_t next) {
-  uint8_t* p = Rec(r);
-  p[0] = static_cast<uint8_t>(next >> 16);
-  Put16(p + 1, static_cast<uint16_t>(next));
+  std::span<uint8_t> link(Rec(r), 3);
+  link[0] = static_cast<uint8_t>(next >> 16);
+  Fits(plat::WriteU16LE(link, 1, static_cast<uint16_t>(next)));
 }
 
 void LibImage::Chain(const std::vector<uint32_t>& records, std::span<const uint8_t> bytes,
@@ -68,18 +69,18 @@ LibImage& LibImage::Byte(size_t off, uint8_t v) {
   return *this;
 }
 LibImage& LibImage::U16(size_t off, uint16_t v) {
-  Put16(bytes_.data() + off, v);
+  Fits(plat::WriteU16LE(bytes_, off, v));
   return *this;
 }
 LibImage& LibImage::U32(size_t off, uint32_t v) {
-  Put32(bytes_.data() + off, v);
+  Fits(plat::WriteU32LE(bytes_, off, v));
   return *this;
 }
 
 std::vector<uint8_t> LibImage::Bytes() const {
   std::vector<uint8_t> out = bytes_;
-  if (!blockCountSet_) Put16(out.data() + 17, static_cast<uint16_t>(out.size() / kBlock));
-  if (!nextRecordSet_) Put32(out.data() + 13, highest_ + 1);
+  if (!blockCountSet_) Fits(plat::WriteU16LE(out, 17, static_cast<uint16_t>(out.size() / kBlock)));
+  if (!nextRecordSet_) Fits(plat::WriteU32LE(out, 13, highest_ + 1));
   return out;
 }
 
@@ -93,13 +94,11 @@ void LibImage::Save(const std::filesystem::path& path, std::optional<size_t> cut
 
 std::vector<uint8_t> DirectoryBytes(const std::vector<DirEntrySpec>& entries,
                                     std::optional<uint16_t> count) {
-  std::vector<uint8_t> out(2);
-  Put16(out.data(), count ? *count : static_cast<uint16_t>(entries.size()));
+  std::vector<uint8_t> out;
+  plat::AppendU16LE(out, count ? *count : static_cast<uint16_t>(entries.size()));
   for (const auto& e : entries) {
     out.push_back(e.lengthByte ? *e.lengthByte : static_cast<uint8_t>(e.name.size()));
-    uint8_t first[4];
-    Put32(first, e.first);
-    out.insert(out.end(), first, first + 4);
+    plat::AppendU32LE(out, e.first);
     out.insert(out.end(), e.name.begin(), e.name.end());
   }
   return out;
@@ -108,10 +107,8 @@ std::vector<uint8_t> DirectoryBytes(const std::vector<DirEntrySpec>& entries,
 std::vector<uint8_t> ReportRecord(uint16_t type, std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
   out.reserve(4 + data.size());
-  uint8_t head[4];
-  Put16(head, type);
-  Put16(head + 2, static_cast<uint16_t>(data.size()));
-  for (uint8_t b : head) out.push_back(b);
+  plat::AppendU16LE(out, type);
+  plat::AppendU16LE(out, static_cast<uint16_t>(data.size()));
   for (uint8_t b : data) out.push_back(b);
   return out;
 }

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "demo_library.h"
 #include "ktrpt32.h"
-#include "testing/reportbuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -83,12 +83,10 @@ int main() {
 
   // 2. A report library holding one report over that data source.
   const fs::path lib = data / "DEMO.RP6";
-  ktw::testing::ReportBuilder report;
-  report.Description("Customer balances").DataSource("DemoSales").MasterTable("CUST")
-      .Printer(1, 0, "");
-  if (int32_t e = ktw::testing::WriteLibraryFile(lib, 8, 128, {{"Customers", report}}))
+  if (int32_t e = ktw::demo::WriteDemoLibrary(lib))
     return Fail("cannot write the library (error " + std::to_string(e) + ")");
-  std::cout << "Report library " << lib.string() << " with the report \"Customers\"\n";
+  std::cout << "Report library " << lib.string() << " with the report \"" << ktw::demo::kReportName
+            << "\"\n";
 
   // 3. The table's fields, as a caller would list them through the C API.
   char table[128] = "CUST", full[260] = "", ds[64] = "DemoSales";
@@ -105,8 +103,9 @@ int main() {
   tabFreeHandle(t);
 
   // 4. Open the report, override a few settings, run it and wait for the end.
-  char libBuf[261], repBuf[261] = "Customers", dsBuf[64] = "";
+  char libBuf[261], repBuf[261], dsBuf[64] = "";
   std::snprintf(libBuf, sizeof libBuf, "%s", lib.c_str());
+  std::snprintf(repBuf, sizeof repBuf, "%s", ktw::demo::kReportName);
   int32_t h = chooseReport("KTW demo", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "",
                            dsBuf, sizeof dsBuf);
   if (!h) return Fail("chooseReport: " + LastError(0));

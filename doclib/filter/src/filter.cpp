@@ -1,21 +1,21 @@
 #include "kvfilter/filter.h"
 
+#include <bit>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace ktw::filter {
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-double ReadDouble(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+namespace plat = ktw::platform;
+
+// The opcode stream keeps doubles as their little-endian IEEE bits; the callers have checked
+// that the 8 bytes are there.
+double ReadDouble(std::span<const uint8_t> data, size_t at) {
+  return std::bit_cast<double>(*plat::ReadU64LE(data, at));
 }
 
 bool IsBareOp(uint8_t op) {
@@ -76,7 +76,7 @@ Decoded DecodeFilter(std::span<const uint8_t> data, bool wideFieldIds) {
       case kOpField: {
         size_t w = wideFieldIds ? 4 : 2;
         if (!need(w)) break;
-        t.fieldId = wideFieldIds ? ReadU32(&data[pos]) : uint32_t(data[pos] | data[pos + 1] << 8);
+        t.fieldId = wideFieldIds ? *plat::ReadU32LE(data, pos) : *plat::ReadU16LE(data, pos);
         pos += w;
         d.tokens.push_back(std::move(t));
         continue;
@@ -95,20 +95,20 @@ Decoded DecodeFilter(std::span<const uint8_t> data, bool wideFieldIds) {
       case kOpNumber:
       case kOpTime:
         if (!need(8)) break;
-        t.number = ReadDouble(&data[pos]);
+        t.number = ReadDouble(data, pos);
         pos += 8;
         d.tokens.push_back(std::move(t));
         continue;
       case kOpDate:
         if (!need(4)) break;
-        t.date = static_cast<int32_t>(ReadU32(&data[pos]));
+        t.date = *plat::ReadI32LE(data, pos);
         pos += 4;
         d.tokens.push_back(std::move(t));
         continue;
       case kOpDateTime:
         if (!need(12)) break;
-        t.date = static_cast<int32_t>(ReadU32(&data[pos]));
-        t.number = ReadDouble(&data[pos + 4]);
+        t.date = *plat::ReadI32LE(data, pos);
+        t.number = ReadDouble(data, pos + 4);
         pos += 12;
         d.tokens.push_back(std::move(t));
         continue;

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "doclib/KvIntl.h"
@@ -78,6 +80,10 @@ class CKvDoc {
   uint8_t m_dirNameLen = 0;
   uint32_t m_dirFirstRecord = 0;
   uint32_t m_dirDeleted = 0;
+  // The calls made on library files (tests put in their own to inject faults).
+  const KvFileCalls* m_fileCalls = &KvDefaultFileCalls();
+  // Libraries created or opened from now on sync each step of a commit (KvLibrary::durable).
+  bool m_durableLibraries = false;
 
   // ---- regional settings and printer ----
   CKvIntlSettings m_intl;
@@ -165,6 +171,20 @@ class CKvDoc {
   KvLibrary* LibraryByOwner(uint32_t owner) const;
   bool ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out);
   void RenumberStamps();
+  bool WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count);
+  bool FlushTail(KvLibrary* lib);
+  bool SyncIfDurable(KvLibrary* lib);
+  void MarkDirty(KvCacheEntry* e);
+  // Writes back the library's dirty blocks, records before directory blocks, leaving out
+  // `keep` (KV_CACHE_FREE for none); then the write-behind run. 1 on failure (code 261).
+  int WriteBackInOrder(KvLibrary* lib, std::span<const uint32_t> keep);
+  // Puts the header fields into block 0's image and writes it (no ordering of its own).
+  int WriteHeaderBlock(KvLibrary* lib);
+  int CommitHeader(KvLibrary* lib);
+  void StopWriting(KvLibrary* lib);
+  // FindDirEntry's walk; with `names`, the lower-cased names of the live entries are collected.
+  int ScanDirectory(char* name, std::unordered_set<std::string>* names);
+  int CommitDirectoryCount(KvLibrary* lib, uint16_t count);
   KvCacheEntry* Fail(int32_t code) {
     m_libError = code;
     return nullptr;

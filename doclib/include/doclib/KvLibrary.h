@@ -3,7 +3,10 @@
 // reader and the writer (members of CKvDoc) work on.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -41,7 +44,12 @@ inline constexpr uint32_t KV_LIB_MAX_RECORD = 0xFFFFFF;
 inline constexpr uint32_t KV_LIB_MAX_BLOCKS = 0xFFFF;  // the block count is a u16
 inline constexpr uint32_t KV_LIB_MAX_NAME = 80;         // longest report name in a directory
 inline constexpr int KV_LIB_CACHE_ENTRIES = 6;
+inline constexpr uint32_t KV_LIB_TAIL_BLOCKS = 128;     // blocks new to the file written at once
 inline constexpr uint32_t KV_CACHE_FREE = 0xFFFFFFFF;   // owner of a cache entry holding nothing
+
+namespace kvlib {
+inline constexpr size_t kLinkSize = 3;  // the record link at the start of every record
+}
 
 // Byte offsets of the header fields within record 0.
 namespace kvlibhdr {
@@ -49,7 +57,33 @@ inline constexpr int kMarker = 3, kRevision = 4, kFreeHead = 5, kDirRecord = 9, 
                      kBlockCount = 17, kRecordSize = 19, kLibType = 21, kEnd = 23;
 }
 
+// The calls the library code makes on library files, in one table so that a test can fail or
+// stop any of them at a chosen point (the way SQLite tests its I/O faults). The document uses
+// KvDefaultFileCalls() unless told otherwise.
+struct KvFileCalls {
+  int64_t (*readAt)(ktw::platform::File& file, uint64_t offset, std::span<uint8_t> out);
+  int64_t (*writeAt)(ktw::platform::File& file, uint64_t offset, std::span<const uint8_t> data);
+  bool (*sync)(ktw::platform::File& file);
+  // Gives a new library its name; false, changing nothing, when `to` exists.
+  bool (*publish)(const std::filesystem::path& from, const std::filesystem::path& to);
+};
+const KvFileCalls& KvDefaultFileCalls();
+
+// Directory names are compared without regard to case, as SameNoCase of the look-up does:
+// the form under which the writer remembers a name in use.
+std::string KvDirectoryNameKey(const char* name, size_t n);
+
 // One open library (the library control block).
+//
+// Rules of the writer that keep the file consistent at every moment, whatever write is the last
+// to reach it (a killed writer, a failing disk):
+// - Every block image the document holds may be written at any time: until a commit, its
+//   changes are invisible (records no entry points to, directory bytes past the entry count,
+//   the link of the directory's last record).
+// - Two changes make things visible: the header (free-list head, next new record, block count)
+//   and the directory's entry count. They are put into their blocks only by a commit, after
+//   every block they depend on is in the file: the records first, then the directory blocks,
+//   then the header, then the count (one write when they share block 0).
 struct KvLibrary {
   std::optional<ktw::platform::File> file;
   uint32_t ownerId = 0;       // names this library in the block cache's owner field
@@ -72,11 +106,35 @@ struct KvLibrary {
   std::vector<uint8_t> ahead;
   uint32_t aheadFirst = 0, aheadCount = 0;
   uint32_t lastMiss = 0xFFFFFFF0;  // block of the last cache miss (sequential-walk detection)
+  // Blocks the file holds (found at open, or written since); blocks at and above it are new.
+  uint32_t fileBlocks = 0;
+  // Write-behind of new blocks evicted from the cache: one contiguous run, written with one
+  // call when it is full, when a block outside it must be written, and by every flush, so that
+  // a new block is written once.
+  std::vector<uint8_t> tail;
+  uint32_t tailFirst = 0, tailCount = 0;
+  // The caller asks for durability: each step of a commit is synced before the next starts.
+  bool durable = false;
+  // A directory entry is being appended: the blocks it dirties are written after the records.
+  bool appendingDirectory = false;
+  // A count write failed, so what the file holds is unknown: nothing more is written to it.
+  bool writeStopped = false;
+  // What the writer knows of the directory since its first scan in this open: the names in
+  // use (lower-cased), the entry count and the position after the last entry. Adding a report
+  // then checks its name without reading the whole directory again; any failure forgets it.
+  struct DirectoryMemo {
+    std::unordered_set<std::string> names;
+    uint16_t count = 0;
+    uint32_t endRecord = 0;
+    uint16_t endOffset = 0;
+  };
+  std::optional<DirectoryMemo> dirMemo;
 };
 
 // One entry of the document's block cache.
 struct KvCacheEntry {
   uint8_t dirty = 0;
+  uint8_t directory = 0;            // dirtied by a directory append (written after the records)
   uint32_t block = 0;
   uint32_t stamp = 0;               // use stamp: the least recent is evicted first
   uint32_t owner = KV_CACHE_FREE;   // KvLibrary::ownerId, or KV_CACHE_FREE

@@ -1,6 +1,9 @@
 #include "ktwrun/client.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +49,14 @@ std::optional<Client> Client::Open(const std::string& suffix, uint32_t callerPid
     return std::nullopt;
   }
   return Client(std::move(*view), std::move(*start), std::move(*event), callerPid);
+}
+
+bool Client::ResizeView(uint32_t size) {
+  int fd = ::shm_open(view_.name().c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  ::close(fd);
+  return ok;
 }
 
 std::string Client::Greeting() const { return TextAt(view_.bytes(), 0); }

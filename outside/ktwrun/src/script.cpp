@@ -81,6 +81,8 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
       }
     } else if (word == "sleep") number(Step::Sleep);
     else if (word == "pingpong") number(Step::PingPong);
+    else if (word == "resize-view") number(Step::ResizeView);
+    else if (word == "signal") bare(Step::Signal);
     else if (word == "stall-until") {
       st.kind = Step::StallUntil;
       st.text = std::string(Trim(arg));

@@ -34,34 +34,59 @@ std::filesystem::path OutputFile(const std::vector<Variable>& vars) {
   return f.empty() ? std::filesystem::path() : HostFile(f);
 }
 
+std::string Shown(const Switches& sw, std::string text) {
+  // The password as received, wherever else it turns up.
+  if (sw.hasPassword && !sw.password.empty()) {
+    for (std::size_t at = text.find(sw.password); at != std::string::npos;
+         at = text.find(sw.password, at + kPasswordShown.size()))
+      text.replace(at, sw.password.size(), kPasswordShown);
+  }
+  // A password switch that reached us inside another argument (a caller that built its line
+  // wrongly): its value is not known as the password, so nothing from it on is shown.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '"';
+    if (starts && text[i] == '/' && (text[i + 1] == 'P' || text[i + 1] == 'p')) {
+      text.resize(i);
+      text += kHiddenRest;
+      break;
+    }
+  }
+  return text;
+}
+
 std::string FormatSummary(const Switches& sw, const std::vector<Variable>& vars) {
   std::string s = "KTWRUN stand-in: report run summary\n";
-  auto line = [&](const char* label, const std::string& v) {
+  // Every received text goes through Shown; only our own words are written as they are.
+  auto line = [&](const char* label, std::string_view v) {
     s += label;
     s += v;
     s += '\n';
   };
-  line("Report: ", ValueOf(vars, "RI_REPORT"));
-  line("Library: ", ValueOf(vars, "RI_LIBRARY"));
+  auto received = [&](const char* label, const std::string& v) { line(label, Shown(sw, v)); };
+  received("Report: ", ValueOf(vars, "RI_REPORT"));
+  received("Library: ", ValueOf(vars, "RI_LIBRARY"));
   // Settings the caller left alone are not handed over: the program takes them from the report.
-  auto orReport = [](std::string v) { return v.empty() ? std::string("(the report's own)") : v; };
-  line("Data source: ", orReport(ValueOf(vars, "RI_DSOURCE")));
-  line("Destination: ", orReport(ValueOf(vars, "RI_PRINTER")));
-  line("Output file: ", OutputFile(vars).string());
-  line("Handle: ", sw.handleText);
-  line("Caller process: ", sw.processText);
+  auto orReport = [&](const char* label, const std::string& v) {
+    if (v.empty()) line(label, "(the report's own)");
+    else received(label, v);
+  };
+  orReport("Data source: ", ValueOf(vars, "RI_DSOURCE"));
+  orReport("Destination: ", ValueOf(vars, "RI_PRINTER"));
+  received("Output file: ", OutputFile(vars).string());
+  received("Handle: ", sw.handleText);
+  received("Caller process: ", sw.processText);
   line("Caller waits: ", sw.noWait ? "no" : "yes");
-  if (!sw.user.empty()) line("User: ", sw.user);
+  if (!sw.user.empty()) received("User: ", sw.user);
   if (sw.hasPassword) line("Password: ", "(given)");
   if (sw.suppressTitle) line("Title: ", "suppressed");
-  if (!sw.statusFile.empty()) line("Status file: ", sw.statusFile);
-  if (!sw.dataDir.empty()) line("Data directory: ", sw.dataDir);
-  if (!sw.imageDir.empty()) line("Image directory: ", sw.imageDir);
-  if (!sw.libDir.empty()) line("Library directory: ", sw.libDir);
-  if (!sw.languageId.empty()) line("Language: ", sw.languageId);
-  for (const std::string& u : sw.unknown) line("Unknown switch: ", u);
+  if (!sw.statusFile.empty()) received("Status file: ", sw.statusFile);
+  if (!sw.dataDir.empty()) received("Data directory: ", sw.dataDir);
+  if (!sw.imageDir.empty()) received("Image directory: ", sw.imageDir);
+  if (!sw.libDir.empty()) received("Library directory: ", sw.libDir);
+  if (!sw.languageId.empty()) received("Language: ", sw.languageId);
+  for (const std::string& u : sw.unknown) received("Unknown switch: ", u);
   line("Variables received: ", std::to_string(vars.size()));
-  for (const auto& [n, v] : vars) line("  ", n + "=" + v);
+  for (const auto& [n, v] : vars) received("  ", n + "=" + v);
   return s;
 }
 

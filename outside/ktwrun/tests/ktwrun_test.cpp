@@ -62,10 +62,10 @@ TEST(Script, ParsesEveryStep) {
   auto steps = ParseScript(
       "# comment\n\nvariables\nnext\nstatus L\nstatus-byte 0\nmessage No rows  found\n"
       "number1 4\npage 12\nnumber3 6\nrelease\nfinished\nsend 42\nsend 5 77\nsummary\n"
-      "sleep 10\nstall-until /tmp/x\nexit 3\nkill\npingpong 45\r\n",
+      "sleep 10\nstall-until /tmp/x\nexit 3\nkill\npingpong 45\r\nresize-view 0\nsignal\n",
       &err);
   ASSERT_TRUE(steps) << err;
-  ASSERT_EQ(steps->size(), 18u);
+  ASSERT_EQ(steps->size(), 20u);
   const auto& s = *steps;
   EXPECT_EQ(s[0].kind, Step::Variables);
   EXPECT_EQ(s[1].kind, Step::Next);
@@ -90,6 +90,9 @@ TEST(Script, ParsesEveryStep) {
   EXPECT_EQ(s[16].kind, Step::Kill);
   EXPECT_EQ(s[17].kind, Step::PingPong);
   EXPECT_EQ(s[17].number, 45u);
+  EXPECT_EQ(s[18].kind, Step::ResizeView);
+  EXPECT_EQ(s[18].number, 0u);
+  EXPECT_EQ(s[19].kind, Step::Signal);
 }
 
 TEST(Script, RefusesLinesItDoesNotUnderstandAndNamesThem) {
@@ -117,6 +120,50 @@ TEST(Summary, NamesReportSourceAndVariablesButNeverThePassword) {
   EXPECT_NE(s.find("User: joe\n"), std::string::npos);
   EXPECT_NE(s.find("Variables received: 4\n  RI_DSOURCE=Sales\n"), std::string::npos);
   EXPECT_EQ(s.find("secret"), std::string::npos);
+}
+
+// However the arguments arrive, the password never reaches the summary: not when a caller's
+// bad quoting merged it into another argument, nor when it turns up in another value.
+TEST(Summary, NeverWritesThePasswordWhateverArrives) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<Variable> vars;
+    const char* secret;
+  } cases[] = {
+      {{"/UOBrien /Psekrit /B"}, {}, "sekrit"},
+      {{"/Ux", "/Pa", "/O/x/INJ /psekrit"}, {}, "sekrit"},
+      {{"/D\"x\" /Psekrit"}, {}, "sekrit"},
+      {{"/Psekrit", "/Usekrit"}, {}, "sekrit"},
+      {{"/Psekrit", "/Zsekrit"}, {}, "sekrit"},
+      {{"/Psekrit", "/Ijunk"}, {{"RI_WHERE", "pw = 'sekrit'"}}, "sekrit"},
+      {{"/Ppw", "/Uupw"}, {{"RI_REPORT", "pwsales"}}, "pw"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/HI01", "/HS0000abcd"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string err;
+    auto sw = ParseSwitches(args, &err);
+    ASSERT_TRUE(sw) << err;
+    std::string s = FormatSummary(*sw, c.vars);
+    std::string body = s.substr(s.find('\n'));  // the title line is ours
+    for (const char* label : {"Report: ", "Library: ", "Data source: ", "Destination: ",
+                              "Output file: ", "Handle: ", "Caller process: ", "Caller waits: ",
+                              "User: ", "Password: ", "Title: ", "Status file: ",
+                              "Data directory: ", "Image directory: ", "Library directory: ",
+                              "Language: ", "Unknown switch: ", "Variables received: ",
+                              "(given)", "(the report's own)", "Caller waits: yes",
+                              kPasswordShown.data(), kHiddenRest.data()})
+      for (std::size_t at = body.find(label); at != std::string::npos; at = body.find(label, at))
+        body.erase(at, std::string_view(label).size());
+    EXPECT_EQ(body.find(c.secret), std::string::npos) << c.args.front() << "\n" << s;
+  }
+  // Values without a password switch are shown as they came.
+  std::string err;
+  auto sw = ParseSwitches({"/HI01", "/HS0000abcd", "/UO\"Brien", "/DC:/Program Files/x"}, &err);
+  ASSERT_TRUE(sw);
+  std::string s = FormatSummary(*sw, {});
+  EXPECT_NE(s.find("User: O\"Brien\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("Data directory: C:/Program Files/x\n"), std::string::npos) << s;
 }
 
 TEST(Summary, OutputFilePrefersOutfileThenExportFile) {

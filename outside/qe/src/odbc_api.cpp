@@ -4,6 +4,7 @@
 #include <odbcinst.h>
 
 #include <cstdlib>
+#include <new>
 
 // unixODBC's own answer to where its system files are (its extension header cannot be included
 // beside odbcinst.h).
@@ -14,14 +15,20 @@ char* odbcinst_system_file_path(char* buffer);
 namespace ktw::qe {
 
 namespace {
-OdbcApi g_real;
-OdbcApi* g_current = &g_real;
+// The real calls, in storage of their own that no static destructor ends: connections are
+// still closed through them while a library that uses this one is unloaded.
+OdbcApi& Real() {
+  alignas(OdbcApi) static unsigned char storage[sizeof(OdbcApi)];
+  static OdbcApi* const real = new (storage) OdbcApi;
+  return *real;
+}
+OdbcApi* g_current = nullptr;
 SQLCHAR* U(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 SQLCHAR* U(char* s) { return reinterpret_cast<SQLCHAR*>(s); }
 }  // namespace
 
-OdbcApi& Odbc() { return *g_current; }
-void SetOdbcApi(OdbcApi* api) { g_current = api ? api : &g_real; }
+OdbcApi& Odbc() { return g_current ? *g_current : Real(); }
+void SetOdbcApi(OdbcApi* api) { g_current = api; }
 
 SQLRETURN OdbcApi::AllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* out) {
   return SQLAllocHandle(type, input, out);

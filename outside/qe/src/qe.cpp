@@ -60,9 +60,13 @@ struct Library {
   std::string multi;  // qeValMultiChar's text
 };
 
+// Made by the first call and freed only by qeLibTerm, never by a static destructor: a caller
+// ends its connections in its own unload, which may run after this file's statics are gone.
+Library* g_lib = nullptr;
+
 Library& Lib() {
-  static Library lib;
-  return lib;
+  if (!g_lib) g_lib = new Library;
+  return *g_lib;
 }
 
 void Ok() {
@@ -377,8 +381,8 @@ void qeLibTerm() {
   }
   lib.conns.clear();
   if (lib.env) Odbc().FreeHandle(SQL_HANDLE_ENV, lib.env);
-  lib.env = nullptr;
-  Ok();
+  delete g_lib;
+  g_lib = nullptr;
 }
 
 qeRETURN qeErr() { return Lib().err; }
@@ -389,7 +393,7 @@ char* qeErrMsgBuf(char* buf) {
 }
 SQLHENV qeGetODBCHenv() { return Lib().env; }
 
-qeHANDLE qeConnect(const char* connectString) {
+qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
   Library& lib = Lib();
   if (!lib.env) {
     Fail(QE_ERR_NOT_INITIALISED, "Database library not initialised");
@@ -400,6 +404,10 @@ qeHANDLE qeConnect(const char* connectString) {
     FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLAllocHandle");
     return 0;
   }
+  if (loginTimeoutSeconds > 0)
+    Odbc().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(loginTimeoutSeconds)),
+                          SQL_IS_UINTEGER);
   char out[1024] = {};
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = Odbc().DriverConnect(dbc, nullptr, connectString ? connectString : "", out,

@@ -4,7 +4,9 @@
 //
 // Names are the system's own texts ("K&VStart0000abcd01"); the host object is the same text after
 // a leading "/". Objects are created exclusively with mode 0600. The creator unlinks the names
-// when its owner object dies; a process that opened them keeps using them after that.
+// when its owner object dies; a process that opened them keeps using them after that. A run's
+// events go before its shared block (create the block first, destroy it last), which is what
+// lets RemoveStaleObjects judge events by their block.
 #pragma once
 #include <sys/types.h>
 #include <cstddef>
@@ -24,25 +26,25 @@ namespace ktw::platform {
 // a "/" or a NUL, or is longer than the host allows).
 std::string KernelObjectName(std::string_view name);
 
-// True when `name` embeds, right after `prefix`, eight hexadecimal digits of a process id that
-// no longer runs. Used to tell a stale object left by a dead process from one in use.
-bool NamesDeadProcess(std::string_view name, std::string_view prefix);
-
-// Removes the shared-memory objects and semaphores of this user whose names start with one of
-// `prefixes` followed by the "%08x" process id of a process that has ended. Returns how many
-// were removed. Objects of live processes and of other users are never touched.
-int RemoveStaleObjects(std::span<const std::string_view> prefixes);
+// Removes what runs of this user left behind when their owner ended without cleaning up. A
+// run is a shared block named mapPrefix + suffix and the events eventPrefixes[i] + suffix; its
+// creator holds a lock on the block for as long as it owns the run (SharedMemory::Create), so
+// an unlocked block proves its owner gone, whatever its process id says (another PID namespace
+// sharing /dev/shm may have a live process of that id). Events with no block are removed under
+// a locked stand-in block of that name, so no new run can take the suffix meanwhile. Objects
+// of live runs, and of other users, are never touched. Returns how many objects were removed.
+int RemoveStaleObjects(std::string_view mapPrefix, std::span<const std::string_view> eventPrefixes);
 
 // A named file mapping of a fixed size, mapped read-write.
 class SharedMemory {
  public:
-  // Creates the object exclusively (mode 0600), zero-filled, and maps all of it. An existing
-  // object of that name makes the call fail with EEXIST, unless replaceLeftover is set and it
-  // belongs to this user: a caller whose names embed its own process id knows that such an
-  // object was left by a dead process that had the same id, and has it removed first. The name
-  // is unlinked on destruction.
+  // Creates the object exclusively (an existing name, of whatever age, is never taken over:
+  // EEXIST), mode 0600 whatever the umask, zero-filled, and holds its run lock (see
+  // RemoveStaleObjects) until it goes. The name appears only once the object is complete. The
+  // creator does not map it: it reads and writes through ReadAt and WriteAt, so that a peer that
+  // shrinks the object cannot make it fault. The name is unlinked on destruction.
   static std::optional<SharedMemory> Create(std::string_view name, std::size_t size,
-                                            std::error_code& ec, bool replaceLeftover = false);
+                                            std::error_code& ec);
   // Opens an existing object and maps `size` bytes of it (checked against the object's size).
   static std::optional<SharedMemory> Open(std::string_view name, std::size_t size,
                                           std::error_code& ec);
@@ -52,13 +54,21 @@ class SharedMemory {
   SharedMemory& operator=(const SharedMemory&) = delete;
   ~SharedMemory();
 
-  std::span<std::uint8_t> bytes() const { return {data_, size_}; }
+  std::size_t size() const { return size_; }
+  // The mapped bytes of an opened object; empty for a creator.
+  std::span<std::uint8_t> bytes() const { return {data_, data_ ? size_ : 0}; }
+  // Copies out / in through the descriptor. False (EINVAL for a range outside size(), EIO when
+  // the object no longer holds exactly size() bytes) rather than a fault.
+  bool ReadAt(std::size_t offset, std::span<std::uint8_t> out, std::error_code& ec) const;
+  bool WriteAt(std::size_t offset, std::span<const std::uint8_t> data, std::error_code& ec);
   const std::string& name() const { return hostName_; }
 
  private:
-  SharedMemory(std::uint8_t* data, std::size_t size, std::string hostName, bool owner)
-      : data_(data), size_(size), hostName_(std::move(hostName)), owner_(owner) {}
+  SharedMemory(int fd, std::uint8_t* data, std::size_t size, std::string hostName, bool owner)
+      : fd_(fd), data_(data), size_(size), hostName_(std::move(hostName)), owner_(owner) {}
+  bool HasItsSize(std::error_code& ec) const;
   void Reset();
+  int fd_ = -1;
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::string hostName_;
@@ -70,9 +80,8 @@ class SharedMemory {
 // signalled once (each event has one setting side in the conversations that use it).
 class NamedEvent {
  public:
-  // Same creation rules as SharedMemory::Create.
-  static std::optional<NamedEvent> Create(std::string_view name, std::error_code& ec,
-                                          bool replaceLeftover = false);
+  // Created exclusively (EEXIST for an existing name), mode 0600 whatever the umask.
+  static std::optional<NamedEvent> Create(std::string_view name, std::error_code& ec);
   static std::optional<NamedEvent> Open(std::string_view name, std::error_code& ec);
   NamedEvent(NamedEvent&& other) noexcept;
   NamedEvent& operator=(NamedEvent&& other) noexcept;
@@ -101,8 +110,8 @@ enum class WaitResult { Event, ProcessEnded, Failed };
 // When both have happened the event wins, so a last message sent just before the end is never
 // lost. `pump` (when given) is called about every pumpIntervalMs while waiting, in place of the
 // paint messages a waiting caller keeps dispatching. Without a pidfd (-1: a kernel that has
-// none), the end of the child `pid` is looked at instead; with neither, only the event ends
-// the wait.
+// none), the end of the process `pid` is looked at instead (a child of ours is not reaped); with
+// neither, only the event ends the wait.
 WaitResult WaitForEventOrProcess(NamedEvent& event, int pidfd,
                                  const std::function<void()>& pump = {},
                                  int pumpIntervalMs = 20, pid_t pid = -1);

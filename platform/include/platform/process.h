@@ -54,6 +54,36 @@ class Process {
 bool SpawnDetached(const std::vector<std::string>& argv, const SpawnOptions& options,
                    std::error_code& ec);
 
+// A program started by SpawnWatched: not our child, so there is never a zombie to reap however
+// long it runs or whenever this object goes, but its end can still be seen. The pidfd is taken
+// while the program is held before its exec, so it names that program and no later owner of
+// the pid. Move-only; closes the pidfd when it goes.
+class WatchedProcess {
+ public:
+  WatchedProcess(WatchedProcess&& other) noexcept;
+  WatchedProcess& operator=(WatchedProcess&& other) noexcept;
+  WatchedProcess(const WatchedProcess&) = delete;
+  WatchedProcess& operator=(const WatchedProcess&) = delete;
+  ~WatchedProcess();
+
+  pid_t pid() const { return pid_; }
+  int pidfd() const { return pidfd_; }  // -1 on a kernel without pidfds; readable at the end
+  bool Ended() const;
+
+ private:
+  friend std::optional<WatchedProcess> SpawnWatched(const std::vector<std::string>&,
+                                                    const SpawnOptions&, std::error_code&);
+  WatchedProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  void Reset();
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+};
+
+// SpawnDetached, keeping a way to see the program's end. nullopt (with ec) when the program
+// cannot be started (the exec failed).
+std::optional<WatchedProcess> SpawnWatched(const std::vector<std::string>& argv,
+                                           const SpawnOptions& options, std::error_code& ec);
+
 // Splits a command line as the Windows C runtime does (CommandLineToArgv rules):
 // - blanks and tabs separate arguments, outside quotes; leading blanks are skipped and an
 //   empty or all-blank line gives no arguments;
@@ -73,6 +103,19 @@ std::string QuoteArgument(std::string_view arg);
 // tab (a program name cannot hold a quote), then each further argument through
 // QuoteArgument, separated by one blank.
 std::string BuildCommandLine(const std::vector<std::string>& argv);
+
+// One argument made of a switch and its value, as command-line text that splits back into
+// exactly switch + value: the value stays as it is when nothing in it needs quoting, else it is
+// quoted by QuoteArgument:  /D + C:\My Data\  =>  /D"C:\My Data\\"
+// The switch itself must need no quoting.
+std::string QuoteSwitch(std::string_view sw, std::string_view value);
+
+// The index of the first argument where SplitCommandLine(commandLine) differs from `argv`
+// (an argument missing on either side counts at its position); nullopt when they are the same,
+// argument for argument and byte for byte. This is the proof a command line needs before it is
+// handed to a program: no value added, dropped, merged or changed an argument.
+std::optional<std::size_t> FirstDifferentArgument(std::string_view commandLine,
+                                                  const std::vector<std::string>& argv);
 
 // An executable file of that name in a directory of $PATH (split at ":"; empty and relative
 // entries are skipped, so the current directory is never searched). A name with a "/" is not

@@ -40,7 +40,7 @@ struct LibraryLifetime {
   }
   ~LibraryLifetime() {
     try {
-      ktw::rt::App().ExitInstance();
+      ktw::rt::UnloadRuntimeLibrary();
     } catch (...) {
     }
   }

@@ -6,7 +6,7 @@
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/table_chooser.h"
 
 namespace ktw::rt {
 

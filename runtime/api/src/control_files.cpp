@@ -1,5 +1,9 @@
 // writeRuntimeRecord and getRuntimeRecord: report handles written to and loaded from control
 // files.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -59,10 +63,17 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
       return 0;
     }
   }
-  if (!platform::AtomicWriteFile(host, ctlfile::FormatControlFile(entries), ec)) {
+  // Every line was checked above, so a rewrite in place (where the directory takes no
+  // temporary file) cannot leave half a file for a reason of ours.
+  if (!platform::RewriteFile(host, ctlfile::FormatControlFile(entries), ec)) {
     existing.reset();
+    const int err = ec.value();
     if (!existed) std::filesystem::remove(host, ec);
-    if (entries.empty()) {
+    // A file that could not be opened or made says so; only a write that began and failed
+    // (a full disk) is a failed write, and it fails from the first line on.
+    const bool couldNotOpen = err == EACCES || err == EPERM || err == EROFS || err == ENOENT ||
+                              err == ENOTDIR || err == EISDIR || err == EINVAL || err == ELOOP;
+    if (entries.empty() || couldNotOpen) {
       h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {target});
     } else {
       h.errorInfo.SetError('D', IDS_CANNOT_WRITE, {entries.front().name, target});
@@ -74,6 +85,8 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
 
 
 constexpr size_t kMaxPathText = 260;
+// Far above any real control file (one line per job variable, 1023 characters at most).
+constexpr size_t kMaxControlFileBytes = 1u << 20;
 constexpr size_t kMaxAppName = 64;
 
 // The body of getRuntimeRecord on a new handle: opens the report the control file names,
@@ -114,6 +127,14 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
       h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
       return 0;
     }
+    // Only a regular file is a control file (a device or a pipe could be endless).
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
+      return 0;
+    }
+    // Read piece by piece up to the first NUL, which ends the text, and no further than a
+    // control file can sensibly be.
     uint8_t buf[65536];
     for (;;) {
       int64_t n = file->Read(buf);
@@ -122,7 +143,13 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
         return 0;
       }
       if (n == 0) break;
-      bytes.insert(bytes.end(), buf, buf + n);
+      uint8_t* end = std::find(buf, buf + n, uint8_t{0});
+      bytes.insert(bytes.end(), buf, end);
+      if (bytes.size() > kMaxControlFileBytes) {
+        h.errorInfo.SetError('J', IDS_CONTROL_FILE_TOO_LARGE, {controlFile});
+        return 0;
+      }
+      if (end != buf + n) break;
     }
   }
   ctlfile::ParseResult parsed = ctlfile::ParseControlFile(bytes);

@@ -7,7 +7,7 @@
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/datasource/table_selection.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/table_chooser.h"
 
 namespace ktw::rt {
 

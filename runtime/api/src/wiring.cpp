@@ -8,6 +8,7 @@
 #include <string>
 
 #include "doclib/KvDoc.h"
+#include "runtime/core/library_state.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/report_source.h"
 #include "runtime/datasource/datasource.h"
@@ -46,21 +47,29 @@ int AskInMessageDialog(CKvDoc* doc, const std::string& text, int type) {
 }  // namespace
 
 void InstallRuntimeWiring() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   // Never destroyed: handles still open when the library is unloaded are ended after static
-  // destructors may have run.
+  // destructors may have run. Installed again after an unload has cleared the library state.
   alignas(Link) static unsigned char storage[sizeof(Link)];
   static Link* link = new (storage) Link;
   InstallDataSourceLink(link);
   SetDocumentMessageHook(&AskInMessageDialog);
-  SetDefaultReportDialogs(&TheRuntimeReportDialogs());
+  // Made here, at load at the latest, so it is destroyed only after the unload; a heap copy
+  // would be left behind by every dlclose.
+  static RuntimeReportDialogs reportDialogs;
+  SetDefaultReportDialogs(&reportDialogs);
   SetRunConnectionDropper([](CReportHandle& handle) {
     CKvDoc* doc = handle.document();
     if (doc && doc->m_composite && doc->m_composite->m_dataSource)
       doc->m_composite->m_dataSource->DropDataSource();
   });
+}
+
+void UnloadRuntimeLibrary() {
+  // Handles first (each closes its documents' connections), then what the database library
+  // still holds and its environment, then the handle tables and everything else of the state.
+  App().ExitInstance();
+  EndDatabaseLibrary();
+  DestroyLibraryState();
 }
 
 namespace {

@@ -10,7 +10,7 @@
 #include "runtime/api/testing/frame_fixture.h"
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace {
@@ -56,8 +56,8 @@ TEST_F(ChooserBuffers, BlankFilledBuffersCountAsEmpty) {
   table[40] = '\0';
   std::memset(table, ' ', 40);
   std::memset(ds, ' ', 33);
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "review_choosers_a").Click(IDOK);
-  t_.host.ExpectDialog("LISTTABLES").SelectText(kTableList, "orders").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "review_choosers_a").Click(IDOK);
+  t_.host.ExpectDialog("LISTTABLES").SelectText(list_tables::kTableList, "orders").Click(IDOK);
   EXPECT_EQ(Export_chooseTable(h, table, 40, ds, 33, "", ""), 1)
       << ReportError(h).message;
   EXPECT_STREQ(table, "orders");

@@ -8,7 +8,7 @@
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/api/testing/frame_fixture.h"
 #include "outside/qe/testing/odbc_sandbox.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace {
@@ -36,7 +36,7 @@ class ChooserExports : public RuntimeFrame {
 };
 
 TEST_F(ChooserExports, DataSourceAndTableBothAskedAndACancelIsRecorded) {
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "chooser_exports").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "chooser_exports").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES").Click(IDCANCEL);
   char table[32] = "";
   char ds[33] = "";
@@ -48,7 +48,7 @@ TEST_F(ChooserExports, DataSourceAndTableBothAskedAndACancelIsRecorded) {
 }
 
 TEST_F(ChooserExports, TableChosenInTheDialogWhenNoneIsGiven) {
-  t_.host.ExpectDialog("LISTTABLES").SelectText(kTableList, "lines").Click(IDOK);
+  t_.host.ExpectDialog("LISTTABLES").SelectText(list_tables::kTableList, "lines").Click(IDOK);
   char table[32] = "";
   char ds[33] = "chooser_exports";
   int32_t h = Export_tabChooseTable(table, sizeof table, nullptr, 0, "", "", ds, sizeof ds);

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,4 +101,30 @@ TEST_F(ControlFileExport, LineTooLongToReadBackIsRefused) {
   EXPECT_EQ(ReportError(h).letter, 'D');
   EXPECT_NE(ReportError(h).message.find("RI_WHERE"), std::string::npos) << ReportError(h).message;
   EXPECT_EQ(Slurp(out), "RI_COPIES=1\r\n");
+}
+
+// A rewrite keeps the control file the user's: a link stays a link to the rewritten file, the
+// owner and mode stay, and a file in a directory that takes no new file is rewritten in place.
+TEST_F(ControlFileExport, RewriteKeepsTheFilesIdentity) {
+  int32_t h = NewHandle();
+  CReportHandle* rh = ktw::rt::LookupReportHandle(h);
+  ASSERT_EQ(rh->SetJobOverride("RI_COPIES", "3"), 1);
+  fs::create_directories(dir / "real");
+  const fs::path target = dir / "real" / "job.ctl";
+  std::ofstream(target) << "RI_COPIES=1\r\n";
+  chmod(target.c_str(), 0640);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(target.c_str(), 4321, 4321), 0);
+  }
+  fs::create_symlink(target, dir / "link.ctl");
+  ASSERT_EQ(ktw::rt::Export_writeRuntimeRecord(h, (dir / "link.ctl").c_str()), 1)
+      << ReportError(h).message;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.ctl"));
+  EXPECT_EQ(Slurp(target), "RI_COPIES=3\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (geteuid() == 0) {
+    EXPECT_EQ(st.st_uid, 4321u);
+  }
 }

@@ -10,6 +10,7 @@
 #include "runtime/api/testing/frame_fixture.h"
 #include "ktrpt32.h"
 #include "platform/printers.h"
+#include "runtime/dialogs/printer.h"
 #include "ui/scripted_gtest.h"
 
 namespace {
@@ -42,8 +43,8 @@ class ChoosePrinterExport : public RuntimeFrame {
 TEST_F(ChoosePrinterExport, ChosenPrinterAndPortComeBackInTheBuffers) {
   TestHost t;
   t.host.ExpectDialog("RuntimePrintDlg")
-      .Check([](const Dialog& d) { EXPECT_EQ(d.Child(1139)->text(), "Office Laser"); })
-      .SelectText(1139, "Label Printer")
+      .Check([](const Dialog& d) { EXPECT_EQ(d.Child(ktw::dialogs::kPrinterCombo)->text(), "Office Laser"); })
+      .SelectText(ktw::dialogs::kPrinterCombo, "Label Printer")
       .Click(IDOK);
   int32_t h = NewHandle();
   ASSERT_GT(h, 0);

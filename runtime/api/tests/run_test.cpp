@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ class ExecRuntime : public RuntimeFrame {
   }
   void TearDown() override {
     RuntimeFrame::TearDown();
-    for (int i = 0; i < 500 && ReapFinishedRuntimePrograms() > 0; ++i)
+    for (int i = 0; i < 500 && RuntimeProgramsStillRunning() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::unsetenv("KTWRUN_SCRIPT");
     if (oldRoot.empty()) ::unsetenv("KTW_ROOT");
@@ -126,12 +127,35 @@ TEST_F(ExecRuntime, MissingProgramDirectoryGivesX) {
   EXPECT_EQ(e.message, "Cannot execute Viewer EXE: error code 2");
 }
 
-TEST_F(ExecRuntime, ControlFileValueThatWouldAddASwitchIsRefused) {
+// Values a control file brings in, made to close the quoting early and add switches, reach
+// the program as the values they are: the caller's credentials stay the caller's.
+TEST_F(ExecRuntime, ControlFileValuesCannotReplaceTheCallersCredentials) {
+  fs::create_directories(root / "prog");
+  fs::create_symlink(KTW_ARGV_RECORDER, root / "prog" / "ktwrun");
+  SetProgramDir((root / "prog").string());
+  const fs::path argvFile = root / "argv";
+  ::setenv("KTW_ARGV_OUT", argvFile.c_str(), 1);
+  h->userName = "alice";
+  h->password = "alicepw";
+  ASSERT_EQ(h->SetJobControlValue("DUMMY_DATADIR", "x\""), 1);
+  ASSERT_EQ(h->SetJobControlValue("DUMMY_IMAGEDIR", "y\" /Uattacker /Pattackerpw"), 1);
   ASSERT_EQ(h->SetJobControlValue("DUMMY_LIBDIR", "C:\\LIB /Pguess"), 1);
-  EXPECT_EQ(Exec(1), 0);
-  Error e = ReportError(handle);
-  EXPECT_EQ(e.letter, 'X');
-  EXPECT_NE(e.message.find("DUMMY_LIBDIR"), std::string::npos) << e.message;
+  EXPECT_EQ(Exec(1), 0);  // the recorder ends without a conversation
+  ::unsetenv("KTW_ARGV_OUT");
+  std::string all = ReadFile(argvFile);
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t nul = all.find('\0', at);
+    args.push_back(all.substr(at, nul - at));
+    at = nul + 1;
+  }
+  ASSERT_EQ(args.size(), 8u) << all;
+  EXPECT_EQ(args[2], "/Ualice");
+  EXPECT_EQ(args[3], "/Palicepw");
+  EXPECT_EQ(args[4], "/Dx\"");
+  EXPECT_EQ(args[5], "/Iy\" /Uattacker /Pattackerpw");
+  EXPECT_EQ(args[6], "/RC:\\LIB /Pguess");
+  EXPECT_EQ(args[7], "/B");
 }
 
 TEST_F(ExecRuntime, NotWaitedRunLeavesOutputsAlone) {
@@ -189,7 +213,7 @@ TEST_F(ExecOpened, ChosenLibraryReportRunsEndToEnd) {
   EXPECT_NE(summary.find("Library: " + library + "\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Data source: DS2\n"), std::string::npos) << summary;
   EXPECT_EQ(Export_endReport(h), 1);
-  for (int i = 0; i < 500 && ReapFinishedRuntimePrograms() > 0; ++i)
+  for (int i = 0; i < 500 && RuntimeProgramsStillRunning() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

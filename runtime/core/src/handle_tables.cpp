@@ -2,19 +2,13 @@
 
 #include <new>
 
+#include "runtime/core/library_state.h"
 #include "runtime/core/strings.h"
 
 namespace ktw::rt {
 
-HandleTable<CReportHandle>& ReportHandles() {
-  static HandleTable<CReportHandle> table;
-  return table;
-}
-
-HandleTable<CTableHandle>& TableHandles() {
-  static HandleTable<CTableHandle> table;
-  return table;
-}
+HandleTable<CReportHandle>& ReportHandles() { return State().reports; }
+HandleTable<CTableHandle>& TableHandles() { return State().tables; }
 
 namespace {
 

@@ -5,33 +5,31 @@
 
 #include "platform/profile.h"
 #include "runtime/core/handle_tables.h"
+#include "runtime/core/library_state.h"
 
 namespace ktw::rt {
 
 namespace {
-// A plain pointer: unload frees it in ExitInstance, whatever the order of static destruction.
-SharedPaths* g_paths = nullptr;
 constexpr size_t kMaxPath = 260;
 }  // namespace
 
-CRuntimeApp& App() {
-  static CRuntimeApp app;
-  return app;
-}
+CRuntimeApp& App() { return State().app; }
 
-SharedPaths* PathBlock() { return g_paths; }
+SharedPaths* PathBlock() { return State().paths.get(); }
 
 SharedPaths& ReadSharedPaths() {
-  if (!g_paths) g_paths = new SharedPaths;
+  auto& block = State().paths;
+  if (!block) block = std::make_unique<SharedPaths>();
+  SharedPaths& paths = *block;
   char buf[kMaxPath + 1];
   ktw::platform::GetPrivateProfileString("Defaults", "ProgDir32", "", buf, sizeof buf, "KTW.INI");
-  g_paths->progDir = buf;
+  paths.progDir = buf;
   // Room was kept for the separator, so a directory of the full 260 characters keeps it.
-  if (!g_paths->progDir.empty() && g_paths->progDir.back() != '\\' && g_paths->progDir.back() != '/')
-    g_paths->progDir += '\\';
+  if (!paths.progDir.empty() && paths.progDir.back() != '\\' && paths.progDir.back() != '/')
+    paths.progDir += '\\';
   ktw::platform::GetPrivateProfileString("Defaults", "LibDir", "", buf, sizeof buf, "KTW.INI");
-  g_paths->libDir = buf;
-  return *g_paths;
+  paths.libDir = buf;
+  return paths;
 }
 
 }  // namespace ktw::rt
@@ -47,8 +45,7 @@ bool CRuntimeApp::InitInstance() {
   // afresh when a failure needs it.
   EnsureReportErrorHolder();
   EnsureTableErrorHolder();
-  delete g_paths;
-  g_paths = new (std::nothrow) SharedPaths;
+  State().paths.reset(new (std::nothrow) SharedPaths);
   // The locator finds runtime files in the runtime program directory of the path block.
   m_locator.m_progDirSource = []() -> std::optional<std::string> {
     if (SharedPaths* paths = PathBlock()) return paths->progDir;
@@ -61,8 +58,7 @@ bool CRuntimeApp::InitInstance() {
 
 int CRuntimeApp::ExitInstance() {
   EndAllHandles();
-  delete g_paths;
-  g_paths = nullptr;
+  State().paths.reset();
   m_locator.ClearPaths();
   started = false;
   return 0;

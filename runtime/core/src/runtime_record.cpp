@@ -6,6 +6,7 @@
 #include <new>
 
 #include "runtime/core/key_table.h"
+#include "runtime/core/library_state.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_util.h"
@@ -13,8 +14,6 @@
 namespace ktw::rt {
 
 namespace {
-
-DataSourceLink* g_link = nullptr;
 
 // Relations and user parameters of one report are read in a bounded walk, so a reader that
 // never reports the end cannot keep the build going.
@@ -44,8 +43,11 @@ struct DefaultLink final : DataSourceLink {};
 constinit DefaultLink g_defaultLink;
 }  // namespace
 
-DataSourceLink& DataSources() { return g_link ? *g_link : g_defaultLink; }
-void InstallDataSourceLink(DataSourceLink* link) { g_link = link; }
+DataSourceLink& DataSources() {
+  DataSourceLink* link = State().dataSourceLink;
+  return link ? *link : g_defaultLink;
+}
+void InstallDataSourceLink(DataSourceLink* link) { State().dataSourceLink = link; }
 
 }  // namespace ktw::rt
 

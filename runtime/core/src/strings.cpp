@@ -1,11 +1,12 @@
 #include <array>
 
 #include "runtime/core/strings.h"
+#include "runtime/core/library_state.h"
 
 namespace ktw::rt {
 
-const ktw::platform::StringTable& RuntimeStrings() {
-  static const ktw::platform::StringTable table{
+ktw::platform::StringTable MakeRuntimeStringTable() {
+  return ktw::platform::StringTable{
       // File-type filters of the file-based platforms, for the directory chooser.
       {206, "dBASE (*.DBF)|*.DBF|"},
       {291, "Btrieve (*.DDF)|*.DDF|"},
@@ -105,9 +106,11 @@ const ktw::platform::StringTable& RuntimeStrings() {
       {11191, "RI_ALIAS%d"},
       {11901, "Internal error"},
       {11902, "The value of '%s' cannot be written to a control file"},
+      {11903, "Control file '%s' is larger than 1 MiB"},
   };
-  return table;
 }
+
+const ktw::platform::StringTable& RuntimeStrings() { return State().strings; }
 
 std::string LoadRuntimeString(uint32_t id) { return RuntimeStrings().Load(id); }
 

@@ -27,13 +27,6 @@ const char* const kOdbcInstIni = "odbcinst.ini";
 
 std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -78,6 +71,11 @@ bool ktw::rt::EnsureDatabaseLibrary() {
   if (g_libraryReady && qeGetODBCHenv()) return true;
   g_libraryReady = qeLibInit() == QE_OK;
   return g_libraryReady;
+}
+
+void ktw::rt::EndDatabaseLibrary() {
+  qeLibTerm();
+  g_libraryReady = false;
 }
 
 bool ktw::rt::IsInColonList(std::string_view text, std::string_view list) {
@@ -259,6 +257,10 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
   std::string in = ConnectStringFor(dsn);
   SQLHDBC dbc = nullptr;
   if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, qeGetODBCHenv(), &dbc))) return 0;
+  // A driver that has no such attribute simply waits as it always does.
+  Odbc().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                        reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(LoginTimeoutFor(dsn))),
+                        SQL_IS_UINTEGER);
   char out[1024] = {};
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = Odbc().DriverConnect(dbc, nullptr, in.c_str(), out, sizeof out, &outLen,
@@ -333,7 +335,8 @@ int KvDataSourceState::DBIconnectDirectory(const char* directory, const char* ne
     Record("Insufficient memory");
     return 0;
   }
-  conn->libConn = qeConnect(cs.c_str());
+  // The same server as the active connection's, so the same patience.
+  conn->libConn = qeConnect(cs.c_str(), active_->profile.loginTimeout);
   conn->name = Cut(newName, kNameMax);
   if (qeRETURN code = qeErr(); code != QE_OK || !conn->libConn) {
     if (code != QE_CANCELLED && code != QE_LOGIN_CANCELLED) handleDBerr(nullptr, newName);
@@ -669,7 +672,7 @@ int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
   if (!active_) return 0;
   std::string out;
   for (const std::string& attr : SplitAttributes(active_->connectString)) {
-    std::string key = Upper(Trim(std::string_view(attr).substr(0, attr.find('='))));
+    std::string key = Upper(std::string(TrimOuter(std::string_view(attr).substr(0, attr.find('=')), " \t")));
     // Login attributes never reach a stored connect string, however they are spelled.
     if (key == "UID" || key == "PWD" || key == "PASSWORD") continue;
     if (!out.empty()) out += ';';

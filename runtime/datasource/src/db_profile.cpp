@@ -85,7 +85,26 @@ class IniReader {
   std::string file_;
 };
 
+// LoginTimeout of a profile section; a value below one second (which ODBC would take as no
+// limit at all) counts as not given.
+int LoginTimeoutOf(const IniReader& ini, const std::string& section) {
+  int seconds = ini.Number(section, "LoginTimeout", kDefaultLoginTimeoutSeconds);
+  return seconds >= 1 ? seconds : kDefaultLoginTimeoutSeconds;
+}
+
 }  // namespace
+
+int KvDataSourceState::LoginTimeoutFor(const std::string& dsn) const {
+  std::string driver = DriverFileOf(dsn);
+  if (driver.empty()) return kDefaultLoginTimeoutSeconds;
+  IniReader ini(sqlIniPath);
+  for (const std::string& raw : ktw::platform::ProfileKeyNames(sqlIniPath, "Platforms")) {
+    std::string name = raw.substr(0, 31);
+    auto drivers = ini.Text(name, "DataSourceDriver", 127);
+    if (drivers && IsInColonList(driver, *drivers)) return LoginTimeoutOf(ini, name);
+  }
+  return kDefaultLoginTimeoutSeconds;
+}
 
 int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
   SQLHDBC dbc = conn.hdbc;
@@ -160,6 +179,7 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
     p.passExec = ini.Flag(section, "PassExec", true);
     p.alwaysPreFetch = ini.Flag(section, "AlwaysPreFetch", false);
     p.procVerb = ini.TextOr(section, "DataSourceProcVerb", 20);
+    p.loginTimeout = LoginTimeoutOf(ini, section);
   }
 
   // Text-file data sources need the library's data-dictionary attribute.

@@ -88,7 +88,10 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
     if (!chooseTable) record_('C', "User canceled");
     if (!ok) return 0;
   }
-  std::string table(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
+  // A caller's fixed-length field pads the name with blanks, which quoting would make part of
+  // the identifier.
+  std::string_view given(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
+  std::string table(TrimOuter(given));
   if (!BuildFieldList(table)) return 0;
   // The name is normalised from what was read at tableSize, and written back cut to that
   // size: a name that filled the caller's buffer has no NUL of its own to stop at.

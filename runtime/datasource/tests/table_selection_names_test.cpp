@@ -40,6 +40,35 @@ TEST_F(ReviewTables, ATableNameFillingItsBufferIsNeverWrittenPast) {
   }
 }
 
+// A caller's fixed-length field pads the name with blanks: they are no part of the table name
+// (only blanks inside a quoted name are), with or without a NUL after them.
+TEST_F(ReviewTables, BlanksAroundATableNameAreNotPartOfIt) {
+  Exec("create table \"two words\" (a integer)");
+  struct Case {
+    std::string given;
+    const char* found;
+  } cases[] = {
+      {"orders" + std::string(25, ' '), "orders"},        // the whole field, no NUL
+      {"orders   ", "orders"},
+      {"   orders", "orders"},
+      {"  \"two words\"  ", "\"two words\""},
+  };
+  for (const Case& c : cases) {
+    char table[32];
+    std::memset(table, 0, sizeof table);
+    std::memcpy(table, c.given.data(), c.given.size());
+    char full[64] = "";
+    char dsn[33] = "review_tables";
+    recorded_.clear();
+    ASSERT_EQ(sel_.SelectTable(table, static_cast<int32_t>(c.given.size()), full, sizeof full,
+                               nullptr, nullptr, dsn, sizeof dsn),
+              1)
+        << "[" << c.given << "] " << (recorded_.empty() ? "" : recorded_.back().second);
+    EXPECT_STREQ(full, c.found) << "[" << c.given << "]";
+    EXPECT_EQ(sel_.fields().size(), 1u) << "[" << c.given << "]";
+  }
+}
+
 // A data-source buffer of size 0 holds no name, whatever its first byte: the active
 // connection serves, and no data source is connected under an empty name ("Default").
 TEST_F(ReviewTables, ADataSourceBufferOfSizeZeroNamesNoDataSource) {

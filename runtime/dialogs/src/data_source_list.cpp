@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "runtime/core/text_util.h"
+#include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "ui/headless_host.h"
 #include "ui/host.h"
@@ -25,11 +27,11 @@ const TemplateRegistrar kDsListTemplate{DialogTemplate{
     "Data Source Connections",
     {0, 0, 200, 120},
     {
-        {103, WindowClass::Static, "&Select a Data Source:", {8, 6, 120, 8}},
-        {kDsListBox, WindowClass::ListBox, "", {8, 18, 130, 94}},
+        {ds_list::kPrompt, WindowClass::Static, "&Select a Data Source:", {8, 6, 120, 8}},
+        {ds_list::kList, WindowClass::ListBox, "", {8, 18, 130, 94}},
         {IDOK, WindowClass::DefaultButton, "OK", {146, 18, 48, 14}},
         {IDCANCEL, WindowClass::PushButton, "Cancel", {146, 36, 48, 14}},
-        {kDsConfigure, WindowClass::PushButton, "&Configure...", {146, 60, 48, 14}},
+        {ds_list::kConfigure, WindowClass::PushButton, "&Configure...", {146, 60, 48, 14}},
     }}};
 
 const TemplateRegistrar kCurConnectTemplate{DialogTemplate{
@@ -37,11 +39,11 @@ const TemplateRegistrar kCurConnectTemplate{DialogTemplate{
     "Connected Data Sources",
     {0, 0, 200, 120},
     {
-        {kDsListBox, WindowClass::ListBox, "", {8, 8, 130, 104}},
+        {cur_connect::kList, WindowClass::ListBox, "", {8, 8, 130, 104}},
         {IDOK, WindowClass::DefaultButton, "&Select", {146, 8, 48, 14}},
         {IDCANCEL, WindowClass::PushButton, "Cancel", {146, 26, 48, 14}},
-        {kCurAdd, WindowClass::PushButton, "&Add...", {146, 50, 48, 14}},
-        {kCurDisconnect, WindowClass::PushButton, "&Disconnect", {146, 68, 48, 14}},
+        {cur_connect::kAdd, WindowClass::PushButton, "&Add...", {146, 50, 48, 14}},
+        {cur_connect::kDisconnect, WindowClass::PushButton, "&Disconnect", {146, 68, 48, 14}},
     }}};
 
 std::function<int(bool, Window*)>& AdministratorOverride() {
@@ -80,13 +82,7 @@ std::vector<std::string> SystemLibraryDirs() {
   return dirs;
 }
 
-std::string Cut32(const std::string& s) { return s.substr(0, 32); }
-
-class WaitCursor {
- public:
-  WaitCursor() { CurrentHost().SetCursor(Cursor::Wait); }
-  ~WaitCursor() { CurrentHost().SetCursor(Cursor::Arrow); }
-};
+std::string CutDataSourceName(const std::string& s) { return s.substr(0, kDataSourceNameWidth); }
 
 // The data sources the list would show, in the database library's order; false when the
 // list cannot be started.
@@ -117,20 +113,20 @@ class DsListDlgProc : public DialogHandler {
     }
     dialogs::CentreWindow(d);
     if (s_.compatibleOnly) d.SetText("Available Data Source Connections");
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(ds_list::kList);
     for (const std::string& n : names) list->AddString(n);
     list->SetCurSel(0);
     if (list->count() == 1 && connect_) {
       Connect(d, names[0]);
       return true;
     }
-    d.Child(kDsConfigure)->Enable(RunOdbcAdministrator(false, &d) == 1);
+    d.Child(ds_list::kConfigure)->Enable(RunOdbcAdministrator(false, &d) == 1);
     return false;
   }
 
   bool OnCommand(Dialog& d, int id, int code) override {
     switch (id) {
-      case kDsListBox:
+      case ds_list::kList:
         if (code == LBN_DBLCLK) Ok(d);
         return true;
       case IDOK:
@@ -140,7 +136,7 @@ class DsListDlgProc : public DialogHandler {
         s_.chosen.clear();
         d.EndDialog(kDsListCancelled);
         return true;
-      case kDsConfigure:
+      case ds_list::kConfigure:
         Configure(d);
         return true;
       default:
@@ -150,7 +146,7 @@ class DsListDlgProc : public DialogHandler {
 
  private:
   void Ok(Dialog& d) {
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(ds_list::kList);
     std::optional<std::string> name = list->ItemText(list->cursel());
     if (!name) {
       CurrentHost().Beep(0);
@@ -159,10 +155,10 @@ class DsListDlgProc : public DialogHandler {
     Connect(d, *name);
   }
   void Connect(Dialog& d, const std::string& name) {
-    s_.chosen = Cut32(name);
+    s_.chosen = CutDataSourceName(name);
     bool ok;
     {
-      WaitCursor wait;
+      dialogs::ScopedWaitCursor wait;
       ok = s_.ds.DBIconnect(s_.chosen.c_str(), true, true) == 1;
     }
     if (ok) {
@@ -177,7 +173,7 @@ class DsListDlgProc : public DialogHandler {
     d.SetDefaultId(IDOK);
     d.SetFocus(IDOK);
     RunOdbcAdministrator(true, &d);
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(ds_list::kList);
     std::string remembered = list->ItemText(list->cursel()).value_or("");
     std::vector<std::string> names;
     if (!ListedSources(s_, names)) names.clear();
@@ -210,28 +206,28 @@ class CurConnectDlgProc : public DialogHandler {
     dialogs::CentreWindow(d);
     Refill(d);
     UpdateDisconnectButton(d);
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(cur_connect::kList);
     int n = list->count();
     int focus;
     if (!select_ || (n < 2 && n < s_.sourceCount))
-      focus = kCurAdd;
+      focus = cur_connect::kAdd;
     else if (s_.ds.DBIactiveConnection())
       focus = IDOK;
     else
-      focus = kDsListBox;
-    if (n >= s_.sourceCount) d.Child(kCurAdd)->Enable(false);
-    if (focus == kCurAdd && !d.Child(kCurAdd)->enabled()) focus = IDOK;
-    if (focus != kDsListBox) d.SetDefaultId(focus);
-    if (!d.SetFocus(focus)) d.SetFocus(kDsListBox);
+      focus = cur_connect::kList;
+    if (n >= s_.sourceCount) d.Child(cur_connect::kAdd)->Enable(false);
+    if (focus == cur_connect::kAdd && !d.Child(cur_connect::kAdd)->enabled()) focus = IDOK;
+    if (focus != cur_connect::kList) d.SetDefaultId(focus);
+    if (!d.SetFocus(focus)) d.SetFocus(cur_connect::kList);
     return true;
   }
 
   bool OnCommand(Dialog& d, int id, int code) override {
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(cur_connect::kList);
     switch (id) {
-      case kDsListBox:
+      case cur_connect::kList:
         if (code == LBN_SELCHANGE) {
-          d.Child(kCurDisconnect)->Enable(!IsActive(list->ItemText(list->cursel())));
+          d.Child(cur_connect::kDisconnect)->Enable(!IsActive(list->ItemText(list->cursel())));
         } else if (code == LBN_DBLCLK && select_) {
           Close(d);
         }
@@ -242,29 +238,29 @@ class CurConnectDlgProc : public DialogHandler {
       case IDCANCEL:
         d.EndDialog(kCurConnectCancelled);
         return true;
-      case kCurAdd: {
+      case cur_connect::kAdd: {
         DataSourceDialogs inner{s_.ds, s_.doc};
         if (inner.RunDsList(&d, false) != kDsListConnected) return true;
         Refill(d);
         int at = list->FindStringExact(-1, inner.chosen);
         list->SetCurSel(at == LB_ERR ? 0 : at);
-        d.Child(kCurDisconnect)->Enable(true);
+        d.Child(cur_connect::kDisconnect)->Enable(true);
         if (select_) d.Child(IDOK)->Enable(true);
         d.SetFocus(IDOK);
-        if (list->count() >= s_.sourceCount) d.Child(kCurAdd)->Enable(false);
+        if (list->count() >= s_.sourceCount) d.Child(cur_connect::kAdd)->Enable(false);
         return true;
       }
-      case kCurDisconnect: {
+      case cur_connect::kDisconnect: {
         int sel = list->cursel();
         std::optional<std::string> name = list->ItemText(sel);
         if (name && s_.ds.DBIdisconnect(name->c_str()) == 1) list->DeleteString(sel);
         list->SetCurSel(0);
-        d.Child(kCurAdd)->Enable(true);
+        d.Child(cur_connect::kAdd)->Enable(true);
         if (list->count() == 0) {
-          d.Child(kCurDisconnect)->Enable(false);
+          d.Child(cur_connect::kDisconnect)->Enable(false);
           if (select_) d.Child(IDOK)->Enable(false);
         } else {
-          d.Child(kCurDisconnect)->Enable(!IsActive(list->ItemText(0)));
+          d.Child(cur_connect::kDisconnect)->Enable(!IsActive(list->ItemText(0)));
         }
         return true;
       }
@@ -279,7 +275,7 @@ class CurConnectDlgProc : public DialogHandler {
     return a && name && EqualsNoCase(a->name, *name);
   }
   void Refill(Dialog& d) {
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(cur_connect::kList);
     list->ResetContent();
     s_.ds.DBIrewindConnections();
     while (DataSourceConnection* c = s_.ds.DBInextConnection()) list->AddString(c->name);
@@ -287,18 +283,18 @@ class CurConnectDlgProc : public DialogHandler {
   // With an active connection its entry is selected and cannot be disconnected; with none
   // the first entry is selected.
   void UpdateDisconnectButton(Dialog& d) {
-    Window* list = d.Child(kDsListBox);
+    Window* list = d.Child(cur_connect::kList);
     if (DataSourceConnection* a = s_.ds.DBIactiveConnection()) {
       list->SetCurSel(list->FindStringExact(-1, a->name));
-      d.Child(kCurDisconnect)->Enable(false);
+      d.Child(cur_connect::kDisconnect)->Enable(false);
     } else {
       list->SetCurSel(0);
-      d.Child(kCurDisconnect)->Enable(list->count() > 0);
+      d.Child(cur_connect::kDisconnect)->Enable(list->count() > 0);
     }
   }
   void Close(Dialog& d) {
     if (select_) {
-      Window* list = d.Child(kDsListBox);
+      Window* list = d.Child(cur_connect::kList);
       std::optional<std::string> name = list->ItemText(list->cursel());
       if (name) s_.ds.DBIsetActive(name->c_str());
     }
@@ -308,12 +304,6 @@ class CurConnectDlgProc : public DialogHandler {
   DataSourceDialogs& s_;
   bool select_;
 };
-
-void CopyBounded(const std::string& text, char* buf, int32_t size) {
-  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buf, text.data(), n);
-  buf[n] = '\0';
-}
 
 using ManageDataSourcesFn = BOOL (*)(HWND);
 
@@ -341,7 +331,7 @@ int DataSourceDialogs::PickCompatibleDataSource(Window* parent, bool connectMode
   int rc = RunDsList(parent, connectMode);
   compatibleOnly = false;
   if (rc != kDsListConnected) return rc;
-  nameOut = Cut32(chosen);
+  nameOut = CutDataSourceName(chosen);
   if (databaseSize < 2) return 1;
   std::vector<char> buf(static_cast<size_t>(databaseSize), '\0');
   if (ds.DBIgetDatabaseName(nameOut.c_str(), buf.data(), databaseSize - 1, false) != 1)
@@ -369,7 +359,7 @@ int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
   }
   DataSourceConnection* active = ds.DBIactiveConnection();
   if (rc != kDsListConnected || !active) return 0;  // the failure has been recorded
-  CopyBounded(active->name, dsBuf, dsSize);
+  CopyOut(active->name, dsBuf, dsSize);
   return 1;
 }
 

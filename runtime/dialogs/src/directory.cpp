@@ -8,6 +8,7 @@
 #include "runtime/dialogs/filters.h"
 #include "runtime/dialogs/message.h"
 #include "platform/paths.h"
+#include "runtime/core/text_widths.h"
 #include "ui/host.h"
 #include "ui/modal.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kChosenMax = 259;
+constexpr size_t kChosenMax = rt::kSystemPathWidth;
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 bool EndsWithSep(std::string_view s) { return !s.empty() && IsSep(s.back()); }
@@ -169,15 +170,15 @@ const TemplateRegistrar kClassicTemplate{DialogTemplate{
     "",
     {0, 0, 264, 134},
     {
-        {1090, WindowClass::Static, "File &Name:", {6, 6, 76, 9}},
+        {kFileNameLabel, WindowClass::Static, "File &Name:", {6, 6, 76, 9}},
         {kFileNameEdit, WindowClass::Edit, "", {6, 16, 90, 12}},
         {kFileList, WindowClass::ListBox, "", {6, 32, 90, 68}, LBS_SORT},
-        {1091, WindowClass::Static, "&Directories:", {110, 6, 92, 9}},
+        {kDirectoriesLabel, WindowClass::Static, "&Directories:", {110, 6, 92, 9}},
         {kDirectoryLabel, WindowClass::Static, "", {110, 18, 92, 9}},
         {kDirectoryList, WindowClass::ListBox, "", {110, 32, 92, 68}},
         {kTypeLabel, WindowClass::Static, "Save File as &Type:", {6, 104, 90, 9}},
         {kTypeCombo, WindowClass::ComboBox, "", {6, 114, 90, 36}},
-        {1092, WindowClass::Static, "Dri&ves:", {110, 104, 92, 9}},
+        {kDrivesLabel, WindowClass::Static, "Dri&ves:", {110, 104, 92, 9}},
         {kDriveCombo, WindowClass::ComboBox, "", {110, 114, 92, 68}},
         {IDOK, WindowClass::DefaultButton, "OK", {208, 6, 50, 14}},
         {IDCANCEL, WindowClass::PushButton, "Cancel", {208, 24, 50, 14}},
@@ -257,7 +258,7 @@ class ClassicDirectoryHook : public DialogHandler {
 
  private:
   bool HookOk(Dialog& d) {
-    std::string field = d.Child(kFileNameEdit)->text().substr(0, 260);
+    std::string field = d.Child(kFileNameEdit)->text().substr(0, rt::kPathWidth);
     std::string listPath = ReadListBoxPath(d, kDirectoryList);
     ClassicOk ok = DecideClassicOk(st_, field, listPath, fs_);
     if (ok.accept) {
@@ -356,7 +357,7 @@ std::string ClassicExtension(std::string_view initialFile, std::string_view defa
 
 std::string ClassicFileBuffer(std::string_view initialFile, int filterIndex,
                               std::string_view defaultExtension) {
-  if (!initialFile.empty()) return std::string(initialFile.substr(0, 259));
+  if (!initialFile.empty()) return std::string(initialFile.substr(0, rt::kSystemPathWidth));
   if (filterIndex == 1 && !defaultExtension.empty() &&
       defaultExtension.find('.') == std::string_view::npos)
     return "*." + std::string(defaultExtension);

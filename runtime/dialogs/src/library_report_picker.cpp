@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "runtime/core/strings.h"
+#include "runtime/core/text_widths.h"
 #include "runtime/core/text_util.h"
 #include "ui/modal.h"
 
@@ -34,7 +35,7 @@ const ui::TemplateRegistrar kPickTemplate{{
     },
 }};
 
-constexpr size_t kPickDataSourceMax = 31;
+constexpr size_t kPickDataSourceMax = kShortNameWidth;
 
 class ReportPicker : public ui::DialogHandler {
  public:
@@ -109,10 +110,7 @@ class ReportPicker : public ui::DialogHandler {
 
   bool Fill(Dialog& d, const std::string& path) {
     first_ = -1;
-    dialogs::WaitCursor(true);
-    struct CursorOff {
-      ~CursorOff() { dialogs::WaitCursor(false); }
-    } cursorOff;
+    dialogs::ScopedWaitCursor wait;
     char nameBuf[CKvDoc::kWorkPathSize] = "";
     CopyCut(nameBuf, sizeof nameBuf, path);
     uint32_t oem = 0;

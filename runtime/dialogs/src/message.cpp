@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/core/text_widths.h"
 #include "ui/host.h"
 #include "ui/modal.h"
 
@@ -180,14 +181,16 @@ std::string FormatOneValue(std::string_view format, std::variant<int32_t, std::s
     while (i < format.size() && (format[i] == '-' || format[i] == '0' || format[i] == '#'))
       flags += format[i++];
     int width = 0, precision = -1;
-    // Widths and precisions are held to 1023 so that one field cannot grow without bound.
+    // Widths and precisions are held to a message's width so that one field cannot grow
+    // without bound.
+    constexpr int kFieldMax = static_cast<int>(rt::kMessageWidth);
     while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-      width = std::min(1023, width * 10 + (format[i++] - '0'));
+      width = std::min(kFieldMax, width * 10 + (format[i++] - '0'));
     if (i < format.size() && format[i] == '.') {
       ++i;
       precision = 0;
       while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-        precision = std::min(1023, precision * 10 + (format[i++] - '0'));
+        precision = std::min(kFieldMax, precision * 10 + (format[i++] - '0'));
     }
     while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
     if (i >= format.size()) {

@@ -2,6 +2,7 @@
 // readers that peek at a report compound file's data-source records.
 #include "runtime/dialogs/report_file.h"
 
+#include <new>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "runtime/datasource/datasource.h"
 #include "runtime/datasource/document_link.h"
+#include "runtime/core/text_widths.h"
 #include "runtime/dialogs/filters.h"
 #include "doclib/KvDoc.h"
 #include "doclib/KvRecords.h"
@@ -227,7 +229,7 @@ class DataSourceFileDialog : public ui::DialogHandler {
   // The path the edit names: relative to the current directory, and with the default
   // extension when the text alone names no file.
   std::string SelectedPath(Dialog& d) const {
-    std::string text = d.Child(kFileNameEdit)->text().substr(0, 259);
+    std::string text = d.Child(kFileNameEdit)->text().substr(0, kSystemPathWidth);
     if (text.empty()) return {};
     std::string path = plat::PathIsAbsolute(text) ? text : plat::PathJoin(dir_, text);
     if (!IsFile(path) && !req_.defaultExtension.empty()) {
@@ -388,7 +390,7 @@ bool GetReportDataSource(CKvDoc* doc, const std::string& path, ReportSourceInfo&
         plat::EqualsNoCase(std::string_view(own, strnlen(own, CKvDoc::kWorkPathSize)), path)) {
       out.dataSource = active->name.substr(0, kReportSourceNameMax);
       out.driver = active->driverDescription.substr(0, kReportDriverMax);
-      char buf[256] = "";
+      char buf[BufferSize(kConnectStringWidth)] = "";
       if (ds->DBIconnectStringNoLogin(buf)) out.connectString = std::string(buf, strnlen(buf, sizeof buf));
     }
   }
@@ -410,7 +412,7 @@ OpenFileRequest PrepareOpenFileName(const std::string& fileName,
   const std::string ext = dot == std::string::npos ? defaultExtension : fileName.substr(dot + 1);
   r.filterIndex = dialogs::FilterIndexForExtension(ext, filterText);
   r.defaultExtension = defaultExtension;
-  r.fileName = fileName.substr(0, 259);
+  r.fileName = fileName.substr(0, kSystemPathWidth);
   r.title = title;
   return r;
 }
@@ -444,7 +446,10 @@ bool RuntimeReportDialogs::PickLibraryReport(CReportHandle& handle, PickedReport
 std::string RuntimeReportDialogs::TakeDataSourceOverride() { return std::exchange(override_, {}); }
 
 RuntimeReportDialogs& TheRuntimeReportDialogs() {
-  static RuntimeReportDialogs& dialogs = *new RuntimeReportDialogs;
+  // Never destroyed (handles may still use it while the library unloads), and kept in the
+  // library's own storage rather than on the heap, so unloading leaves nothing behind.
+  alignas(RuntimeReportDialogs) static unsigned char storage[sizeof(RuntimeReportDialogs)];
+  static RuntimeReportDialogs& dialogs = *new (storage) RuntimeReportDialogs;
   return dialogs;
 }
 

@@ -69,7 +69,7 @@ TEST_F(ReviewDsListTest, F1IsTakenAndIgnoredAndTheNestedListSharesOneHook) {
   t.host.ExpectDialog("CURCONNECT")
       .Key(VK_F1)
       .Check(stillOpen)
-      .Click(kCurAdd)
+      .Click(cur_connect::kAdd)
       .Check([](const Dialog&) {
         EXPECT_TRUE(HelpHookInstalled()) << "the nested list's end keeps the outer hook";
         EXPECT_EQ(HelpHookNesting(), 1);

@@ -60,13 +60,13 @@ TEST_F(DsListTest, ListsUnconnectedSourcesInLibraryOrderAndConnectsTheChosenOne)
   t_.host.ExpectDialog("DSLIST")
       .Check([&](const Dialog& d) {
         EXPECT_EQ(d.text(), "Data Source Connections");
-        std::vector<std::string> items = Items(d, kDsListBox);
+        std::vector<std::string> items = Items(d, ds_list::kList);
         EXPECT_EQ(items, expected);
         EXPECT_EQ(std::count(items.begin(), items.end(), "ChooseB"), 0) << "already connected";
-        EXPECT_EQ(d.Child(kDsListBox)->cursel(), 0);
-        EXPECT_FALSE(d.Child(kDsConfigure)->enabled()) << "no administrator here";
+        EXPECT_EQ(d.Child(ds_list::kList)->cursel(), 0);
+        EXPECT_FALSE(d.Child(ds_list::kConfigure)->enabled()) << "no administrator here";
       })
-      .SelectText(kDsListBox, "ChooseC")
+      .SelectText(ds_list::kList, "ChooseC")
       .Click(IDOK);
   DataSourceDialogs s(ds_, nullptr);
   int count = -1;
@@ -90,8 +90,8 @@ TEST_F(DsListTest, CancelAndFailedConnectionEmptyTheChosenName) {
   EXPECT_EQ(s.chosen, "");
 
   t_.host.ExpectDialog("DSLIST").Do([](Dialog& d) {
-    d.SelectText(kDsListBox, "ChooseBroken");
-    d.DoubleClick(kDsListBox, d.Child(kDsListBox)->cursel());
+    d.SelectText(ds_list::kList, "ChooseBroken");
+    d.DoubleClick(ds_list::kList, d.Child(ds_list::kList)->cursel());
   });
   EXPECT_EQ(s.RunDsList(nullptr, true), kDsListFailed);
   EXPECT_EQ(s.chosen, "");
@@ -117,7 +117,7 @@ TEST_F(DsListTest, PromptDataSourceResults) {
   EXPECT_EQ(recorded_.back(), "C User canceled");
 
   // Connected: the active connection's name, cut to the caller's buffer.
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "PromptB").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "PromptB").Click(IDOK);
   std::memset(buf, 'x', sizeof buf);
   EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, 5), 1);
   EXPECT_STREQ(buf, "Prom");
@@ -148,11 +148,11 @@ TEST_F(DsListTest, ConfigureSelectsTheSourceAddedInTheAdministrator) {
     return 1;
   });
   t_.host.ExpectDialog("DSLIST")
-      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(kDsConfigure)->enabled()); })
-      .SelectText(kDsListBox, "CfgB")
-      .Click(kDsConfigure)
+      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(ds_list::kConfigure)->enabled()); })
+      .SelectText(ds_list::kList, "CfgB")
+      .Click(ds_list::kConfigure)
       .Check([](const Dialog& d) {
-        const Window* list = d.Child(kDsListBox);
+        const Window* list = d.Child(ds_list::kList);
         EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "CfgNew");
         EXPECT_EQ(d.default_id(), IDOK);
       })
@@ -170,11 +170,11 @@ TEST_F(DsListTest, CompatibleOnlyListOffersConnectedSources) {
   t_.host.ExpectDialog("DSLIST")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.text(), "Available Data Source Connections");
-        std::vector<std::string> items = Items(d, kDsListBox);
+        std::vector<std::string> items = Items(d, ds_list::kList);
         EXPECT_NE(std::find(items.begin(), items.end(), "CompatA"), items.end());
         EXPECT_NE(std::find(items.begin(), items.end(), "CompatB"), items.end());
       })
-      .SelectText(kDsListBox, "CompatB")
+      .SelectText(ds_list::kList, "CompatB")
       .Click(IDOK);
   DataSourceDialogs s(ds_, nullptr);
   std::string name, database;
@@ -195,20 +195,20 @@ TEST_F(DsListTest, CurConnectSelectsAndDisconnects) {
   t_.host.ExpectDialog("CURCONNECT")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.Child(IDOK)->text(), "&Select");
-        EXPECT_EQ(Items(d, kDsListBox), (std::vector<std::string>{"CurA", "CurB"}));
-        EXPECT_EQ(d.Child(kDsListBox)->cursel(), 0);
-        EXPECT_FALSE(d.Child(kCurDisconnect)->enabled()) << "the active connection";
+        EXPECT_EQ(Items(d, cur_connect::kList), (std::vector<std::string>{"CurA", "CurB"}));
+        EXPECT_EQ(d.Child(cur_connect::kList)->cursel(), 0);
+        EXPECT_FALSE(d.Child(cur_connect::kDisconnect)->enabled()) << "the active connection";
       })
-      .Select(kDsListBox, 1)
-      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(kCurDisconnect)->enabled()); })
-      .Select(kDsListBox, 0)
-      .Check([](const Dialog& d) { EXPECT_FALSE(d.Child(kCurDisconnect)->enabled()); })
-      .Select(kDsListBox, 1)
-      .Click(kCurDisconnect)
+      .Select(cur_connect::kList, 1)
+      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(cur_connect::kDisconnect)->enabled()); })
+      .Select(cur_connect::kList, 0)
+      .Check([](const Dialog& d) { EXPECT_FALSE(d.Child(cur_connect::kDisconnect)->enabled()); })
+      .Select(cur_connect::kList, 1)
+      .Click(cur_connect::kDisconnect)
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kDsListBox), std::vector<std::string>{"CurA"});
-        EXPECT_TRUE(d.Child(kCurAdd)->enabled());
-        EXPECT_FALSE(d.Child(kCurDisconnect)->enabled());
+        EXPECT_EQ(Items(d, cur_connect::kList), std::vector<std::string>{"CurA"});
+        EXPECT_TRUE(d.Child(cur_connect::kAdd)->enabled());
+        EXPECT_FALSE(d.Child(cur_connect::kDisconnect)->enabled());
       })
       .Click(IDOK);
   DataSourceDialogs s(ds_, nullptr);
@@ -225,16 +225,16 @@ TEST_F(DsListTest, CurConnectAddRunsDsListAndSelectsTheNewConnection) {
   t_.host.ExpectDialog("CURCONNECT")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.Child(IDOK)->text(), "&Close");
-        EXPECT_EQ(d.default_id(), kCurAdd);
-        EXPECT_TRUE(d.Child(kCurDisconnect)->enabled()) << "nothing is active";
+        EXPECT_EQ(d.default_id(), cur_connect::kAdd);
+        EXPECT_TRUE(d.Child(cur_connect::kDisconnect)->enabled()) << "nothing is active";
       })
-      .Click(kCurAdd)
+      .Click(cur_connect::kAdd)
       .Check([](const Dialog& d) {
-        const Window* list = d.Child(kDsListBox);
+        const Window* list = d.Child(cur_connect::kList);
         EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "AddB");
       })
       .Click(IDOK);
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "AddB").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "AddB").Click(IDOK);
   DataSourceDialogs s(ds_, nullptr);
   EXPECT_EQ(s.RunCurConnect(nullptr, false), kCurConnectClosed);
   EXPECT_EQ(ds_.DBIisConnected("AddB"), 1);
@@ -247,7 +247,7 @@ TEST_F(DsListTest, PickDataSourceThroughTheInstalledDialogs) {
   Add("PickB");
   InstallDataSourceDialog(ds_, nullptr);
   // No connection yet: the configured data sources are offered and the chosen one connected.
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "PickB").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "PickB").Click(IDOK);
   EXPECT_EQ(ds_.PickDataSource(true), 0);
   ASSERT_NE(ds_.DBIactiveConnection(), nullptr);
   EXPECT_EQ(ds_.DBIactiveConnection()->name, "PickB");

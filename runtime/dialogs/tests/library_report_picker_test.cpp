@@ -9,6 +9,7 @@
 #include "doclib/KvDoc.h"
 #include "runtime/api/testing/open_fixture.h"
 #include "runtime/dialogs/library_report_picker.h"
+#include "runtime/dialogs/message.h"
 #include "ui/scripted_gtest.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ReportPickerTest, ReportWithoutHeaderShowsTheLibraryErrorAndFails) {
   const std::string lib = WriteLibrary("B.RP6", {{"GOOD", Named("A")}, {"BAD", broken}});
   // The picker ends during its set-up, so only the stop message is shown.
   t_.host.ExpectDialog("DEx_Mess")
-      .Check([](const Dialog& d) { EXPECT_EQ(d.Child(200)->text().rfind("Library error", 0), 0u); })
+      .Check([](const Dialog& d) { EXPECT_EQ(d.Child(ktw::dialogs::kMessageText)->text().rfind("Library error", 0), 0u); })
       .Click(IDOK);
   EXPECT_EQ(Choose(lib, ""), 0);
   EXPECT_EQ(LastError(0).letter, 'C');

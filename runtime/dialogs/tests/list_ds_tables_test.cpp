@@ -12,7 +12,8 @@
 #include "runtime/dialogs/message.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/datasource/testing/fake_odbc.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/no_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -54,7 +55,7 @@ class DsTablesConfigureTest : public DataSourceTest {
     TableChooser s(ds_, nullptr);
     s.dsName = dsName;
     s.requested = table;
-    int rc = s.RunTableDialog(nullptr, 1, cacheIndex);
+    int rc = s.RunTableDialog(nullptr, TablePurpose::kMaster, cacheIndex);
     if (rc == 1) table = s.requested;
     failed_ = s.failed;
     return rc;
@@ -67,9 +68,9 @@ class DsTablesConfigureTest : public DataSourceTest {
   }
   void ExpectNoDsTables(const std::string& dsn, int button, bool setupLoads) {
     t_.host.ExpectDialog("NODSTABLES")
-        .Check([dsn](const Dialog& d) { EXPECT_EQ(d.Child(202)->text(), dsn); })
+        .Check([dsn](const Dialog& d) { EXPECT_EQ(d.Child(no_tables::kDataSourceText)->text(), dsn); })
         .Click(button);
-    if (button == kNoTablesConfigure && !setupLoads)
+    if (button == no_tables::kConfigure && !setupLoads)
       t_.host.ExpectDialog("DEx_Mess")
           .Check([dsn](const Dialog& d) {
             EXPECT_EQ(d.Child(dialogs::kMessageText)->text(),
@@ -96,12 +97,12 @@ TEST_F(DsTablesConfigureTest, ConfiguredDataSourceIsConnectedAgainAndListed) {
       after = empty_.back().c_str();
     }
     SetupCreates(true);
-    ExpectNoDsTables(dsn, kNoTablesConfigure, true);
+    ExpectNoDsTables(dsn, no_tables::kConfigure, true);
     t_.host.ExpectDialog("LISTDSTABLES")
         .Check([&](const Dialog& d) {
-          EXPECT_EQ(Items(d, kTableList), Strings{"added"});
-          EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
-          EXPECT_EQ(d.Child(kSourceText)->text(), dsn);
+          EXPECT_EQ(Items(d, list_ds_tables::kTableList), Strings{"added"});
+          EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
+          EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), dsn);
           EXPECT_TRUE(d.Child(IDOK)->enabled());
         })
         .Click(IDOK);
@@ -126,9 +127,9 @@ TEST_F(DsTablesConfigureTest, GivingUpEndsWithZeroAndRestoresTheActiveConnection
     bool setupLoads;
   };
   const Case cases[] = {{true, IDCANCEL, true},
-                        {true, kNoTablesConfigure, false},
+                        {true, no_tables::kConfigure, false},
                         {false, IDCANCEL, true},
-                        {false, kNoTablesConfigure, false}};
+                        {false, no_tables::kConfigure, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.active ? "active " : "not active ") +
                  (c.button == IDCANCEL ? "cancel" : "setup missing"));
@@ -160,9 +161,9 @@ TEST_F(DsTablesConfigureTest, DataSourceButtonConfiguresTheEmptySourceOrGoesBack
     bool setupLoads;
     bool listed;  // the picked source's tables (else the main source's again)
   };
-  const Case cases[] = {{kNoTablesConfigure, true, true},
+  const Case cases[] = {{no_tables::kConfigure, true, true},
                         {IDCANCEL, true, false},
-                        {kNoTablesConfigure, false, false}};
+                        {no_tables::kConfigure, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button == IDCANCEL ? "cancel" : "configure") +
                  (c.setupLoads ? "" : ", setup missing"));
@@ -170,15 +171,15 @@ TEST_F(DsTablesConfigureTest, DataSourceButtonConfiguresTheEmptySourceOrGoesBack
     std::string db = AddEmpty(dsn);
     SetupCreates(c.setupLoads);
     t_.host.ExpectDialog("LISTDSTABLES")
-        .Click(kDsButton)
+        .Click(list_ds_tables::kDataSourceButton)
         .Check([&](const Dialog& d) {
-          EXPECT_EQ(Items(d, kTableList), c.listed ? Strings{"added"} : Strings{"orders"});
-          EXPECT_EQ(d.Child(kSourceText)->text(), c.listed ? dsn : "PdsMain");
+          EXPECT_EQ(Items(d, list_ds_tables::kTableList), c.listed ? Strings{"added"} : Strings{"orders"});
+          EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), c.listed ? dsn : "PdsMain");
           EXPECT_TRUE(d.Child(IDOK)->enabled());
           EXPECT_EQ(ds_.DBIfindConnection(kSetJoin), nullptr);
         })
         .Click(IDOK);
-    t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, dsn).Click(IDOK);
+    t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, dsn).Click(IDOK);
     ExpectNoDsTables(dsn, c.button, c.setupLoads);
     std::string table;
     int cacheIndex = -1;

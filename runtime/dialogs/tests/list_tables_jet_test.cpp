@@ -10,7 +10,7 @@
 
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/testing/fake_odbc.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -53,7 +53,7 @@ TEST_F(JetFilterTest, RowsOfOtherDatabasesAreNotListed) {
     ktw::qe::SetOdbcApi(&api);
     TestHost t;
     t.host.ExpectDialog("LISTTABLES")
-        .Check([&](const Dialog& d) { EXPECT_EQ(Items(d, kTableList), c.listed); })
+        .Check([&](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), c.listed); })
         .Click(IDOK);
     char table[64] = "";
     auto record = [](char, const std::string&) {};

@@ -11,7 +11,7 @@
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/fake_odbc.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -88,12 +88,12 @@ TEST_F(SqlServerTablesTest, ComboIsFilledAndTheRequestedDatabaseSelected) {
     api_.switches.clear();
     t_.host.ExpectDialog("LISTTABLES")
         .Check([&](const Dialog& d) {
-          EXPECT_TRUE(d.Child(kDatabaseCombo)->visible());
-          EXPECT_TRUE(d.Child(206)->visible());
-          EXPECT_EQ(Items(d, kDatabaseCombo), api_.databases);
-          EXPECT_EQ(Selected(d, kDatabaseCombo), c.database);
-          EXPECT_EQ(Items(d, kTableList), c.tables);
-          EXPECT_EQ(Selected(d, kTableList), c.preselected);
+          EXPECT_TRUE(d.Child(list_tables::kDatabaseCombo)->visible());
+          EXPECT_TRUE(d.Child(list_tables::kDatabaseLabel)->visible());
+          EXPECT_EQ(Items(d, list_tables::kDatabaseCombo), api_.databases);
+          EXPECT_EQ(Selected(d, list_tables::kDatabaseCombo), c.database);
+          EXPECT_EQ(Items(d, list_tables::kTableList), c.tables);
+          EXPECT_EQ(Selected(d, list_tables::kTableList), c.preselected);
           EXPECT_TRUE(d.Child(IDOK)->enabled());
         })
         .Click(IDOK);
@@ -125,17 +125,17 @@ TEST_F(SqlServerTablesTest, AnotherDatabasesTablesAndTheResultNamesDatabaseOwner
     SCOPED_TRACE(std::string(c.database) + " " + c.entry);
     api_.current = "master";
     auto& e = t_.host.ExpectDialog("LISTTABLES")
-                  .SelectText(kDatabaseCombo, c.database)
+                  .SelectText(list_tables::kDatabaseCombo, c.database)
                   .Check([&](const Dialog& d) {
-                    EXPECT_EQ(Items(d, kTableList), c.tables);
-                    EXPECT_EQ(d.Child(kOwnerCombo)->enabled(), c.ownersEnabled);
+                    EXPECT_EQ(Items(d, list_tables::kTableList), c.tables);
+                    EXPECT_EQ(d.Child(list_tables::kOwnerCombo)->enabled(), c.ownersEnabled);
                     if (c.ownersEnabled) {
-                      EXPECT_EQ(Items(d, kOwnerCombo), (Strings{kAllOwnersEntry, "acct", "dbo"}));
-                      EXPECT_EQ(Selected(d, kOwnerCombo), kAllOwnersEntry);
+                      EXPECT_EQ(Items(d, list_tables::kOwnerCombo), (Strings{kAllOwnersEntry, "acct", "dbo"}));
+                      EXPECT_EQ(Selected(d, list_tables::kOwnerCombo), kAllOwnersEntry);
                     }
                   });
-    if (*c.owner) e.SelectText(kOwnerCombo, c.owner);
-    e.SelectText(kTableList, c.entry).Click(IDOK);
+    if (*c.owner) e.SelectText(list_tables::kOwnerCombo, c.owner);
+    e.SelectText(list_tables::kTableList, c.entry).Click(IDOK);
     std::string table;
     EXPECT_EQ(Choose(table), 1);
     EXPECT_EQ(table, c.result);
@@ -146,17 +146,17 @@ TEST_F(SqlServerTablesTest, AnotherDatabasesTablesAndTheResultNamesDatabaseOwner
 
 TEST_F(SqlServerTablesTest, FailedSwitchOrTableListPutsThePreviousDatabaseBack) {
   auto unchanged = [this](const Dialog& d) {
-    EXPECT_EQ(Selected(d, kDatabaseCombo), "master");
-    EXPECT_EQ(Items(d, kTableList), Strings{"config"});
+    EXPECT_EQ(Selected(d, list_tables::kDatabaseCombo), "master");
+    EXPECT_EQ(Items(d, list_tables::kTableList), Strings{"config"});
     EXPECT_TRUE(d.Child(IDOK)->enabled());
     EXPECT_EQ(api_.current, "master");
   };
   t_.host.ExpectDialog("LISTTABLES")
-      .SelectText(kDatabaseCombo, "locked")  // the switch is refused
+      .SelectText(list_tables::kDatabaseCombo, "locked")  // the switch is refused
       .Check(unchanged)
-      .SelectText(kDatabaseCombo, "broken")  // switched, but its tables cannot be listed
+      .SelectText(list_tables::kDatabaseCombo, "broken")  // switched, but its tables cannot be listed
       .Check(unchanged)
-      .SelectText(kDatabaseCombo, "flaky")   // switched, its rows fail half way (shown)
+      .SelectText(list_tables::kDatabaseCombo, "flaky")   // switched, its rows fail half way (shown)
       .Check(unchanged)
       .Click(IDCANCEL);
   t_.host.ExpectDialog("DEx_Mess")
@@ -187,7 +187,7 @@ TEST_F(SqlServerTablesTest, CancelSwitchesBackToTheOpeningDatabase) {
     api_.switches.clear();
     recorded_.clear();
     auto& e = t_.host.ExpectDialog("LISTTABLES");
-    if (*c.chosen) e.SelectText(kDatabaseCombo, c.chosen);
+    if (*c.chosen) e.SelectText(list_tables::kDatabaseCombo, c.chosen);
     e.Click(IDCANCEL);
     std::string table = c.requested;
     EXPECT_EQ(Choose(table), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,20 @@ TEST(PlainMessage, VeluminaCaptionTaskModalOkOnly) {
   EXPECT_EQ(GetDialogFont(), 12);
   EXPECT_EQ(WaitCursor(true), 1);
   EXPECT_EQ(t.host.cursor(), Cursor::Wait);
+}
+
+TEST(WaitCursorScope, TheArrowComesBackHoweverTheScopeEnds) {
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "left by an exception" : "scope ends");
+    TestHost t;
+    try {
+      ScopedWaitCursor wait;
+      EXPECT_EQ(t.host.cursor(), Cursor::Wait);
+      if (throws) throw std::runtime_error("left");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(t.host.cursor(), Cursor::Arrow);
+  }
 }
 
 }  // namespace

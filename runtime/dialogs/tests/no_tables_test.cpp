@@ -11,7 +11,8 @@
 #include "runtime/dialogs/message.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/datasource/testing/fake_odbc.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
+#include "runtime/dialogs/no_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -49,9 +50,9 @@ TEST_F(NoTablesPathsTest, ConfiguredSourceIsConnectedAgainAndListed) {
   api_.configure = [](const std::string&, const std::string&) {
     return ExecOnDataSource("PathsBare", "create table added (id integer)");
   };
-  t_.host.ExpectDialog("NOTABLES").Click(kNoTablesConfigure);
+  t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConfigure);
   t_.host.ExpectDialog("LISTTABLES")
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, kTableList), Strings{"added"}); })
+      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), Strings{"added"}); })
       .Click(IDOK);
   char table[32] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);
@@ -87,7 +88,7 @@ TEST_F(NoTablesPathsTest, ConfigureThatFailsOrLosesTheSourceEndsTheDialog) {
       }
       return c.setupLoads;
     };
-    t_.host.ExpectDialog("NOTABLES").Click(kNoTablesConfigure);
+    t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConfigure);
     if (*c.shown)
       t_.host.ExpectDialog("DEx_Mess")
           .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), c.shown); })
@@ -104,7 +105,7 @@ TEST_F(NoTablesPathsTest, ConfigureThatFailsOrLosesTheSourceEndsTheDialog) {
 
 TEST_F(NoTablesPathsTest, ConnectCancelledEndsAsCancelWithNothingActive) {
   InstallDataSourceDialog(ds_, nullptr);
-  t_.host.ExpectDialog("NOTABLES").Click(kNoTablesConnect);
+  t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConnect);
   t_.host.ExpectDialog("CURCONNECT").Click(IDCANCEL);
   char table[32] = "";
   EXPECT_EQ(Choose(table, sizeof table), 0);

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "runtime/datasource/testing/pg_fixture.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -87,14 +88,14 @@ TEST_F(PgSystemTablesTest, EntryIsShownFirstOnlyWhenSystemTablesAreListed) {
     Connect(c.show, c.list);
     t_.host.ExpectDialog("LISTTABLES")
         .Check([&](const Dialog& d) {
-          Strings tables = Items(d, kTableList);
+          Strings tables = Items(d, list_tables::kTableList);
           ASSERT_FALSE(tables.empty());
           EXPECT_EQ(tables[0] == kSystemTablesEntry, c.entry);
           EXPECT_TRUE(Has(tables, "public.cust") || Has(tables, "cust"));
           EXPECT_EQ(Has(tables, "pg_catalog.pg_class"), c.pgClass);
-          const Window* list = d.Child(kTableList);
+          const Window* list = d.Child(list_tables::kTableList);
           EXPECT_NE(list->ItemText(list->cursel()).value_or(""), kSystemTablesEntry);
-          EXPECT_EQ(Has(Items(d, kOwnerCombo), "pg_catalog"), c.pgClass);
+          EXPECT_EQ(Has(Items(d, list_tables::kOwnerCombo), "pg_catalog"), c.pgClass);
         })
         .Click(IDCANCEL);
     std::string table;
@@ -105,13 +106,13 @@ TEST_F(PgSystemTablesTest, EntryIsShownFirstOnlyWhenSystemTablesAreListed) {
 TEST_F(PgSystemTablesTest, ChoosingTheEntrySwitchesToSystemTablesOnlyAndOneIsReturned) {
   Connect(false, true);
   t_.host.ExpectDialog("LISTTABLES")
-      .Select(kTableList, 0)
+      .Select(list_tables::kTableList, 0)
       .Click(IDOK)
       .Check([](const Dialog& d) {
-        Strings tables = Items(d, kTableList);
+        Strings tables = Items(d, list_tables::kTableList);
         EXPECT_FALSE(Has(tables, kSystemTablesEntry));
         EXPECT_FALSE(Has(tables, "public.cust") || Has(tables, "cust"));
-        Strings owners = Items(d, kOwnerCombo);
+        Strings owners = Items(d, list_tables::kOwnerCombo);
         EXPECT_FALSE(Has(owners, "public")) << "owners refilled from the system tables";
         EXPECT_TRUE(Has(owners, "pg_catalog"));
         EXPECT_TRUE(Has(tables, "pg_catalog.pg_class"));
@@ -119,10 +120,10 @@ TEST_F(PgSystemTablesTest, ChoosingTheEntrySwitchesToSystemTablesOnlyAndOneIsRet
       })
       .Do([](Dialog& d) {
         // One owner's view, whichever the driver's system tables give.
-        if (d.Child(kOwnerCombo)->enabled()) d.SelectText(kOwnerCombo, "pg_catalog");
-        EXPECT_TRUE(AllStartWith(Items(d, kTableList), "pg_"));
+        if (d.Child(list_tables::kOwnerCombo)->enabled()) d.SelectText(list_tables::kOwnerCombo, "pg_catalog");
+        EXPECT_TRUE(AllStartWith(Items(d, list_tables::kTableList), "pg_"));
       })
-      .SelectText(kTableList, "pg_class")
+      .SelectText(list_tables::kTableList, "pg_class")
       .Click(IDOK);
   std::string table;
   EXPECT_EQ(Choose(table), 1);
@@ -133,16 +134,16 @@ TEST_F(PgSystemTablesTest, ChoosingTheEntrySwitchesToSystemTablesOnlyAndOneIsRet
 TEST_F(PgSystemTablesTest, DataSourceTablesDialogSwitchesToSystemTablesToo) {
   Connect(false, true, true);
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, kTableList).at(0), kSystemTablesEntry); })
-      .Select(kTableList, 0)
+      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_ds_tables::kTableList).at(0), kSystemTablesEntry); })
+      .Select(list_ds_tables::kTableList, 0)
       .Click(IDOK)
       .Check([](const Dialog& d) {
-        Strings tables = Items(d, kTableList);
+        Strings tables = Items(d, list_ds_tables::kTableList);
         EXPECT_FALSE(Has(tables, kSystemTablesEntry));
         EXPECT_FALSE(Has(tables, "public.cust"));
         EXPECT_TRUE(Has(tables, "pg_catalog.pg_class"));
       })
-      .SelectText(kTableList, "pg_catalog.pg_class")
+      .SelectText(list_ds_tables::kTableList, "pg_catalog.pg_class")
       .Click(IDOK);
   std::string table;
   EXPECT_EQ(Choose(table), 1);

@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/ipc.h"
@@ -29,11 +34,11 @@ std::function<void()>& WaitPump() {
   return pump;
 }
 
-// Programs left running by a run that did not wait (or that ended its conversation before
-// its process ended); reaped by later runs so that no child stays a zombie.
-std::vector<platform::Process>& RunningPrograms() {
-  static std::vector<platform::Process> running;
-  return running;
+// Programs that were still running when their run returned, by process id only: they are not
+// our children (init reaps them), and no descriptor is kept for them.
+std::vector<pid_t>& StartedPrograms() {
+  static std::vector<pid_t> started;
+  return started;
 }
 
 std::string Hex(uint32_t v, int width) {
@@ -55,34 +60,50 @@ std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
   return std::string(begin, std::find(begin, b.end(), std::uint8_t{0}));
 }
 
-// Writes text and its NUL at offset 0, cut to the view.
-void PutText(std::span<std::uint8_t> b, std::string_view text) {
-  std::size_t n = std::min(text.size(), b.size() - 1);
-  if (n) std::memcpy(b.data(), text.data(), n);
-  b[n] = 0;
+// Writes text and its NUL at offset 0 of the view, cut to the view. False when the view is
+// no longer what it was made (a program changed its size).
+bool PutText(platform::SharedMemory& view, std::string_view text, std::error_code& ec) {
+  std::size_t n = std::min(text.size(), view.size() - 1);
+  std::vector<std::uint8_t> bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+  bytes.push_back(0);
+  return view.WriteAt(0, bytes, ec);
 }
 
-// One optional switch of the command line, with the name used when its value is refused.
-struct OptionalSwitch {
+// One switch of the command line: its letters, the name used when it is refused, and its value.
+struct Switch {
   const char* sw;
   const char* what;
   std::string value;
-  bool present;
 };
 
-std::vector<OptionalSwitch> OptionalSwitches(const LaunchSettings& s) {
+// One pair of enclosing quotes, as the directory setters wrap a value with a blank.
+std::string Unwrapped(const std::string& v) {
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::vector<Switch> Switches(const LaunchSettings& s, uint32_t processId) {
   auto has = [](const std::optional<std::string>& v) { return v && !v->empty(); };
-  return {
-      {"/HO", "", "", !s.wait},
-      {"/U", "the user name", s.userName.value_or(""), has(s.userName)},
-      {"/P", "the password", s.password.value_or(""), has(s.password)},
-      {"/H", "", "", s.suppressTitle},
-      {"/O", "DUMMY_STATUS_FILE", s.statusFile, !s.statusFile.empty()},
-      {"/D", "DUMMY_DATADIR", s.dataDir, !s.dataDir.empty()},
-      {"/I", "DUMMY_IMAGEDIR", s.imageDir, !s.imageDir.empty()},
-      {"/R", "DUMMY_LIBDIR", s.libDir, !s.libDir.empty()},
-      {"/HL", "the language id", s.languageId, s.liveMode},
-  };
+  std::vector<Switch> out = {{"/HI", "the handle number", Hex(s.handleNumber, 2)},
+                             {"/HS", "the process id", Hex(processId, 8)}};
+  if (!s.wait) out.push_back({"/HO", "the no-wait switch", ""});
+  if (has(s.userName)) out.push_back({"/U", "the user name", *s.userName});
+  if (has(s.password)) out.push_back({"/P", "the password", *s.password});
+  if (s.suppressTitle) out.push_back({"/H", "the title switch", ""});
+  if (!s.statusFile.empty()) out.push_back({"/O", "DUMMY_STATUS_FILE", Unwrapped(s.statusFile)});
+  if (!s.dataDir.empty()) out.push_back({"/D", "DUMMY_DATADIR", Unwrapped(s.dataDir)});
+  if (!s.imageDir.empty()) out.push_back({"/I", "DUMMY_IMAGEDIR", Unwrapped(s.imageDir)});
+  if (!s.libDir.empty()) out.push_back({"/R", "DUMMY_LIBDIR", Unwrapped(s.libDir)});
+  if (s.liveMode) out.push_back({"/HL", "the language id", s.languageId});
+  out.push_back({"/B", "the end switch", ""});
+  return out;
+}
+
+// The program as the command line names it: the directory, with its backslash, and KTWRUN.
+std::string ProgramText(std::string_view programDir) {
+  std::string dir(programDir);
+  if (!dir.empty() && !platform::IsPathSeparator(dir.back())) dir += '\\';
+  return dir + "KTWRUN";
 }
 
 std::string CannotExecute(const std::string& why) { return "Cannot execute Viewer EXE: " + why; }
@@ -102,38 +123,45 @@ bool IsErrorLetter(char c) { return c != 0 && c != 'N'; }
 
 }  // namespace
 
+std::vector<std::string> IntendedArguments(const LaunchSettings& settings, uint32_t processId) {
+  std::vector<std::string> args;
+  for (const Switch& sw : Switches(settings, processId)) args.push_back(sw.sw + sw.value);
+  return args;
+}
+
 std::string FormatSwitches(const LaunchSettings& settings, uint32_t processId) {
-  std::string s = "/HI" + Hex(settings.handleNumber, 2) + " /HS" + Hex(processId, 8);
-  for (const OptionalSwitch& o : OptionalSwitches(settings)) {
-    if (!o.present) continue;
-    s += ' ';
-    s += o.sw;
-    s += o.value;
+  std::string s;
+  for (const Switch& sw : Switches(settings, processId)) {
+    if (!s.empty()) s += ' ';
+    s += platform::QuoteSwitch(sw.sw, sw.value);
   }
-  s += " /B";
   return s;
 }
 
 std::string FormatCommandLine(std::string_view programDir, std::string_view switches) {
-  std::string dir(programDir);
-  if (!dir.empty() && !platform::IsPathSeparator(dir.back())) dir += '\\';
-  return dir + "KTWRUN " + std::string(switches);
+  std::string program = ProgramText(programDir);
+  // Quoted, a program text with a blank stays one argument (a quote in it cannot be quoted,
+  // and the check below refuses it).
+  if (program.find_first_of(" \t") != std::string::npos) program = '"' + program + '"';
+  return program + " " + std::string(switches);
 }
 
 std::string CheckCommandLine(const LaunchSettings& settings, uint32_t processId) {
-  for (const OptionalSwitch& o : OptionalSwitches(settings)) {
-    if (!o.present || !*o.what) continue;
-    // Split after a program name, as the runtime program will: the switch must come back as
-    // one argument. A blank outside quotes, or a quote that closes early, would hand the
-    // program extra arguments, and with them switches nobody asked for.
-    std::vector<std::string> args = platform::SplitCommandLine("KTWRUN " + std::string(o.sw) + o.value);
-    if (args.size() != 2)
-      return CannotExecute(std::string("the value of ") + o.what +
-                           " would add arguments to the command line");
+  const std::vector<Switch> switches = Switches(settings, processId);
+  const std::string text = FormatSwitches(settings, processId);
+  const std::string line = FormatCommandLine(settings.programDir, text);
+  std::vector<std::string> want = {ProgramText(settings.programDir)};
+  for (const Switch& sw : switches) want.push_back(sw.sw + sw.value);
+  // The whole line, split as the program will split it, must give back every argument as it
+  // was meant: a value that adds, drops, merges or changes an argument could hand the program
+  // switches nobody set.
+  if (std::optional<std::size_t> at = platform::FirstDifferentArgument(line, want)) {
+    if (*at == 0) return CannotExecute("the program directory would not reach the system intact");
+    const Switch& culprit = switches[std::min(*at, switches.size()) - 1];
+    return CannotExecute(std::string("the ") + culprit.sw + " switch (" + culprit.what +
+                         ") would not reach the program as it was set");
   }
-  std::string switches = FormatSwitches(settings, processId);
-  if (switches.size() > kMaxCommandLine ||
-      FormatCommandLine(settings.programDir, switches).size() > kMaxCommandLine)
+  if (text.size() > kMaxCommandLine || line.size() > kMaxCommandLine)
     return CannotExecute("the command line is longer than " + std::to_string(kMaxCommandLine) +
                          " characters");
   return {};
@@ -174,15 +202,26 @@ std::optional<fs::path> FindRuntimeProgram(std::string_view programDir, std::err
 
 void SetRuntimeWaitPump(std::function<void()> pump) { WaitPump() = std::move(pump); }
 
-int ReapFinishedRuntimePrograms() {
-  auto& running = RunningPrograms();
-  std::erase_if(running, [](platform::Process& p) { return p.Wait(0, nullptr); });
-  return static_cast<int>(running.size());
+// An ended program may stay a zombie for a while under whichever process adopted it, so its
+// pid alone does not say that it ended; its state does.
+bool ProgramEnded(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return !stat.is_open();
+  char state = text[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
+int RuntimeProgramsStillRunning() {
+  std::erase_if(StartedPrograms(), ProgramEnded);
+  return static_cast<int>(StartedPrograms().size());
 }
 
 int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
                            ConversationHost& host, const RunOutputs& outputs) {
-  ReapFinishedRuntimePrograms();
+  RuntimeProgramsStillRunning();
   // A fresh run: nothing of the previous one may come back as this run's result.
   results = ConversationResults{};
 
@@ -207,30 +246,32 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
 
   host.DropConnection();
 
-  // Objects a crashed process of ours left behind; names carry the process id, so a leftover
-  // under our own id can only come from a dead process that had it before us.
-  const std::string_view prefixes[] = {kMapPrefix, kStartPrefix, kEventPrefix};
-  platform::RemoveStaleObjects(prefixes);
+  // Objects that runs of this user left when their owner died. Only runs whose owner provably
+  // ended go (see RemoveStaleObjects); a name still held is never taken over below.
+  const std::string_view events[] = {kStartPrefix, kEventPrefix};
+  platform::RemoveStaleObjects(kMapPrefix, events);
   const std::string suffix = Hex(pid, 8) + Hex(settings.handleNumber, 2);
 
-  // All three objects exist and are checked before anything is started.
-  auto view = platform::SharedMemory::Create(kMapPrefix + suffix, kConversationViewSize, ec, true);
+  // All three objects exist and are checked before anything is started; the view first, so
+  // that it is the last to go.
+  auto view = platform::SharedMemory::Create(kMapPrefix + suffix, kConversationViewSize, ec);
   if (!view) return startFailure(errorCode(ec));
   {
     char greeting[64];
     std::snprintf(greeting, sizeof greeting, "Conversation Version = %u", kConversationVersion);
-    PutText(view->bytes(), greeting);
+    if (!PutText(*view, greeting, ec)) return startFailure(errorCode(ec));
   }
-  auto start = platform::NamedEvent::Create(kStartPrefix + suffix, ec, true);
+  auto start = platform::NamedEvent::Create(kStartPrefix + suffix, ec);
   if (!start) return startFailure(errorCode(ec));
-  auto event = platform::NamedEvent::Create(kEventPrefix + suffix, ec, true);
+  auto event = platform::NamedEvent::Create(kEventPrefix + suffix, ec);
   if (!event) return startFailure(errorCode(ec));
 
-  // argv as the program would split its command line; the program itself is named by its
-  // host path, which may hold blanks the command line text leaves unquoted.
-  std::vector<std::string> argv = platform::SplitCommandLine("KTWRUN " + switches);
-  argv[0] = program->string();
-  auto process = platform::Process::Spawn(argv, platform::SpawnOptions{}, ec);
+  // The argv the check above proved the command line gives; the program itself is named by
+  // its host path. It is started outside our children, so that however long it runs and
+  // whatever the caller does with SIGCHLD, no zombie is left.
+  std::vector<std::string> argv = IntendedArguments(settings, pid);
+  argv.insert(argv.begin(), program->string());
+  auto process = platform::SpawnWatched(argv, platform::SpawnOptions{}, ec);
   if (!process) return startFailure(errorCode(ec));
 
   start->Set();
@@ -256,7 +297,14 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
       if (!results.finished) abnormal = true;
       break;
     }
-    auto b = view->bytes();
+    // A copy, read through the descriptor: the program can change the view's size at any
+    // moment, and the caller must never fault on it.
+    std::array<std::uint8_t, kConversationViewSize> copy;
+    if (!view->ReadAt(0, copy, ec)) {
+      abnormal = true;
+      break;
+    }
+    std::span<const std::uint8_t> b = copy;
     bool answer = true;
     switch (GetU32(b, 0)) {
       case CONV_STATUS:
@@ -283,25 +331,26 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
         break;
       case CONV_NEXT_VARIABLE: {
         std::string name, value;
-        if (host.NextVariable(firstVariable, name, value)) {
-          PutText(b, name + "=" + value);
-        } else {
-          PutText(b, "");
-          noteRelease();
+        bool more = host.NextVariable(firstVariable, name, value);
+        if (!PutText(*view, more ? name + "=" + value : std::string(), ec)) {
+          abnormal = true;
+          answer = false;
         }
+        if (!more) noteRelease();
         firstVariable = false;
         break;
       }
       default:
         break;
     }
+    if (abnormal) break;
     if (answer) start->Set();
     if (results.finished || (results.released && !settings.wait)) break;
   }
 
-  // Whatever still runs (a caller that did not wait, or a program between its last message
-  // and its end) is reaped by a later run.
-  if (!process->Wait(0, nullptr)) RunningPrograms().push_back(std::move(*process));
+  // A program that runs on (a caller that did not wait, or one between its last message and
+  // its end) is only counted; its pidfd goes with this call.
+  if (!process->Ended()) StartedPrograms().push_back(process->pid());
 
   if (abnormal) {
     host.RecordError('D', kAbnormalEnd);

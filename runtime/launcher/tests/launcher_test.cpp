@@ -1,4 +1,6 @@
 // The launcher against the stand-in runtime program, driven through its scripted mode.
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/launcher/launcher.h"
+#include "platform/ipc.h"
 #include "platform/roots.h"
 
 #ifndef KTWRUN_PATH
@@ -101,7 +104,7 @@ class Launcher : public ::testing::Test {
     ::unsetenv("KTWRUN_SCRIPT");
     SetRuntimeWaitPump(nullptr);
     // Let programs a test left running end, so none outlives the test.
-    for (int i = 0; i < 500 && ReapFinishedRuntimePrograms() > 0; ++i)
+    for (int i = 0; i < 500 && RuntimeProgramsStillRunning() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     fs::remove_all(dir);
   }
@@ -113,9 +116,9 @@ class Launcher : public ::testing::Test {
   int Run() { return RunRuntimeConversation(settings, results, host, outputs.out()); }
   // Waits (bounded) until every program this process left running has ended.
   void AwaitPrograms() {
-    for (int i = 0; i < 1000 && ReapFinishedRuntimePrograms() > 0; ++i)
+    for (int i = 0; i < 1000 && RuntimeProgramsStillRunning() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(ReapFinishedRuntimePrograms(), 0);
+    ASSERT_EQ(RuntimeProgramsStillRunning(), 0);
   }
 
   fs::path dir;
@@ -144,6 +147,16 @@ TEST(LauncherCommandLine, SwitchesInTheirFixedOrder) {
        "/HI01 /HS1234abcd /B"},
       {"quoted data directory", [](LaunchSettings& s) { s.dataDir = "\"C:\\My Data\""; },
        "/HI01 /HS1234abcd /D\"C:\\My Data\" /B"},
+      // The backslash before the closing quote is doubled, so the quote still closes.
+      {"quoted directory ending in a backslash",
+       [](LaunchSettings& s) { s.dataDir = "\"C:\\My Data\\\""; },
+       "/HI01 /HS1234abcd /D\"C:\\My Data\\\\\" /B"},
+      {"quote in the user name",
+       [](LaunchSettings& s) {
+         s.userName = "O\"Brien";
+         s.password = "sekrit";
+       },
+       "/HI01 /HS1234abcd /U\"O\\\"Brien\" /Psekrit /B"},
       {"empty user and password are left out",
        [](LaunchSettings& s) {
          s.userName = "";
@@ -184,22 +197,18 @@ TEST(LauncherCommandLine, ProgramDirectoryGetsItsBackslash) {
   EXPECT_EQ(FormatCommandLine("/opt/ktw/", "/B"), "/opt/ktw/KTWRUN /B");
 }
 
-TEST(LauncherCommandLine, RefusesValuesThatWouldAddArgumentsOrOverflow) {
+TEST(LauncherCommandLine, RefusesWhatCannotTravelOrDoesNotFit) {
   struct Case {
     const char* what;
     std::function<void(LaunchSettings&)> set;
     const char* naming;
   } cases[] = {
-      {"unquoted blank in a directory", [](LaunchSettings& s) { s.dataDir = "C:\\My Data"; },
-       "DUMMY_DATADIR"},
-      {"a switch smuggled into the status file",
-       [](LaunchSettings& s) { s.statusFile = "x.txt /Pother"; }, "DUMMY_STATUS_FILE"},
-      {"a quote that closes early", [](LaunchSettings& s) { s.libDir = "\"C:\\a\" /B"; },
-       "DUMMY_LIBDIR"},
-      {"image directory", [](LaunchSettings& s) { s.imageDir = "a\tb"; }, "DUMMY_IMAGEDIR"},
-      {"user name", [](LaunchSettings& s) { s.userName = "joe /Hx"; }, "the user name"},
-      {"password", [](LaunchSettings& s) { s.password = "top secret"; }, "the password"},
+      {"a quote in the program directory",
+       [](LaunchSettings& s) { s.programDir = "C:\\a \"secret"; }, "program directory"},
       {"overlong line", [](LaunchSettings& s) { s.libDir = std::string(280, 'L'); },
+       "longer than 299"},
+      {"overlong once quoted",
+       [](LaunchSettings& s) { s.password = "secret" + std::string(140, '"'); },
        "longer than 299"},
       {"overlong through the directory",
        [](LaunchSettings& s) { s.programDir = std::string(280, 'p'); }, "longer than 299"},
@@ -213,6 +222,78 @@ TEST(LauncherCommandLine, RefusesValuesThatWouldAddArgumentsOrOverflow) {
     EXPECT_EQ(why.rfind("Cannot execute Viewer EXE: ", 0), 0u) << why;
     EXPECT_EQ(why.find("secret"), std::string::npos) << "the value is never shown";
   }
+}
+
+// Values that once changed the command line: each must reach the program as exactly the
+// argument it was meant to be, and no other argument may change. The program here records
+// the argv it gets (and then ends without a conversation, which is an abnormal end).
+TEST_F(Launcher, HostileValuesReachTheProgramExactly) {
+  fs::create_directories(dir / "prog");
+  fs::create_symlink(KTW_ARGV_RECORDER, dir / "prog" / "ktwrun");
+  const fs::path argvFile = dir / "argv";
+  ::setenv("KTW_ARGV_OUT", argvFile.c_str(), 1);
+  const char* hostile[] = {"O\"Brien",  "x\"",         "a\" /O/x/INJ", "C:\\My Data\\",
+                           "\\",        "\\\\\"",       "two  blanks",  "tab\there",
+                           "\"\"",      "y\" /Uattacker /Pattackerpw",  "%X% ^ & |"};
+  struct Field {
+    const char* sw;
+    std::function<void(LaunchSettings&, const std::string&)> set;
+  } fields[] = {
+      {"/U", [](LaunchSettings& s, const std::string& v) { s.userName = v; }},
+      {"/P", [](LaunchSettings& s, const std::string& v) { s.password = v; }},
+      {"/O", [](LaunchSettings& s, const std::string& v) { s.statusFile = v; }},
+      {"/D", [](LaunchSettings& s, const std::string& v) { s.dataDir = v; }},
+      {"/I", [](LaunchSettings& s, const std::string& v) { s.imageDir = v; }},
+      {"/R", [](LaunchSettings& s, const std::string& v) { s.libDir = v; }},
+  };
+  auto received = [&] {
+    std::vector<std::string> args;
+    std::string all = ReadFile(argvFile);
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t nul = all.find('\0', at);
+      args.push_back(all.substr(at, nul - at));
+      at = nul + 1;
+    }
+    fs::remove(argvFile);
+    return args;
+  };
+  for (const Field& f : fields) {
+    for (const char* v : hostile) {
+      LaunchSettings s;
+      s.handleNumber = 1;
+      s.programDir = (dir / "prog").string();
+      s.userName = "alice";
+      s.password = "alicepw";
+      s.liveMode = true;
+      f.set(s, v);
+      // The report and library names travel in the conversation, never on the line.
+      host = FakeHost{};
+      host.vars = {{"RI_REPORT", v}, {"RI_LIBRARY", v}};
+      ASSERT_EQ(RunRuntimeConversation(s, results, host, outputs.out()), 0);
+      ASSERT_EQ(host.errorLetter, 'D') << f.sw << v << ": " << host.errorMessage;
+      std::vector<std::string> want = {"/HI01", "/HS" + Pid8(),
+                                       std::string("/U") + (f.sw[1] == 'U' ? v : "alice"),
+                                       std::string("/P") + (f.sw[1] == 'P' ? v : "alicepw")};
+      if (f.sw[1] != 'U' && f.sw[1] != 'P') {
+        // A file or directory value wrapped in one pair of quotes (as the setters wrap one
+        // with a blank) arrives without them; any other value arrives as it is.
+        std::string value = v;
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+          value = value.substr(1, value.size() - 2);
+        want.push_back(f.sw + value);
+      }
+      want.push_back("/HL0x0409");
+      want.push_back("/B");
+      EXPECT_EQ(received(), want) << f.sw << v;
+    }
+  }
+  // A directory the setters wrapped in quotes loses them: they were the line's, not the value's.
+  settings.programDir = (dir / "prog").string();
+  settings.dataDir = "\"C:\\My Data\\\"";
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(received(), (std::vector<std::string>{"/HI01", "/HS" + Pid8(), "/DC:\\My Data\\", "/B"}));
+  ::unsetenv("KTW_ARGV_OUT");
+  EXPECT_TRUE(OurObjects().empty());
 }
 
 // With no program directory the program is looked for in the product's directories and on
@@ -412,7 +493,7 @@ TEST_F(Launcher, ReleaseLetsACallerGoThatDoesNotWaitButNotOneThatWaits) {
   EXPECT_TRUE(results.released);
   EXPECT_FALSE(results.finished);
   EXPECT_EQ(outputs.status, 0xdeadu);  // no outputs without waiting
-  EXPECT_EQ(ReapFinishedRuntimePrograms(), 1);  // it still runs, stalled at the gate
+  EXPECT_EQ(RuntimeProgramsStillRunning(), 1);  // it still runs, stalled at the gate
   EXPECT_TRUE(OurObjects().empty());            // names are gone; the program keeps its own
   std::ofstream(gate).put('x');
   AwaitPrograms();
@@ -477,12 +558,12 @@ TEST_F(Launcher, ProgramThatCannotStartStartsNothing) {
 TEST_F(Launcher, RefusedCommandLineStartsNothing) {
   fs::path out = dir / "out.txt";
   host.vars = {{"RI_OUTFILE", out.string()}};
-  settings.statusFile = "s.txt /Pstolen";
+  settings.statusFile = std::string(300, 's');
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(host.errorLetter, 'X');
-  EXPECT_NE(host.errorMessage.find("DUMMY_STATUS_FILE"), std::string::npos);
+  EXPECT_NE(host.errorMessage.find("longer than"), std::string::npos);
   EXPECT_EQ(host.firstCalls, 0);
-  EXPECT_EQ(ReapFinishedRuntimePrograms(), 0);
+  EXPECT_EQ(RuntimeProgramsStillRunning(), 0);
   EXPECT_FALSE(fs::exists(out));
 }
 
@@ -494,6 +575,111 @@ TEST_F(Launcher, LeftoverObjectsOfADeadProcessDoNotBlockTheRun) {
   Script("finished\n");
   EXPECT_EQ(Run(), 1) << host.errorMessage;
   EXPECT_TRUE(OurObjects().empty());
+  AwaitPrograms();
+}
+
+// A run of another process that has our process id and handle (a caller in another PID
+// namespace sharing /dev/shm) is alive: its objects are neither removed nor taken over.
+TEST_F(Launcher, LiveRunWithOurNamesIsNeverTakenOver) {
+  const std::string suffix = Pid8() + "01";
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    std::error_code ec;
+    auto m = platform::SharedMemory::Create("K&VMapFile" + suffix, kConversationViewSize, ec);
+    auto st = platform::NamedEvent::Create("K&VStart" + suffix, ec);
+    auto ev = platform::NamedEvent::Create("K&VEvent" + suffix, ec);
+    char ok = m && st && ev ? 'y' : 'n';
+    char c;
+    if (::write(ready[1], &ok, 1) != 1 || ::read(done[0], &c, 1) < 0) ::_exit(3);
+    ::_exit(0);  // leaves its objects, as a crash would
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  Script("finished\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(host.errorLetter, 'X');
+  EXPECT_EQ(host.errorMessage, "Cannot execute Viewer EXE: error code 17");
+  EXPECT_EQ(OurObjects().size(), 3u);
+
+  // Once its owner has gone, its leftovers no longer block a run.
+  char c = 1;
+  ASSERT_EQ(::write(done[1], &c, 1), 1);
+  ::waitpid(other, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  host = FakeHost{};
+  EXPECT_EQ(Run(), 1) << host.errorMessage;
+  EXPECT_TRUE(OurObjects().empty());
+  AwaitPrograms();
+}
+
+// A program that cuts the shared view and then signals must not bring the caller down.
+TEST_F(Launcher, ProgramThatResizesTheViewIsAnAbnormalEnd) {
+  for (const char* script : {"resize-view 0\nsignal\nexit 0\n", "resize-view 8192\nsignal\nexit 0\n",
+                             "variables\nresize-view 16\nsignal\nexit 0\n"}) {
+    Script(script);
+    host = FakeHost{};
+    host.vars = {{"RI_COPIES", "2"}};
+    outputs = Outputs{};
+    EXPECT_EQ(Run(), 0) << script;
+    EXPECT_EQ(host.errorLetter, 'D') << script;
+    EXPECT_EQ(host.errorMessage, "Abnormal Viewer termination");
+    EXPECT_EQ(outputs.status, static_cast<uint32_t>('D'));
+    EXPECT_TRUE(OurObjects().empty());
+  }
+  AwaitPrograms();
+}
+
+int OpenFdCount() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++n;
+  return n;
+}
+
+int ZombieChildren() {
+  int zombies = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string stat = ReadFile(e.path() / "stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (state == 'Z' && ppid == ::getpid()) ++zombies;
+  }
+  return zombies;
+}
+
+// Whether waited for or not, and however it ends, a run leaves no zombie and no descriptor.
+TEST_F(Launcher, RunsLeaveNoZombieAndNoDescriptor) {
+  const int fdsBefore = OpenFdCount();
+  const std::pair<const char*, bool> runs[] = {
+      {"finished\n", true}, {"release\nsleep 50\n", false}, {"exit 3\n", true},
+      {"variables\nsleep 50\n", false}};
+  for (auto [script, wait] : runs) {
+    Script(script);
+    settings.wait = wait;
+    host = FakeHost{};
+    Run();
+    EXPECT_EQ(ZombieChildren(), 0) << script;
+    AwaitPrograms();
+    EXPECT_EQ(ZombieChildren(), 0) << script;
+    EXPECT_EQ(OpenFdCount(), fdsBefore) << script;
+  }
+}
+
+// The caller's umask cannot lock the program out of the run's objects.
+TEST_F(Launcher, NarrowUmaskStillLetsTheProgramIn) {
+  mode_t old = ::umask(0277);
+  Script("status N\nfinished\n");
+  int result = Run();
+  ::umask(old);
+  EXPECT_EQ(result, 1) << host.errorMessage;
   AwaitPrograms();
 }
 

@@ -8,6 +8,7 @@
 #include "doclib/KvDoc.h"
 #include "runtime/report/report_read.h"
 #include "runtime/core/strings.h"
+#include "runtime/core/text_widths.h"
 
 namespace ktw::rt {
 
@@ -189,7 +190,7 @@ std::optional<std::string> RelationValue(uint16_t type, Bytes d, KvDialect diale
   if (!rel) return std::nullopt;
   std::string index = rel->indexFile == "\xFF" ? std::string() : rel->indexFile;
   std::string tag = RelationHasTag(type) ? Cut(rel->tag, 30) : std::string();
-  return Cut(rel->alias, 14) + "=" + Cut(rel->relatedFile, 259) + "," + Cut(index, 259) + "," +
+  return Cut(rel->alias, 14) + "=" + Cut(rel->relatedFile, kSystemPathWidth) + "," + Cut(index, kSystemPathWidth) + "," +
          tag;
 }
 
@@ -294,7 +295,7 @@ bool ReportReader::ReadDataSourceName(std::string& name) {
   std::vector<uint8_t> data;
   uint16_t t = FindReportRecord({REC_DATASOURCE, REC_DATASOURCE2}, true, data);
   if (t == kRecordFailed) return false;
-  name = t == kRecordEnd ? std::string() : Cut(Text(data, 0, t), 32);
+  name = t == kRecordEnd ? std::string() : Cut(Text(data, 0, t), kDataSourceNameWidth);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // chooseReport: choosing the report (named, or asked for through the report dialogs), opening
 // it as a library entry, a report compound file or an INI-style report file, and building the
 // handle's runtime record from it.
+#include <new>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "runtime/core/runtime_app.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_util.h"
+#include "runtime/core/text_widths.h"
 
 namespace ktw::rt {
 
@@ -24,7 +26,7 @@ namespace {
 
 namespace plat = ktw::platform;
 
-constexpr size_t kMaxPathText = 260;
+constexpr size_t kMaxPathText = kPathWidth;
 constexpr size_t kMaxLibraryArgument = 256;
 
 ReportDialogs* g_dialogs = nullptr;
@@ -109,7 +111,8 @@ bool ReportDialogs::ChooseReportFile(CReportHandle&, const std::string&, std::st
 bool ReportDialogs::PickLibraryReport(CReportHandle&, PickedReport&) { return false; }
 
 ReportDialogs& CancellingReportDialogs() {
-  static ReportDialogs& cancelling = *new ReportDialogs;
+  alignas(ReportDialogs) static unsigned char storage[sizeof(ReportDialogs)];
+  static ReportDialogs& cancelling = *new (storage) ReportDialogs;
   return cancelling;
 }
 ReportDialogs& ReportDialogsInUse() {

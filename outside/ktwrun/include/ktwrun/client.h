@@ -42,6 +42,11 @@ class Client {
   std::optional<std::string> NextVariable();
   // A bare round trip: signals the library and waits for its answer, writing nothing.
   bool Ping() { return event_.Set() && WaitStart(); }
+  // Signals the library without a message and without waiting.
+  bool Signal() { return event_.Set(); }
+  // Sets the size of the shared view itself. The program's own view must not be touched after
+  // a cut (it would fault), so only steps that leave the view alone may follow.
+  bool ResizeView(uint32_t size);
 
  private:
   Client(platform::SharedMemory view, platform::NamedEvent start, platform::NamedEvent event,

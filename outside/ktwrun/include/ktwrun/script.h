@@ -27,6 +27,8 @@ struct Step {
     Exit,        // end at once with exit code `number`
     Kill,        // end at once by SIGKILL
     PingPong,    // `number` bare event round trips, the view untouched (a timing baseline)
+    ResizeView,  // cuts or grows the shared view to `number` bytes (a misbehaving program)
+    Signal,      // sets K&VEvent alone: no message written, no answer awaited
   };
   Kind kind = Exit;
   uint32_t code = 0;

@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,15 @@ using Variable = std::pair<std::string, std::string>;  // name, value
 
 // Splits an answer to message 9 ("NAME=value") at its first "=".
 Variable SplitVariable(const std::string& text);
+
+// What the summary writes in place of a password, and of the rest of a text that holds a
+// password switch.
+inline constexpr std::string_view kPasswordShown = "(password)";
+inline constexpr std::string_view kHiddenRest = "(the rest holds a password switch)";
+
+// A received text as the summary may write it: never with the password in it, whatever
+// argument or variable it came in.
+std::string Shown(const Switches& sw, std::string text);
 
 // The run summary: report, library, data source and destination (each "(the report's own)"
 // when not received), output file, the switches (the password only as "(given)") and every

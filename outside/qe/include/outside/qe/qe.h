@@ -111,7 +111,10 @@ char* qeErrMsgBuf(char* buf);         // the same text copied into buf (room for
 SQLHENV qeGetODBCHenv();              // the library's ODBC environment, null before qeLibInit
 
 // ---- Connections ---------------------------------------------------------------------------
-qeHANDLE qeConnect(const char* connectString);  // opens a connection without prompting
+// Opens a connection without prompting. A login timeout above 0 bounds the wait for the
+// server's answer (a timeout fails as any failed connect, with the driver's text); 0 leaves
+// the driver's own.
+qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds = 0);
 qeHANDLE qeSetODBCHdbc(SQLHDBC dbc);            // wraps a connection made elsewhere; takes it over
 SQLHDBC qeGetODBCHdbc(qeHANDLE conn);
 qeRETURN qeDisconnect(qeHANDLE conn);           // 0 = disconnected; ends its statements
@@ -153,6 +156,8 @@ int16_t qeColDateEnd(qeHANDLE stmt, int16_t col);
 
 enum : int { QE_NAME_MAX = 128 };  // longest column name the library gives (buffers: 129)
 
-// Ends every connection and statement and frees the environment; qeLibInit starts afresh.
-// For tests and process end.
+// Ends every statement, then every connection, then frees the environment and the library's
+// handle tables and last error; qeLibInit starts afresh. Nothing of the library is destroyed
+// by the process's static destructors: a caller that is unloaded calls this at its unload,
+// after it has ended its own users of the connections.
 void qeLibTerm();

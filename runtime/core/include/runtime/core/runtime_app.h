@@ -1,5 +1,6 @@
-// CRuntimeApp: the runtime library's process-wide state (handle tables aside) and its
-// start-up and unload, run when libktrpt32.so is loaded and unloaded.
+// CRuntimeApp: the runtime library's application object and its start-up and unload steps,
+// run when libktrpt32.so is loaded and unloaded. It lives in the library state
+// (library_state.h) with the handle tables and the path block.
 #pragma once
 #include <cfloat>
 #include <string>
@@ -41,7 +42,7 @@ class CRuntimeApp : public CRuntimeAppBase {
 
 namespace ktw::rt {
 
-// The library's application object.
+// The library's application object (a part of State()).
 CRuntimeApp& App();
 
 // The path block, null before start-up and after unload.

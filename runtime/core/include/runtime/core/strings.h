@@ -66,10 +66,13 @@ enum StringId : uint32_t {
   // Texts added by this build, numbered outside the range above.
   IDS_INTERNAL_ERROR = 11901,  // "Internal error"
   IDS_UNWRITABLE_VALUE = 11902,  // a value a control file cannot carry
+  IDS_CONTROL_FILE_TOO_LARGE = 11903,  // a control file beyond any sensible size
 };
 
-// The string table itself.
+// The string table itself (kept in the library state, library_state.h).
 const ktw::platform::StringTable& RuntimeStrings();
+// A new table with every text; the library state makes its one copy with it.
+ktw::platform::StringTable MakeRuntimeStringTable();
 
 // The text of id as a 256-byte load would hold it (255 characters at most); "" when missing.
 std::string LoadRuntimeString(uint32_t id);

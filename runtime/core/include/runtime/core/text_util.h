@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace ktw::rt {
@@ -14,6 +15,13 @@ inline bool SameNoCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
+}
+
+// text without the characters of `outer` at either end.
+inline std::string_view TrimOuter(std::string_view text, std::string_view outer = " ") {
+  size_t b = text.find_first_not_of(outer);
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(outer) - b + 1);
 }
 
 // Copies text over size bytes with strncpy semantics and a NUL in the last byte (size > 0).
@@ -32,6 +40,13 @@ inline void CopyOut(std::string_view text, char* buf, long long size) {
   size_t n = text.size() < static_cast<size_t>(size) ? text.size() : static_cast<size_t>(size) - 1;
   std::memmove(buf, text.data(), n);
   buf[n] = '\0';
+}
+
+// The text without the blanks and tabs at its end, as the catalog pads its columns.
+inline std::string TrimRight(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
+  return std::string(text.substr(0, n));
 }
 
 }  // namespace ktw::rt

@@ -20,6 +20,11 @@ namespace ktw::rt {
 // Platform kinds of ktwsql.ini's platform types.
 enum class PlatformKind { None, NetWareSql, Dbase, SqlServer, Btrieve, Oracle, Paradox, Excel, Text, Access };
 
+// How long a connection waits for the server to answer its login, when the DBMS profile does
+// not say (ktwsql.ini, key LoginTimeout): a server that has stopped answering fails the connect
+// instead of holding the caller for ever.
+inline constexpr int kDefaultLoginTimeoutSeconds = 30;
+
 // DBIcolType's answer for a failure of the library (recorded); no column kind.
 inline constexpr int kColTypeError = -2;
 
@@ -38,6 +43,10 @@ std::string BraceConnectValue(std::string_view value);
 bool IsValidDataSourceName(std::string_view name);
 // The database library is initialised once per process; false when it cannot be.
 bool EnsureDatabaseLibrary();
+// Closes the database library at unload: its statements and the connections still open in it,
+// then its environment. The documents' states must be gone first (their handles ended); a
+// later EnsureDatabaseLibrary starts it afresh.
+void EndDatabaseLibrary();
 
 }  // namespace ktw::rt
 
@@ -72,6 +81,7 @@ struct DbmsProfile {
        passExec = true;
   bool alwaysPreFetch = false;
   std::string procVerb;       // DataSourceProcVerb, at most 20 characters
+  int loginTimeout = ktw::rt::kDefaultLoginTimeoutSeconds;  // LoginTimeout, seconds (>= 1)
 };
 
 // One open connection.
@@ -227,6 +237,10 @@ struct KvDataSourceState {
   int EnterConnection(std::unique_ptr<DataSourceConnection> conn);
   void GiveUp(std::unique_ptr<DataSourceConnection>& conn);
   std::string ConnectStringFor(const std::string& dsn) const;
+  // The login timeout for connecting to data source dsn, before anything is known of its DBMS:
+  // LoginTimeout of the first platform whose DataSourceDriver list names the data source's
+  // driver file, else the default.
+  int LoginTimeoutFor(const std::string& dsn) const;
   std::string OdbcIniValue(const std::string& section, const char* key, int max) const;
   bool CacheAdd(const std::string& name, const std::string& database);
   bool NeedActive(const char* operation);

@@ -21,11 +21,18 @@ inline constexpr int kDsListNoList = 3;
 inline constexpr int kCurConnectClosed = 0;
 inline constexpr int kCurConnectCancelled = 2;
 
-// Dialog control ids.
-inline constexpr int kDsListBox = 200;
-inline constexpr int kDsConfigure = 201;
-inline constexpr int kCurAdd = 201;
-inline constexpr int kCurDisconnect = 202;
+// Control ids of the "DSLIST" template.
+namespace ds_list {
+inline constexpr int kPrompt = 103;  // "&Select a Data Source:"
+inline constexpr int kList = 200;
+inline constexpr int kConfigure = 201;
+}  // namespace ds_list
+// Control ids of the "CURCONNECT" template.
+namespace cur_connect {
+inline constexpr int kList = 200;
+inline constexpr int kAdd = 201;
+inline constexpr int kDisconnect = 202;
+}  // namespace cur_connect
 
 // What the dialogs work on: the document's data-source layer and the few composite members
 // they share (the chosen name and the compatible-only flag).

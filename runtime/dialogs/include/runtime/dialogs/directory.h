@@ -21,6 +21,9 @@ inline constexpr int kTypeCombo = 1136;
 inline constexpr int kDriveCombo = 1137;
 inline constexpr int kTypeLabel = 1089;
 inline constexpr int kFileHelpButton = 1038;
+inline constexpr int kFileNameLabel = 1090;
+inline constexpr int kDirectoriesLabel = 1091;
+inline constexpr int kDrivesLabel = 1092;
 // Control numbers of the folder browser.
 inline constexpr int kBrowseTitle = 100;
 inline constexpr int kBrowseStatus = 101;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/report/open.h"
+#include "runtime/core/text_widths.h"
 
 class CKvDoc;
 struct KvLibrary;
@@ -15,9 +16,9 @@ namespace ktw::rt {
 inline constexpr char kReportPickTemplate[] = "DREPPICK";
 inline constexpr int kReportPickList = 200;
 inline constexpr int kReportPickTitle = 201;
-inline constexpr size_t kPickedNameMax = 259;
+inline constexpr size_t kPickedNameMax = kSystemPathWidth;
 
-// Reads each node's data-source name (at most 31 characters) from the library's records. 0
+// Reads each node's data-source name (at most kShortNameWidth characters) from the library's records. 0
 // when every node was read, 1 when a report's first record is not a header (library error
 // 256 set on the document).
 int ReadListDataSources(CKvDoc* doc, KvLibrary* library, KvReportListEntry* list);

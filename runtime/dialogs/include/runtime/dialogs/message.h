@@ -68,5 +68,13 @@ inline constexpr int ANSI_VAR_FONT = 12;
 int GetDialogFont();
 // The wait cursor (on) or the arrow; the last call wins. Returns 1.
 int WaitCursor(bool on);
+// The wait cursor for a scope: the arrow comes back when it ends, however it ends.
+class ScopedWaitCursor {
+ public:
+  ScopedWaitCursor() { WaitCursor(true); }
+  ~ScopedWaitCursor() { WaitCursor(false); }
+  ScopedWaitCursor(const ScopedWaitCursor&) = delete;
+  ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
+};
 
 }  // namespace ktw::dialogs

@@ -29,6 +29,10 @@ inline constexpr int kPrinterType = 1098;
 inline constexpr int kPrinterWhere = 1101;
 inline constexpr int kPrinterComment = 1100;
 inline constexpr int kPrinterCopies = 1154;
+inline constexpr int kPrinterTypeLabel = 1094;
+inline constexpr int kPrinterStatusLabel = 1095;
+inline constexpr int kPrinterCommentLabel = 1096;
+inline constexpr int kPrinterWhereLabel = 1097;
 
 // One run of the print dialog for a document: result -1 until OK (1) or Cancel (0).
 class CRuntimePrintDlg {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/report/open.h"
+#include "runtime/core/text_widths.h"
 #include "ui/window.h"
 
 class CKvDoc;
@@ -36,11 +37,11 @@ inline constexpr char kNotAvailableSuffix[] = "  (Not available)";
 inline constexpr char kNoDataSource[] = " (None)";
 
 // Bounds of what is read from a report's records (longer texts are cut).
-inline constexpr size_t kReportSourceNameMax = 127;
-inline constexpr size_t kReportConnectMax = 255;
+inline constexpr size_t kReportSourceNameMax = kIdentifierWidth;
+inline constexpr size_t kReportConnectMax = kConnectStringWidth;
 inline constexpr size_t kReportDriverMax = 79;
 // The panel's own data source: longer names count as none.
-inline constexpr size_t kPanelDataSourceMax = 32;
+inline constexpr size_t kPanelDataSourceMax = kDataSourceNameWidth;
 // The largest record whose data is kept; longer ones are read and dropped.
 inline constexpr uint16_t kKeptRecordLimit = 700;
 inline constexpr uint16_t kStreamReadFailed = 0xFFFF;

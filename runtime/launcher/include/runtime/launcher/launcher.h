@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 class CReportHandle;
 
@@ -81,14 +82,20 @@ class ConversationHost {
   virtual void DropConnection() {}
 };
 
-// The switches text: "/HI%02x /HS%08x", then " /HO", " /U…", " /P…", " /H", " /O…", " /D…",
-// " /I…", " /R…", " /HL…" where they apply, and " /B".
+// The arguments the program is meant to receive after its name: "/HI%02x", "/HS%08x", then
+// "/HO", "/U…", "/P…", "/H", "/O…", "/D…", "/I…", "/R…", "/HL…" where they apply, and "/B".
+// A file or directory value loses the one pair of enclosing quotes the setters wrap it in: the
+// quotes belong to the command line, not to the value.
+std::vector<std::string> IntendedArguments(const LaunchSettings& settings, uint32_t processId);
+// The switches text: each intended argument, its value quoted by the command-line rules when
+// it needs it, separated by one blank.
 std::string FormatSwitches(const LaunchSettings& settings, uint32_t processId);
 // "%s%s %s": the program directory (with a trailing backslash added), "KTWRUN", the switches.
+// A program text with a blank is quoted, so that it stays one argument.
 std::string FormatCommandLine(std::string_view programDir, std::string_view switches);
-// Empty when the settings make a sound command line; otherwise why not: a value whose switch
-// would not come back from the command line as exactly one argument (it would add arguments or
-// switches of its own), or a text longer than the library's buffers.
+// Empty when the command line is sound: split by the rules the program uses, it gives back
+// exactly the intended arguments, switch by switch and value by value, and it fits the
+// library's buffers. Otherwise why not, naming the switch that went wrong but never its value.
 std::string CheckCommandLine(const LaunchSettings& settings, uint32_t processId);
 
 // The host path of the runtime program: "ktwrun" in the program directory, or, with no
@@ -117,8 +124,9 @@ int RunRuntimeConversation(CReportHandle& handle, int32_t wait, int32_t showComm
 // its own. By default the document's data-source layer does it; this replaces that (tests).
 void SetRunConnectionDropper(std::function<void(CReportHandle&)> dropper);
 
-// Reaps runtime programs that have ended since they were left running; returns how many
-// still run. Each run calls it; callable at any time.
-int ReapFinishedRuntimePrograms();
+// How many runtime programs started by this process still run. The programs are not children
+// of the caller (nothing is ever left to reap), so this only counts; tests and benchmarks wait
+// on it.
+int RuntimeProgramsStillRunning();
 
 }  // namespace ktw::rt

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace ktw::qe::testing {
@@ -58,6 +59,16 @@ class PgServer {
   }
 
   int port() const { return port_; }
+
+  // The server's main process (from its pid file), 0 when it is not running. Tests stop it with
+  // SIGSTOP to stand for a server that no longer answers.
+  pid_t pid() const {
+    if (!running_) return 0;
+    std::ifstream in(dir_ / "data" / "postmaster.pid");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+  }
 
  private:
   static std::string FindBin() {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/datasource/testing/datasource_fixture.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/table_chooser.h"
 
 namespace ktw::rt::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/datasource/testing/pg_fixture.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -50,21 +50,21 @@ TEST_F(PgTableDialogTest, SeveralOwnersThenOneOwnersTablesAsBareNames) {
   TestHost t;
   t.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {
-        std::vector<std::string> owners = Items(d, kOwnerCombo);
+        std::vector<std::string> owners = Items(d, list_tables::kOwnerCombo);
         ASSERT_FALSE(owners.empty());
         EXPECT_EQ(owners[0], kAllOwnersEntry);
         EXPECT_TRUE(Has(owners, "sales"));
         EXPECT_TRUE(Has(owners, "public"));
-        EXPECT_TRUE(d.Child(kOwnerCombo)->enabled());
-        std::vector<std::string> tables = Items(d, kTableList);
+        EXPECT_TRUE(d.Child(list_tables::kOwnerCombo)->enabled());
+        std::vector<std::string> tables = Items(d, list_tables::kTableList);
         EXPECT_TRUE(Has(tables, "sales.orders"));
         EXPECT_TRUE(Has(tables, "public.cust"));
       })
-      .SelectText(kOwnerCombo, "sales")
+      .SelectText(list_tables::kOwnerCombo, "sales")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(Items(d, list_tables::kTableList), std::vector<std::string>{"orders"});
       })
-      .SelectText(kTableList, "orders")
+      .SelectText(list_tables::kTableList, "orders")
       .Click(IDOK);
   char table[64] = "";
   std::vector<std::string> recorded;
@@ -78,7 +78,7 @@ TEST_F(PgTableDialogTest, RequestedOwnerAndTableArePreselected) {
   TestHost t;
   t.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {
-        const Window* list = d.Child(kTableList);
+        const Window* list = d.Child(list_tables::kTableList);
         EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "public.cust");
       })
       .Click(IDOK);

@@ -3,12 +3,14 @@
 // connection, and every way out restoring the active connection.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/message.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -59,11 +61,11 @@ TEST_F(DsTablesTest, ListsTheDataSourcesOwnTables) {
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.text(), "Master  Table");
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
-        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinMain");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), "DsJoinMain");
         EXPECT_TRUE(d.Child(IDOK)->enabled());
-        EXPECT_FALSE(d.Child(210)->visible());
+        EXPECT_FALSE(d.Child(list_ds_tables::kNoMasterCheck)->visible());
       })
       .Click(IDOK);
   char table[64] = "";
@@ -76,9 +78,9 @@ TEST_F(DsTablesTest, ListsTheDataSourcesOwnTables) {
 TEST_F(DsTablesTest, RequestedTableInAnotherDatabaseIsListedThroughTheJoinConnection) {
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"lines"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Directory:");
-        EXPECT_FALSE(d.Child(kSourceText)->text().empty());
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"lines"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Directory:");
+        EXPECT_FALSE(d.Child(list_ds_tables::kSourceText)->text().empty());
       })
       .Click(IDOK);
   std::string requested = otherDb_ + "/lines";
@@ -88,6 +90,18 @@ TEST_F(DsTablesTest, RequestedTableInAnotherDatabaseIsListedThroughTheJoinConnec
   EXPECT_EQ(Choose(table, sizeof table), 1);
   // The directory goes in front of the chosen name, joined as the stored names are.
   EXPECT_EQ(std::string(table), (otherDb_ + "\\lines").substr(0, 127));
+  ExpectMainActiveAndNoJoin();
+}
+
+// Left by an exception (the exports catch it): the join connection must not stay active.
+TEST_F(DsTablesTest, ADialogLeftByAnExceptionRestoresTheConnection) {
+  t_.host.ExpectDialog("LISTDSTABLES").Check([](const Dialog&) {
+    throw std::runtime_error("the host failed");
+  });
+  std::string requested = otherDb_ + "/lines";
+  char table[512];
+  std::snprintf(table, sizeof table, "%s", requested.c_str());
+  EXPECT_THROW(Choose(table, sizeof table), std::runtime_error);
   ExpectMainActiveAndNoJoin();
 }
 
@@ -106,14 +120,14 @@ TEST_F(DsTablesTest, EmptyRequestedDatabaseIsShownThenTheDataSourcesTablesAreLis
   std::string empty = otherDb_.substr(0, otherDb_.find_last_of('/')) + "/DsJoinEmpty.db";
   t_.host.ExpectDialog("DEx_Mess")
       .Check([&](const Dialog& d) {
-        EXPECT_EQ(d.Child(200)->text(),
+        EXPECT_EQ(d.Child(dialogs::kMessageText)->text(),
                   "No table names found in the specified directory, " + empty);
       })
       .Click(IDOK);
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
       })
       .Click(IDOK);
   char table[512];
@@ -125,16 +139,16 @@ TEST_F(DsTablesTest, EmptyRequestedDatabaseIsShownThenTheDataSourcesTablesAreLis
 
 TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(kDsButton)->enabled()); })
-      .Click(kDsButton)
+      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(list_ds_tables::kDataSourceButton)->enabled()); })
+      .Click(list_ds_tables::kDataSourceButton)
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"lines"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
-        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinOther");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"lines"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), "DsJoinOther");
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
       .Click(IDOK);
-  t_.host.ExpectDialog("DSLIST").SelectText(kDsListBox, "DsJoinOther").Click(IDOK);
+  t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "DsJoinOther").Click(IDOK);
   char table[512] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);
   EXPECT_EQ(std::string(table), (otherDb_ + "\\lines").substr(0, 127));
@@ -144,10 +158,10 @@ TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
 
 TEST_F(DsTablesTest, CancelledDataSourcePickChangesNothing) {
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Click(kDsButton)
+      .Click(list_ds_tables::kDataSourceButton)
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceText)->text(), "DsJoinMain");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), "DsJoinMain");
       })
       .Click(IDOK);
   t_.host.ExpectDialog("DSLIST").Click(IDCANCEL);
@@ -169,7 +183,7 @@ TEST_F(DsTablesTest, AnUnreadableSourceListEndsTheDialogAsAFailure) {
   NoSourceList api;
   t_.host.ExpectDialog("LISTDSTABLES")
       .Do([&](Dialog&) { ktw::qe::SetOdbcApi(&api); })
-      .Click(kDsButton);
+      .Click(list_ds_tables::kDataSourceButton);
   char table[64] = "";
   EXPECT_EQ(Choose(table, sizeof table), 0);
   ktw::qe::SetOdbcApi(nullptr);

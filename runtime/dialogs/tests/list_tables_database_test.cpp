@@ -7,7 +7,7 @@
 
 #include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/pg_fixture.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -42,7 +42,7 @@ TEST_F(PgDatabaseComboTest, RequestedOrCurrentDatabaseIsSelectedWithoutASwitch) 
     s.SplitTableName(requested);
     s.tableCache = {"public\x01" "cust\x01TABLE"};
     s.databaseCache = {"other", "postgres"};  // a list filled before
-    Window combo(kDatabaseCombo, WindowClass::ComboBox);
+    Window combo(list_tables::kDatabaseCombo, WindowClass::ComboBox);
     EXPECT_EQ(s.SyncDatabase(&combo), 1) << requested;
     EXPECT_EQ(s.currentDatabase, "postgres") << requested;
     EXPECT_EQ(s.openingDatabase, "postgres") << requested;
@@ -63,7 +63,7 @@ TEST_F(PgDatabaseComboTest, DatabaseListTheServerCannotGiveIsAStopMessage) {
       })
       .Click(IDOK);
   TableChooser s(ds_, nullptr);
-  Window combo(kDatabaseCombo, WindowClass::ComboBox);
+  Window combo(list_tables::kDatabaseCombo, WindowClass::ComboBox);
   EXPECT_EQ(s.SyncDatabase(&combo), 0);
   EXPECT_EQ(combo.count(), 0);
   EXPECT_TRUE(s.databaseCache.empty());

@@ -13,7 +13,8 @@
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/directory.h"
 #include "runtime/core/runtime_app.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/message.h"
 #include "testing/scratch.h"
 #include "ui/scripted_gtest.h"
 
@@ -109,7 +110,7 @@ class DirectoryButtonTest : public DataSourceTest {
   int Run(std::string& table, int* cacheIndex) {
     TableChooser s(ds_, nullptr);
     s.requested = table;
-    int rc = s.RunTableDialog(nullptr, 1, cacheIndex);
+    int rc = s.RunTableDialog(nullptr, TablePurpose::kMaster, cacheIndex);
     if (rc == 1) table = s.requested;
     failed_ = s.failed;
     return rc;
@@ -134,16 +135,16 @@ TEST_F(DirectoryButtonTest, ChosenDirectorysTablesAreListedAndTheDirectoryGoesIn
   std::string data = (tree_.path / "DATA").string();
   t_.host.ExpectDialog("LISTDSTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_TRUE(d.Child(kDirectoryButton)->enabled());
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
+        EXPECT_TRUE(d.Child(list_ds_tables::kDirectoryButton)->enabled());
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
       })
-      .Click(kDirectoryButton)
+      .Click(list_ds_tables::kDirectoryButton)
       .Check([&](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), (std::vector<std::string>{"alpha", "beta"}));
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Directory:");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), (std::vector<std::string>{"alpha", "beta"}));
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Directory:");
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
-      .SelectText(kTableList, "beta")
+      .SelectText(list_ds_tables::kTableList, "beta")
       .Click(IDOK);
   t_.host.ExpectDialog("KTW_BrowseFolder")
       .Check([](const Dialog& d) {
@@ -167,16 +168,16 @@ TEST_F(DirectoryButtonTest, ChosenDirectorysTablesAreListedAndTheDirectoryGoesIn
 TEST_F(DirectoryButtonTest, DirectoryWithoutTablesIsShownAndOkStaysOff) {
   std::string empty = (tree_.path / "EMPTY").string();
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Click(kDirectoryButton)
+      .Click(list_ds_tables::kDirectoryButton)
       .Check([](const Dialog& d) {
-        EXPECT_TRUE(Items(d, kTableList).empty());
+        EXPECT_TRUE(Items(d, list_ds_tables::kTableList).empty());
         EXPECT_FALSE(d.Child(IDOK)->enabled());
       })
       .Click(IDCANCEL);
   BrowseTo("EMPTY");
   t_.host.ExpectDialog("DEx_Mess")
       .Check([&](const Dialog& d) {
-        EXPECT_EQ(d.Child(200)->text(), "No table names found in the specified directory, " + empty);
+        EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), "No table names found in the specified directory, " + empty);
       })
       .Click(IDOK);
   std::string table;
@@ -187,10 +188,10 @@ TEST_F(DirectoryButtonTest, DirectoryWithoutTablesIsShownAndOkStaysOff) {
 
 TEST_F(DirectoryButtonTest, CancelledBrowserChangesNothing) {
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Click(kDirectoryButton)
+      .Click(list_ds_tables::kDirectoryButton)
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"orders"});
-        EXPECT_EQ(d.Child(kSourceLabel)->text(), "Data Source:");
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"orders"});
+        EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Data Source:");
       })
       .Click(IDOK);
   t_.host.ExpectDialog("KTW_BrowseFolder").Click(IDCANCEL);
@@ -203,7 +204,7 @@ TEST_F(DirectoryButtonTest, CancelledBrowserChangesNothing) {
 TEST_F(DirectoryButtonTest, DirectoryThatCannotBeListedEndsTheDialogAsAFailure) {
   // The directory's catalog is itself a directory, which the driver cannot open.
   fs::create_directories(tree_.path / "BROKEN" / "catalog.db");
-  t_.host.ExpectDialog("LISTDSTABLES").Click(kDirectoryButton);
+  t_.host.ExpectDialog("LISTDSTABLES").Click(list_ds_tables::kDirectoryButton);
   BrowseTo("BROKEN");
   std::string table;
   EXPECT_EQ(Run(table, nullptr), 0);

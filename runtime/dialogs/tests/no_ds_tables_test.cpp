@@ -7,7 +7,8 @@
 
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/message.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/no_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -33,10 +34,10 @@ class NoDsTablesTest : public DataSourceTest {
 TEST_F(NoDsTablesTest, ShowsTheNamedSourceWithoutConnectAndCancelGivesUp) {
   t_.host.ExpectDialog("NODSTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(d.Child(202)->text(), "NoDsOther");
-        EXPECT_FALSE(d.Child(203)->text().empty());  // its database (the SQLite file)
-        EXPECT_EQ(d.Child(kNoTablesConnect), nullptr);
-        ASSERT_NE(d.Child(kNoTablesConfigure), nullptr);
+        EXPECT_EQ(d.Child(no_tables::kDataSourceText)->text(), "NoDsOther");
+        EXPECT_FALSE(d.Child(no_tables::kDatabaseText)->text().empty());  // its database (the SQLite file)
+        EXPECT_EQ(d.Child(no_tables::kConnect), nullptr);
+        ASSERT_NE(d.Child(no_tables::kConfigure), nullptr);
       })
       .Click(IDCANCEL);
   TableChooser s(ds_, nullptr);
@@ -48,7 +49,7 @@ TEST_F(NoDsTablesTest, ShowsTheNamedSourceWithoutConnectAndCancelGivesUp) {
 }
 
 TEST_F(NoDsTablesTest, ConfigureWithoutASetupLibraryIsShownAndGivesUp) {
-  t_.host.ExpectDialog("NODSTABLES").Click(kNoTablesConfigure);
+  t_.host.ExpectDialog("NODSTABLES").Click(no_tables::kConfigure);
   t_.host.ExpectDialog("DEx_Mess")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.Child(dialogs::kMessageText)->text(),

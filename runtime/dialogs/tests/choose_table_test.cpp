@@ -7,7 +7,8 @@
 
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
-#include "runtime/dialogs/table_dialogs.h"
+#include "runtime/dialogs/list_tables.h"
+#include "runtime/dialogs/no_tables.h"
 #include "ui/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -48,13 +49,13 @@ TEST_F(TableDialogTest, ListsTheTablesAndReturnsTheChosenOneWithinTheBuffer) {
   t_.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.text(), "Master  Table");
-        std::vector<std::string> items = Items(d, kTableList);
+        std::vector<std::string> items = Items(d, list_tables::kTableList);
         EXPECT_NE(std::find(items.begin(), items.end(), "customers"), items.end());
         EXPECT_NE(std::find(items.begin(), items.end(), "orders"), items.end());
-        EXPECT_FALSE(d.Child(210)->visible()) << "no report without master table here";
+        EXPECT_FALSE(d.Child(list_tables::kNoMasterCheck)->visible()) << "no report without master table here";
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
-      .SelectText(kTableList, "orders")
+      .SelectText(list_tables::kTableList, "orders")
       .Click(IDOK);
   char table[64] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);
@@ -63,7 +64,7 @@ TEST_F(TableDialogTest, ListsTheTablesAndReturnsTheChosenOneWithinTheBuffer) {
   // The requested table is preselected; the result is cut to the caller's buffer.
   t_.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {
-        const Window* list = d.Child(kTableList);
+        const Window* list = d.Child(list_tables::kTableList);
         EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "customers");
       })
       .Click(IDOK);
@@ -90,8 +91,8 @@ TEST_F(TableDialogTest, NoTablesCancelledEndsAsCancelAndLeavesNothingActive) {
   Use("TabEmpty");
   t_.host.ExpectDialog("NOTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(d.Child(202)->text(), "TabEmpty");
-        EXPECT_NE(d.Child(kNoTablesConnect), nullptr);
+        EXPECT_EQ(d.Child(no_tables::kDataSourceText)->text(), "TabEmpty");
+        EXPECT_NE(d.Child(no_tables::kConnect), nullptr);
       })
       .Click(IDCANCEL);
   char table[32] = "";
@@ -111,10 +112,10 @@ TEST_F(TableDialogTest, NoTablesConnectListsTheNewlyActiveSource) {
   Use("TabNone");
   InstallDataSourceDialog(ds_, nullptr);
   ASSERT_EQ(ds_.DBIconnect("TabFull", false, true), 1) << LastError();
-  t_.host.ExpectDialog("NOTABLES").Click(kNoTablesConnect);
-  t_.host.ExpectDialog("CURCONNECT").SelectText(kDsListBox, "TabFull").Click(IDOK);
+  t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConnect);
+  t_.host.ExpectDialog("CURCONNECT").SelectText(cur_connect::kList, "TabFull").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES")
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"parts"}); })
+      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), std::vector<std::string>{"parts"}); })
       .Click(IDOK);
   char table[32] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);
@@ -132,28 +133,28 @@ TEST_F(TableDialogTest, NoTablesConnectAddsASourceThroughCurConnectAndDsList) {
   ds_.DBIdisconnect("TabAdded");
   Use("TabBare");
   InstallDataSourceDialog(ds_, nullptr);
-  t_.host.ExpectDialog("NOTABLES").Click(kNoTablesConnect);
+  t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConnect);
   t_.host.ExpectDialog("CURCONNECT")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kDsListBox), std::vector<std::string>{"TabBare"});
+        EXPECT_EQ(Items(d, cur_connect::kList), std::vector<std::string>{"TabBare"});
       })
-      .Click(kCurAdd)
+      .Click(cur_connect::kAdd)
       .Check([](const Dialog& d) {
-        const Window* list = d.Child(kDsListBox);
+        const Window* list = d.Child(cur_connect::kList);
         EXPECT_EQ(list->ItemText(list->cursel()).value_or(""), "TabAdded");
       })
       .Click(IDOK);
   t_.host.ExpectDialog("DSLIST")
       .Check([](const Dialog& d) {
-        std::vector<std::string> items = Items(d, kDsListBox);
+        std::vector<std::string> items = Items(d, ds_list::kList);
         EXPECT_EQ(std::find(items.begin(), items.end(), "TabBare"), items.end())
             << "a connected source is not offered again";
       })
-      .SelectText(kDsListBox, "TabAdded")
+      .SelectText(ds_list::kList, "TabAdded")
       .Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Items(d, kTableList), std::vector<std::string>{"invoices"});
+        EXPECT_EQ(Items(d, list_tables::kTableList), std::vector<std::string>{"invoices"});
       })
       .Click(IDOK);
   char table[32] = "";

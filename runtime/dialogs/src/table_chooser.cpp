@@ -1,0 +1,194 @@
+// The table chooser's shared steps (splitting a name, filling either dialog's list, the result)
+// and ChooseTableWork, the body of chooseTable.
+#include "runtime/dialogs/table_chooser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "runtime/core/text_util.h"
+#include "runtime/core/text_widths.h"
+#include "runtime/dialogs/data_source_list.h"
+#include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/list_tables.h"
+#include "runtime/dialogs/message.h"
+#include "ui/modal.h"
+
+namespace ktw::rt {
+
+using namespace ktw::ui;
+using table_controls::kTableList;
+
+void TableChooser::SplitTableName(const std::string& name) {
+  database.clear();
+  if (ds.DriverSupportsOwners() || ds.IsSqlServerPlatform()) {
+    size_t first = name.find('.');
+    size_t second = first == std::string::npos ? first : name.find('.', first + 1);
+    if (second != std::string::npos) {
+      database = name.substr(0, std::min<size_t>(first, kShortNameWidth));
+      owner = name.substr(first + 1, std::min<size_t>(second - first - 1, kIdentifierWidth));
+      table = name.substr(second + 1, kIdentifierWidth);
+    } else if (first != std::string::npos) {
+      owner = name.substr(0, std::min<size_t>(first, kIdentifierWidth));
+      table = name.substr(first + 1, kIdentifierWidth);
+    } else if (ds.ProfileJoinAcrossDir() && !directory.empty()) {
+      table = (directory + "\\" + name).substr(0, kIdentifierWidth);
+    } else {
+      table = name.substr(0, kIdentifierWidth);
+    }
+    return;
+  }
+  if (ds.ProfileJoinAcrossDir() && directory.size() >= 2) {
+    table = (directory + (directory.back() == '\\' ? "" : "\\") + name).substr(0, kIdentifierWidth);
+    return;
+  }
+  size_t sep = name.find_last_of("\\/");
+  if (sep != std::string::npos) {
+    std::string dir = name.substr(0, sep);
+    std::string quote = ds.DBIquoteChar();
+    if (!quote.empty() && dir.compare(0, quote.size(), quote) == 0) dir.erase(0, quote.size());
+    if (!quote.empty() && dir.size() >= quote.size() &&
+        dir.compare(dir.size() - quote.size(), quote.size(), quote) == 0)
+      dir.erase(dir.size() - quote.size());
+    directory = dir.substr(0, kIdentifierWidth);
+  }
+  table = name.substr(0, kIdentifierWidth);
+}
+
+int TableChooser::FillTableList(Dialog& d) {
+  Window* list = d.Child(kTableList);
+  list->ResetContent();
+  if (tableCache.empty()) {
+    int rc;
+    std::vector<std::string> rows;
+    {
+      dialogs::ScopedWaitCursor wait;
+      if (ds.DBItables(nullptr) != 0) return 0;
+      char dbName[BufferSize(kPathWidth)] = {};
+      ds.DBIactiveDatabaseName(dbName, sizeof dbName);
+      while ((rc = ds.DBIfetchNextRecord()) == 0) {
+        // A Jet driver lists linked databases' tables too; the catalog column names each one's
+        // database.
+        if (ds.ProfileJetDBFilter()) {
+          const char* catalog = ds.DBIgetRecordText(1, 1, '\x01');
+          if (!catalog || !EqualsNoCase(catalog, dbName)) continue;
+        }
+        const char* text = ds.DBIgetRecordText(2, 4, '\x01');
+        if (!text) continue;
+        rows.push_back(text);
+      }
+      ds.DBIendSQL();
+    }
+    if (rc != 1) {
+      ds.Record("Cannot fetch table names");
+      dialogs::ShowStopMessage(doc, &d, "Cannot fetch table names");
+      return 0;
+    }
+    if (rows.empty()) return 2;
+    tableCache = std::move(rows);
+  }
+  systemTablesExist = false;
+  for (const std::string& row : tableCache) {
+    size_t a = row.find('\x01');
+    size_t b = a == std::string::npos ? a : row.find('\x01', a + 1);
+    std::string rowOwner = TrimRight(row.substr(0, a));
+    std::string rowTable = TrimRight(a == std::string::npos ? "" : row.substr(a + 1, b - a - 1));
+    std::string type = TrimRight(b == std::string::npos ? "" : row.substr(b + 1));
+    bool system = type == "8" || type == "SYSTEM TABLE";
+    if (system) systemTablesExist = true;
+    if (system != systemMode) continue;
+    if (allOwners) {
+      list->AddString(rowOwner.empty() ? rowTable : rowOwner + "." + rowTable);
+    } else if (rowOwner.empty()) {
+      list->AddString(rowTable);
+    } else if (rowOwner == owner) {
+      list->AddString(rowTable);
+    }
+  }
+  size_t sep = requested.find_last_of("\\/");
+  std::string fileName = sep == std::string::npos ? requested : requested.substr(sep + 1);
+  int at = fileName.empty() ? LB_ERR : list->FindStringExact(-1, fileName);
+  list->SetCurSel(at == LB_ERR ? 0 : at);
+  d.Child(IDOK)->Enable(list->count() > 0);
+  if (!systemMode && systemTablesExist) list->InsertString(0, kSystemTablesEntry);
+  return 1;
+}
+
+std::string TableChooser::ComposeResult() const {
+  if (ds.IsSqlServerPlatform() && !database.empty()) return database + "." + owner + "." + table;
+  if (owner.empty()) return table;
+  if (ds.IsOraclePlatform() && owner == "PUBLIC") return table;
+  return owner + "." + table;
+}
+
+void TableChooser::DropLists() {
+  tableCache.clear();
+  ownerCache.clear();
+}
+
+void TableChooser::EnterSystemMode() {
+  systemMode = true;
+  owner.clear();
+  allOwners = true;
+  ownerCache.clear();
+}
+
+void TableChooser::ReportCachePosition(const std::string& name) {
+  if (cacheIndex) *cacheIndex = ds.CachePosition(name);
+}
+
+int TableChooser::RunTableDialog(Window* parent, TablePurpose purpose, int* cacheOut) {
+  if (dsName.empty()) {
+    DataSourceConnection* a = ds.DBIactiveConnection();
+    dsName = a ? a->name : "";
+  }
+  cacheIndex = cacheOut;
+  ReportCachePosition(dsName);
+  intptr_t rc = ds.ProfileJoinAcrossDir() ? RunListDsTables(*this, parent, purpose)
+                                          : RunListTables(*this, parent, purpose);
+  return rc == 1 ? 1 : 0;
+}
+
+int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
+                    const std::function<void(char, const std::string&)>& record, char* tableBuf,
+                    int32_t tableSize, char* dsBuf, int32_t dsSize) {
+  if (!tableBuf) {
+    record('S', "Missing table argument");
+    return 0;
+  }
+  if (tableSize <= 0) {
+    record('S', "Invalid result-buffer size");
+    return 0;
+  }
+  if (dsBuf && dsSize > 0 && dsBuf[0]) {
+    std::string name(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
+    if (ds.DBIuseDataSource(name.c_str()) != 1) return 0;
+  } else if (!ds.currentDataSource().empty()) {
+    if (ds.UseCurrentDataSource() != 1) return 0;
+    if (dsBuf && dsSize > 0) CopyOut(ds.currentDataSource(), dsBuf, dsSize);
+  } else if (!ds.DBIactiveConnection()) {
+    if (!dsBuf) {
+      record('S', "Missing data-source argument");
+      return 0;
+    }
+    // The chooser's data-source field is a buffer of that width, its NUL included, however
+    // large the caller's buffer.
+    constexpr auto kFieldSize = static_cast<int32_t>(kDataSourceNameWidth);
+    if (!PromptDataSource(ds, doc, record, dsBuf, std::min<int32_t>(dsSize, kFieldSize))) return 0;
+  }
+  TableChooser s(ds, doc);
+  if (dsBuf && dsSize > 0) s.dsName.assign(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
+  s.requested.assign(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
+  if (s.RunTableDialog(ActiveDialog(), TablePurpose::kMaster) == 1) {
+    CopyOut(s.requested, tableBuf, tableSize);
+    return 1;
+  }
+  if (s.failed) {
+    record('D', ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
+    return 0;
+  }
+  record('C', "User canceled");
+  return 0;
+}
+
+}  // namespace ktw::rt
