@@ -5,7 +5,8 @@
 #   PREFIX/lib/pkgconfig/ktrpt32.pc
 #   PREFIX/lib/ktw/            the product directory
 #     libktrpt32.so.3.0.0, libktrpt32.so.3, libktrpt32.so
-#     libktwui.so*             once the window model is a shared library
+#     libktwui.so              the window model (one per process)
+#     libktwplatform.so        the platform services (one clock, root and registry per process)
 #     ktwrun                   the runtime program (the stand-in of outside/ktwrun)
 #     ktwsql.ini               the per-DBMS settings
 #
@@ -28,12 +29,14 @@ set(KTW_INSTALL_PRODUCTDIR ${KTW_INSTALL_LIBDIR}/ktw)
 
 # Product-directory binaries find the shared libraries installed beside them.
 set(ktw_product_binaries ktrpt32 ktwrun)
-if(TARGET ui)
-  get_target_property(ktw_ui_type ui TYPE)
-  if(ktw_ui_type STREQUAL "SHARED_LIBRARY")
-    list(APPEND ktw_product_binaries ui)
+foreach(module ui platform)
+  if(TARGET ${module})
+    get_target_property(ktw_module_type ${module} TYPE)
+    if(ktw_module_type STREQUAL "SHARED_LIBRARY")
+      list(APPEND ktw_product_binaries ${module})
+    endif()
   endif()
-endif()
+endforeach()
 set_target_properties(${ktw_product_binaries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS ${ktw_product_binaries}

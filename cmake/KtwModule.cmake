@@ -1,16 +1,28 @@
-# ktw_module(<target> [NO_FUZZ] [DEPS libs...] [TEST_DEPS libs...] [DEFINES defs...] [SOURCES_DIR dir])
+# ktw_module(<target> [NO_FUZZ] [SHARED <file name>] [DEPS libs...] [TEST_DEPS libs...]
+#            [DEFINES defs...] [SOURCES_DIR dir])
 #
 # One module = one folder: include/ (public headers), src/ (the rest), tests/ (GoogleTest
 # sources, one test executable per module), fuzz/ (one libFuzzer target per *_fuzz.cpp,
 # built only with KTW_FUZZ). New files are picked up without touching any CMakeLists.
+# SHARED builds lib<file name>.so instead of a static library: for a module whose state must
+# exist once per process however many libraries of ours a program loads.
 function(ktw_module name)
-  cmake_parse_arguments(M "NO_FUZZ" "SOURCES_DIR" "DEPS;TEST_DEPS;DEFINES" ${ARGN})
+  cmake_parse_arguments(M "NO_FUZZ" "SOURCES_DIR;SHARED" "DEPS;TEST_DEPS;DEFINES" ${ARGN})
   if(NOT M_SOURCES_DIR)
     set(M_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${M_SOURCES_DIR}/src/*.cpp ${M_SOURCES_DIR}/src/*.c)
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    if(M_SHARED)
+      add_library(${name} SHARED ${srcs})
+      set_target_properties(${name} PROPERTIES OUTPUT_NAME ${M_SHARED})
+      if(NOT KTW_SANITIZE AND NOT KTW_FUZZ)
+        # Sanitizer runtimes live in the executable, so only plain builds can insist on this.
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+      endif()
+    else()
+      add_library(${name} STATIC ${srcs})
+    endif()
     target_include_directories(${name} PUBLIC ${M_SOURCES_DIR}/include PRIVATE ${M_SOURCES_DIR}/src)
     set(scope PUBLIC)
   else()

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <ctime>
+#include <thread>
 
 namespace ktw::platform {
 namespace {
@@ -38,6 +39,8 @@ LocalTime Clock::NowLocal() const {
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                    tm.tm_sec, static_cast<int>(ms), tm.tm_wday};
 }
+
+void Clock::Sleep(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 Clock& CurrentClock() { return g_current ? *g_current : TheSystemClock(); }
 

@@ -16,6 +16,7 @@
 #include "platform/fsutil.h"
 #include "platform/paths.h"
 #include "platform/roots.h"
+#include "platform/text.h"
 
 namespace ktw::platform {
 namespace fs = std::filesystem;
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
-
-// The blanks the profile reader trims: space, tab, CR, LF, VT, FF.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

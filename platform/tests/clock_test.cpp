@@ -59,6 +59,10 @@ TEST(Clock, CurrentClockIsReplaceable) {
   // Setting the date does not move the tick: it never goes back.
   manual.Set(Utc(1999, 12, 31, 0, 0, 0, 0));
   EXPECT_EQ(CurrentClock().TickMs(), tick + 1500);
+  // A wait on the manual clock is the clock moving on: loops waiting for timers run instantly.
+  CurrentClock().Sleep(250);
+  EXPECT_EQ(CurrentClock().TickMs(), tick + 1750);
+  EXPECT_EQ(CurrentClock().Now(), Utc(1999, 12, 31, 0, 0, 0, 250));
 
   SetClock(nullptr);
   EXPECT_EQ(&CurrentClock(), &system);

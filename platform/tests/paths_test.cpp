@@ -73,10 +73,10 @@ TEST(Paths, JoinAddsOneSeparator) {
   EXPECT_EQ(PathJoin("C:\\", ""), "C:\\");
 }
 
-TEST(Paths, CaseInsensitiveComparisonIsAsciiOnly) {
+TEST(Paths, NamesCompareWithoutCaseAsTextsDo) {
   EXPECT_TRUE(EqualsNoCase("Cust.DBF", "cust.dbf"));
   EXPECT_FALSE(EqualsNoCase("cust", "custs"));
-  EXPECT_FALSE(EqualsNoCase("\xC9T\xC9", "\xE9t\xE9"));  // accented letters are not folded
+  EXPECT_TRUE(EqualsNoCase("\xC9T\xC9", "\xE9t\xE9"));  // Windows-1252 letters fold too
   EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
   EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
   EXPECT_GT(CompareNoCase("abd", "ABC"), 0);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "ui/modal.h"
+
 namespace ktw::ui {
 
 HeadlessHost::HeadlessHost(LogSink sink) : sink_(std::move(sink)) {}
@@ -14,15 +16,48 @@ void HeadlessHost::Log(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void HeadlessHost::RunModal(Dialog& dlg) {
+namespace {
+
+std::string Describe(const Dialog& dlg) {
   std::string line = "dialog " + dlg.template_name() + " \"" + dlg.text() + "\"";
   for (auto& c : dlg.children())
     if (c->cls() == WindowClass::Static && !c->text().empty() && c->visible())
       line += " \"" + c->text() + "\"";
-  dlg.Key(VK_RETURN);
+  return line;
+}
+
+// The stated default, then the close box, then Cancel: each only while the dialog is open,
+// each with the messages it posts delivered.
+void Answer(Dialog& dlg) {
+  if (!dlg.ended()) dlg.Key(VK_RETURN);
+  DeliverPosted();
   if (!dlg.ended()) dlg.CloseBox();
+  DeliverPosted();
   if (!dlg.ended()) dlg.EndDialog(IDCANCEL);
+}
+
+}  // namespace
+
+void HeadlessHost::RunModal(Dialog& dlg) {
+  const std::string line = Describe(dlg);
+  DeliverPosted();
+  // A dialog that runs on its timers (progress, a wait) is left to them: pressing its default
+  // button would cancel the work it shows.
+  if (!dlg.ended() && !dlg.timers().empty()) WaitForTimers(dlg, std::nullopt);
+  Answer(dlg);
   Log(line + " -> " + std::to_string(dlg.result()));
+}
+
+void HeadlessHost::RunMainLoop(Dialog& main) {
+  const std::string line = "main window " + Describe(main).substr(std::string("dialog ").size());
+  if (WaitForTimers(main, std::nullopt) == WaitEnd::NothingToWaitFor) {
+    // No timer left and nothing posted: nothing can ever end it, so it is closed.
+    Log(line + " has nothing left to wait for");
+    main.CloseBox();
+    DeliverPosted();
+    if (!main.ended()) main.EndDialog(IDCANCEL);
+  }
+  Log(line + " -> " + std::to_string(main.result()));
 }
 
 int HeadlessHost::MessageBox(Window*, std::string_view text, std::string_view caption,

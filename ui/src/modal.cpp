@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "ui/host.h"
 
 namespace ktw::ui {
@@ -37,8 +38,55 @@ bool DialogHelpHookProc(Dialog& dlg, int vk, bool ctrl) {
 
 }  // namespace
 
-intptr_t RunDialog(DialogHandler* handler, std::string_view templateName, Window* owner,
-                   intptr_t param) {
+namespace {
+
+enum class Loop { Modal, Main };
+
+// The top-level window of owner, which a modal dialog disables for its run.
+class OwnerDisabled {
+ public:
+  explicit OwnerDisabled(Window* owner) {
+    for (Window* w = owner; w; w = w->parent()) top_ = w;
+    if (top_ && top_->enabled()) {
+      top_->Enable(false);
+      reenable_ = true;
+    }
+  }
+  ~OwnerDisabled() { Restore(); }
+  void Restore() {
+    if (reenable_) top_->Enable(true);
+    reenable_ = false;
+  }
+  OwnerDisabled(const OwnerDisabled&) = delete;
+  OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+ private:
+  Window* top_ = nullptr;
+  bool reenable_ = false;
+};
+
+// The runner's destroy step when the run is left by an exception: the handler's OnDestroy
+// still runs while the dialog is active, and an exception of its own cannot end the process
+// while the first one unwinds.
+class DestroyOnUnwind {
+ public:
+  explicit DestroyOnUnwind(Dialog& d) : d_(d) {}
+  ~DestroyOnUnwind() {
+    try {
+      d_.Destroy();
+    } catch (...) {
+      // The exception that left the run is the one the caller must see.
+    }
+  }
+  DestroyOnUnwind(const DestroyOnUnwind&) = delete;
+  DestroyOnUnwind& operator=(const DestroyOnUnwind&) = delete;
+
+ private:
+  Dialog& d_;
+};
+
+intptr_t Run(DialogHandler* handler, std::string_view templateName, Window* owner, intptr_t param,
+             Loop loop) {
   const DialogTemplate* tmpl = FindTemplate(templateName);
   Host& host = CurrentHost();
   if (tmpl == nullptr || !host.CanCreate(*tmpl)) return -1;
@@ -53,12 +101,31 @@ intptr_t RunDialog(DialogHandler* handler, std::string_view templateName, Window
       r.erase(std::remove(r.begin(), r.end(), d), r.end());
     }
   } running(dlg.get());
+  DestroyOnUnwind destroyOnUnwind(*dlg);
+  OwnerDisabled ownerDisabled(owner);
   dlg->Initialise();
-  if (!dlg->ended()) host.RunModal(*dlg);
+  if (!dlg->ended()) {
+    if (loop == Loop::Main)
+      host.RunMainLoop(*dlg);
+    else
+      host.RunModal(*dlg);
+  }
   // A host must not return with the dialog open; if one does, the dialog counts as cancelled.
   if (!dlg->ended()) dlg->EndDialog(IDCANCEL);
-  dlg->Destroy();
+  ownerDisabled.Restore();
+  dlg->Destroy();  // on this path an exception from destroy is the caller's to see
   return dlg->result();
+}
+
+}  // namespace
+
+intptr_t RunDialog(DialogHandler* handler, std::string_view templateName, Window* owner,
+                   intptr_t param) {
+  return Run(handler, templateName, owner, param, Loop::Modal);
+}
+
+intptr_t RunMainWindow(DialogHandler* handler, std::string_view templateName, intptr_t param) {
+  return Run(handler, templateName, nullptr, param, Loop::Main);
 }
 
 intptr_t RunModalDialog(CKvDoc* doc, Window* parent, DialogHandler* handler,
@@ -127,5 +194,42 @@ Dialog* ActiveDialog() {
 }
 
 int ModalDepth() { return static_cast<int>(State().running.size()); }
+
+std::optional<uint64_t> NextRunningTimerDue() {
+  std::optional<uint64_t> next;
+  for (Dialog* d : State().running)
+    if (auto due = d->NextTimerDue(); due && (!next || *due < *next)) next = due;
+  return next;
+}
+
+bool FireRunningTimers() {
+  const uint64_t now = platform::CurrentClock().TickMs();
+  // A copy: a timer handler may run (and so add and remove) dialogs.
+  std::vector<Dialog*> running = State().running;
+  bool any = false;
+  for (Dialog* d : running) {
+    auto& r = State().running;
+    if (std::find(r.begin(), r.end(), d) == r.end()) continue;
+    any = d->FireDueTimers(now) || any;
+  }
+  return any;
+}
+
+WaitEnd WaitForTimers(Dialog& dlg, std::optional<uint64_t> limitMs) {
+  platform::Clock& clock = platform::CurrentClock();
+  const uint64_t start = clock.TickMs();
+  for (;;) {
+    DeliverPosted();
+    FireRunningTimers();
+    DeliverPosted();
+    if (dlg.ended()) return WaitEnd::Ended;
+    const uint64_t now = clock.TickMs();
+    if (limitMs && now - start >= *limitMs) return WaitEnd::TimeUp;
+    if (!limitMs && dlg.timers().empty()) return WaitEnd::NothingToWaitFor;
+    std::optional<uint64_t> until = NextRunningTimerDue();
+    if (limitMs && (!until || *until > start + *limitMs)) until = start + *limitMs;
+    if (until && *until > now) clock.Sleep(*until - now);
+  }
+}
 
 }  // namespace ktw::ui

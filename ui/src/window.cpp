@@ -1,29 +1,70 @@
 // Windows, dialogs and their Win32 behaviours.
+//
+// Map: helpers (classes, mnemonics, the posted queue) · styles a template implies · the
+// template registry and registered messages · Window (text, lists, combos, find) · Dialog:
+// creation, focus and default button, groups and tab order, posted messages and Send, input
+// (click, type, select, keys, mnemonics), timers.
 #include "ui/window.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
+#include "platform/clock.h"
+#include "platform/text.h"
 #include "ui/host.h"
 #include "ui/modal.h"
 
 namespace ktw::ui {
 
+using platform::FoldCase;
+using platform::StartsWithNoCase;
+
 namespace {
-
-unsigned char Lower(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
-}
 
 bool IsList(WindowClass c) { return c == WindowClass::ListBox || c == WindowClass::ComboBox; }
 
 bool IsButton(WindowClass c) {
   return c == WindowClass::PushButton || c == WindowClass::DefaultButton;
 }
+
+// Classes whose low style bits are a button kind.
+bool HasButtonKind(WindowClass c) {
+  return IsButton(c) || c == WindowClass::CheckBox || c == WindowClass::RadioButton ||
+         c == WindowClass::GroupBox;
+}
+
+// Buttons of any kind: what Enter, Space and the arrow keys of a group act on.
+bool IsAnyButton(WindowClass c) {
+  return IsButton(c) || c == WindowClass::CheckBox || c == WindowClass::RadioButton;
+}
+
+// The letter after a single "&" (a doubled one is a plain ampersand), or 0.
+char MnemonicOf(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return text[i + 1];
+  }
+  return 0;
+}
+
+// A thread's posted messages with their target; a dialog takes its own out when it goes.
+struct PostedMessage {
+  Dialog* target;
+  uint32_t msg;
+  intptr_t wparam, lparam;
+};
+std::deque<PostedMessage>& PostedQueue() {
+  static std::deque<PostedMessage> queue;
+  return queue;
+}
+// A handler posting to itself on every message must not keep one delivery going for ever.
+constexpr int kMaxDeliveriesPerCall = 10000;
 
 bool TakesFocus(const Window& w) {
   switch (w.cls()) {
@@ -50,11 +91,32 @@ TemplateStore& Templates() {
 
 }  // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+uint32_t ImpliedStyle(WindowClass cls) {
+  uint32_t style = WS_VISIBLE;
+  switch (cls) {
+    case WindowClass::PushButton:
+    case WindowClass::Edit:
+    case WindowClass::ListBox:
+    case WindowClass::ComboBox:
+    case WindowClass::ListView:
+    case WindowClass::Tab:
+    case WindowClass::MonthCalendar:
+      style |= WS_TABSTOP;
+      break;
+    case WindowClass::DefaultButton: style |= WS_TABSTOP | BS_DEFPUSHBUTTON; break;
+    case WindowClass::CheckBox: style |= WS_TABSTOP | BS_AUTOCHECKBOX; break;
+    case WindowClass::RadioButton: style |= BS_AUTORADIOBUTTON; break;
+    case WindowClass::GroupBox: style |= BS_GROUPBOX; break;
+    default: break;
+  }
+  return style;
+}
+
+uint32_t CreationStyle(const ControlTemplate& c) {
+  uint32_t implied = ImpliedStyle(c.cls);
+  // A kind of the entry's own replaces the one the class implies.
+  if (HasButtonKind(c.cls) && (c.style.add & BS_TYPEMASK) != 0) implied &= ~BS_TYPEMASK;
+  return (implied | c.style.add) & ~c.style.remove;
 }
 
 std::string_view ClassName(WindowClass cls) {
@@ -113,14 +175,25 @@ uint32_t RegisterWindowMessage(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 
 Window::Window(int id, WindowClass cls, std::string text, Rect rect, uint32_t style)
-    : id_(id), cls_(cls), text_(std::move(text)), rect_(rect), style_(style) {
-  enabled_ = (style & WS_DISABLED) == 0;
-  visible_ = (style & WS_HIDDEN) == 0;
-}
+    : id_(id),
+      cls_(cls),
+      text_(std::move(text)),
+      rect_(rect),
+      style_(style & ~(WS_VISIBLE | WS_DISABLED)),
+      enabled_((style & WS_DISABLED) == 0),
+      visible_((style & WS_VISIBLE) != 0) {}
 
 Window::~Window() = default;
 
-void Window::SetText(std::string_view text) { text_.assign(text); }
+uint32_t Window::button_kind() const {
+  return HasButtonKind(cls_) ? (style_ & BS_TYPEMASK) : BS_PUSHBUTTON;
+}
+
+void Window::SetText(std::string_view text) {
+  text_.assign(text);
+  if (cls_ != WindowClass::Edit) return;
+  if (Dialog* d = parent_ ? parent_->OwningDialog() : nullptr) d->SendCommand(id_, EN_CHANGE);
+}
 
 Dialog* Window::OwningDialog() {
   for (Window* w = this; w; w = w->parent_)
@@ -143,19 +216,14 @@ Window* Window::Child(int id) const {
 }
 
 int Window::AddString(std::string_view item, intptr_t data) {
-  if (style_ & (LBS_SORT | CBS_SORT)) {
-    int at = 0;
-    while (at < count()) {
-      const std::string& t = items_[at].text;
-      auto lt = std::lexicographical_compare(
-          item.begin(), item.end(), t.begin(), t.end(),
-          [](char a, char b) { return Lower(a) < Lower(b); });
-      if (lt) break;
-      ++at;
-    }
-    return InsertString(at, item, data);
-  }
-  return InsertString(-1, item, data);
+  const bool sorted = (cls_ == WindowClass::ListBox && (style_ & LBS_SORT)) ||
+                      (cls_ == WindowClass::ComboBox && (style_ & CBS_SORT));
+  if (!sorted) return InsertString(-1, item, data);
+  // After the items that sort before or equal to it, so equal texts keep their adding order.
+  auto at = std::upper_bound(items_.begin(), items_.end(), item, [](std::string_view a, const Item& b) {
+    return platform::CompareNoCase(a, b.text) < 0;
+  });
+  return InsertString(static_cast<int>(at - items_.begin()), item, data);
 }
 
 int Window::InsertString(int index, std::string_view item, intptr_t data) {
@@ -178,6 +246,7 @@ int Window::DeleteString(int index) {
 void Window::ResetContent() {
   items_.clear();
   cursel_ = -1;
+  if (cls_ == WindowClass::ComboBox) text_.clear();
 }
 
 std::optional<std::string> Window::ItemText(int index) const {
@@ -195,24 +264,21 @@ void Window::SetItemData(int index, intptr_t data) {
 }
 
 int Window::SetCurSel(int index) {
-  if (index < -1 || index >= count()) {
-    // Win32 clears the selection for an out-of-range index and reports an error.
-    cursel_ = -1;
-    return LB_ERR;
-  }
-  cursel_ = index;
-  if (cls_ == WindowClass::ComboBox && index >= 0) text_ = items_[index].text;
-  return index == -1 ? LB_ERR : index;
+  // Win32 clears the selection for -1 and for an index out of range, and reports an error.
+  const bool valid = index >= 0 && index < count();
+  cursel_ = valid ? index : -1;
+  if (cls_ == WindowClass::ComboBox) text_ = valid ? items_[index].text : std::string();
+  return valid ? index : LB_ERR;
 }
 
 namespace {
-// The first of n items after start (-1 or less: from the top) that matches, wrapping round
-// once; the sum is widened so that any start a caller passes stays defined.
+// The first of n items after start that matches, wrapping round once. A start before the first
+// item or at or past the last has nothing after it, so the search begins at the top.
 template <class Match>
 int SearchAfter(int start, int n, Match match) {
-  const int64_t from = start < 0 ? -1 : start;
+  const int from = start < 0 || start >= n ? -1 : start;
   for (int k = 1; k <= n; ++k) {
-    int i = static_cast<int>((from + k) % n);
+    int i = (from + k) % n;
     if (match(i)) return i;
   }
   return LB_ERR;
@@ -236,7 +302,7 @@ int Window::SelectString(int start, std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 
 Dialog::Dialog(const DialogTemplate& tmpl, DialogHandler* handler, Window* owner, intptr_t param)
-    : Window(0, WindowClass::Dialog, tmpl.caption, {}, tmpl.style),
+    : Window(0, WindowClass::Dialog, tmpl.caption, {}, tmpl.style | WS_VISIBLE),
       template_name_(tmpl.name),
       handler_(handler),
       owner_(owner),
@@ -250,7 +316,7 @@ Dialog::Dialog(const DialogTemplate& tmpl, DialogHandler* handler, Window* owner
   Move(px(tmpl.rect));
   bool defaultSeen = false;
   for (const ControlTemplate& c : tmpl.controls) {
-    Window* w = AddChild(std::make_unique<Window>(c.id, c.cls, c.text, px(c.rect), c.style));
+    Window* w = AddChild(std::make_unique<Window>(c.id, c.cls, c.text, px(c.rect), CreationStyle(c)));
     w->set_template_rect(c.rect);
     if (c.cls == WindowClass::DefaultButton && !defaultSeen) {
       default_id_ = c.id;
@@ -259,7 +325,11 @@ Dialog::Dialog(const DialogTemplate& tmpl, DialogHandler* handler, Window* owner
   }
 }
 
-Dialog::~Dialog() { Destroy(); }
+Dialog::~Dialog() {
+  auto& q = PostedQueue();
+  q.erase(std::remove_if(q.begin(), q.end(), [this](const PostedMessage& p) { return p.target == this; }),
+          q.end());
+}
 
 void Dialog::EndDialog(intptr_t result) {
   if (ended_) return;
@@ -278,22 +348,54 @@ bool Dialog::SetFocus(Window* w) {
 }
 
 void Dialog::SetDefaultId(int id) {
-  if (Window* old = Child(default_id_); old && old->cls() == WindowClass::DefaultButton)
+  if (Window* old = Child(default_id_); old && old->cls() == WindowClass::DefaultButton) {
     old->set_cls(WindowClass::PushButton);
+    old->set_style((old->style() & ~BS_TYPEMASK) | BS_PUSHBUTTON);
+  }
   default_id_ = id;
-  if (Window* now = Child(id); now && IsButton(now->cls())) now->set_cls(WindowClass::DefaultButton);
+  if (Window* now = Child(id); now && IsButton(now->cls())) {
+    now->set_cls(WindowClass::DefaultButton);
+    now->set_style((now->style() & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON);
+  }
+}
+
+std::vector<Window*> Dialog::Group(const Window* w) const {
+  const auto& kids = children();
+  auto it = std::find_if(kids.begin(), kids.end(), [w](const auto& c) { return c.get() == w; });
+  if (it == kids.end()) return {};
+  auto first = it;
+  while (first != kids.begin() && !((*first)->style() & WS_GROUP)) --first;
+  std::vector<Window*> group{first->get()};
+  for (auto k = first + 1; k != kids.end() && !((*k)->style() & WS_GROUP); ++k) group.push_back(k->get());
+  return group;
+}
+
+Window* Dialog::NextTabStop(const Window* from, bool previous) const {
+  const auto& kids = children();
+  const int n = static_cast<int>(kids.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (kids[i].get() == from) at = i;
+  if (at < 0) at = previous ? 0 : n - 1;  // so that the first step lands on the first (or last)
+  for (int k = 1; k <= n; ++k) {
+    int i = previous ? ((at - k) % n + n) % n : (at + k) % n;
+    const Window& c = *kids[i];
+    if ((c.style() & WS_TABSTOP) && TakesFocus(c)) return kids[i].get();
+  }
+  return nullptr;
 }
 
 void Dialog::Initialise() {
   bool focusSet = handler_ ? handler_->OnInit(*this) : false;
-  if (!focusSet && focus_ == nullptr) {
+  if (focusSet || focus_ != nullptr || ended_) return;
+  focus_ = NextTabStop(nullptr, false);
+  // A dialog without tab stops still gives its first input control the focus.
+  if (focus_ == nullptr)
     for (auto& c : children())
       if (TakesFocus(*c)) {
         focus_ = c.get();
         break;
       }
-  }
-  DrainPosted();
 }
 
 void Dialog::Destroy() {
@@ -303,18 +405,22 @@ void Dialog::Destroy() {
 }
 
 void Dialog::Post(uint32_t msg, intptr_t wparam, intptr_t lparam) {
-  posted_.push_back({msg, wparam, lparam});
+  PostedQueue().push_back({this, msg, wparam, lparam});
 }
 
-void Dialog::DrainPosted() {
-  // Bounded so that a handler posting to itself forever cannot hang a test or a run.
-  for (int budget = 10000; budget > 0 && !ended_ && !posted_.empty(); --budget) {
-    Posted p = posted_.front();
-    posted_.pop_front();
-    Send(p.msg, p.wparam, p.lparam);
+bool DeliverPosted() {
+  auto& q = PostedQueue();
+  bool any = false;
+  for (int budget = kMaxDeliveriesPerCall; budget > 0 && !q.empty(); --budget) {
+    PostedMessage p = q.front();
+    q.pop_front();
+    p.target->Send(p.msg, p.wparam, p.lparam);  // an ended dialog takes nothing
+    any = true;
   }
-  if (ended_) posted_.clear();
+  return any;
 }
+
+size_t PostedCount() { return PostedQueue().size(); }
 
 intptr_t Dialog::Send(uint32_t msg, intptr_t wparam, intptr_t lparam) {
   if (ended_ || handler_ == nullptr) return 0;
@@ -328,7 +434,13 @@ intptr_t Dialog::Send(uint32_t msg, intptr_t wparam, intptr_t lparam) {
       handler_->OnTimer(*this, static_cast<int>(wparam));
       return 0;
     case WM_CLOSE:
-      if (!handler_->OnClose(*this)) SendCommand(IDCANCEL);
+      if (!handler_->OnClose(*this)) {
+        // As the dialog manager does: a disabled Cancel button means the close box is dead.
+        if (Window* cancel = Child(IDCANCEL); cancel && !cancel->enabled())
+          CurrentHost().Beep(0);
+        else
+          PostCommand(IDCANCEL, BN_CLICKED);
+      }
       return 0;
     default:
       return handler_->OnMessage(*this, msg, wparam, lparam);
@@ -339,34 +451,47 @@ void Dialog::Notify(const Notification& n) {
   if (!ended_ && handler_) handler_->OnNotify(*this, n);
 }
 
-void Dialog::Click(int id) {
+Window* Dialog::Usable(int id) const {
   Window* w = Child(id);
-  if (w == nullptr || ended_ || !w->enabled() || !w->visible()) return;
-  if (w->cls() == WindowClass::CheckBox) w->SetCheck(w->check() ? 0 : 1);
-  if (w->cls() == WindowClass::RadioButton) {
-    if (Window* p = w->parent())
-      for (auto& sib : p->children())
-        if (sib->cls() == WindowClass::RadioButton) sib->SetCheck(0);
-    w->SetCheck(1);
+  if (w == nullptr || ended_ || !w->enabled() || !w->visible()) return nullptr;
+  return w;
+}
+
+void Dialog::ClickButton(Window& w) {
+  if (w.cls() == WindowClass::CheckBox) {
+    switch (w.button_kind()) {
+      case BS_AUTOCHECKBOX: w.SetCheck(w.check() == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED); break;
+      case BS_AUTO3STATE: w.SetCheck((w.check() + 1) % 3); break;  // unchecked, checked, indeterminate
+      default: break;  // BS_CHECKBOX and BS_3STATE: the handler decides
+    }
+  } else if (w.cls() == WindowClass::RadioButton && w.button_kind() == BS_AUTORADIOBUTTON) {
+    for (Window* other : Group(&w))
+      if (other->cls() == WindowClass::RadioButton) other->SetCheck(BST_UNCHECKED);
+    w.SetCheck(BST_CHECKED);
   }
-  SetFocus(w);
-  SendCommand(id, BN_CLICKED);
-  DrainPosted();
+  SetFocus(&w);
+  SendCommand(w.id(), BN_CLICKED);
+}
+
+void Dialog::Click(int id) {
+  if (Window* w = Usable(id)) ClickButton(*w);
 }
 
 void Dialog::Type(int id, std::string_view text) {
-  Window* w = Child(id);
-  if (w == nullptr || ended_) return;
-  w->SetText(text);
+  Window* w = Usable(id);
+  if (w == nullptr) return;
   SetFocus(w);
-  // A combo box's edit change is CBN_EDITCHANGE (5).
-  SendCommand(id, w->cls() == WindowClass::ComboBox ? 5 : EN_CHANGE);
-  DrainPosted();
+  if (w->cls() == WindowClass::ComboBox) {
+    w->text_.assign(text);
+    SendCommand(id, CBN_EDITCHANGE);
+  } else {
+    w->SetText(text);
+  }
 }
 
 void Dialog::Select(int id, int index) {
-  Window* w = Child(id);
-  if (w == nullptr || ended_) return;
+  Window* w = Usable(id);
+  if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView) {
     for (size_t i = 0; i < w->rows().size(); ++i) w->rows()[i].selected = static_cast<int>(i) == index;
     Notify({id, -101 /* LVN_ITEMCHANGED */, index});
@@ -377,11 +502,10 @@ void Dialog::Select(int id, int index) {
     w->SetCurSel(index);
     SendCommand(id, LBN_SELCHANGE);
   }
-  DrainPosted();
 }
 
 bool Dialog::SelectText(int id, std::string_view text) {
-  Window* w = Child(id);
+  Window* w = Usable(id);
   if (w == nullptr || !IsList(w->cls())) return false;
   int i = w->FindStringExact(-1, text);
   if (i == LB_ERR) return false;
@@ -390,8 +514,8 @@ bool Dialog::SelectText(int id, std::string_view text) {
 }
 
 void Dialog::DoubleClick(int id, int index) {
-  Window* w = Child(id);
-  if (w == nullptr || ended_) return;
+  Window* w = Usable(id);
+  if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView) {
     for (size_t i = 0; i < w->rows().size(); ++i) w->rows()[i].selected = static_cast<int>(i) == index;
     Notify({id, -3 /* NM_DBLCLK */, index});
@@ -400,46 +524,144 @@ void Dialog::DoubleClick(int id, int index) {
     SendCommand(id, LBN_SELCHANGE);
     SendCommand(id, LBN_DBLCLK);
   }
-  DrainPosted();
 }
 
-void Dialog::Key(int vk, bool ctrl) {
-  if (ended_) return;
-  if (RunMessageFilters(*this, vk, ctrl)) {
-    DrainPosted();
+void Dialog::MoveInGroup(bool forward) {
+  std::vector<Window*> group = Group(focus_);
+  const int n = static_cast<int>(group.size());
+  const int at = static_cast<int>(std::find(group.begin(), group.end(), focus_) - group.begin());
+  for (int k = 1; k < n; ++k) {
+    Window* next = group[forward ? (at + k) % n : ((at - k) % n + n) % n];
+    if (!TakesFocus(*next)) continue;
+    // Moving onto an automatic radio button chooses it, as a click would.
+    if (focus_->cls() == WindowClass::RadioButton && next->cls() == WindowClass::RadioButton &&
+        next->button_kind() == BS_AUTORADIOBUTTON)
+      ClickButton(*next);
+    else
+      SetFocus(next);
     return;
   }
-  if (vk == VK_RETURN) {
-    // A focused push button runs itself; otherwise the default button, or IDOK when the
-    // dialog has no such control. A disabled default button does nothing.
-    if (focus_ && IsButton(focus_->cls())) {
-      Click(focus_->id());
+}
+
+void Dialog::Key(int vk, bool ctrl, bool shift) {
+  if (ended_) return;
+  if (RunMessageFilters(*this, vk, ctrl)) return;
+  switch (vk) {
+    case VK_RETURN: {
+      // A focused push button runs itself; otherwise the default button, or IDOK when the
+      // dialog has no such control. A disabled default button does nothing.
+      if (focus_ && IsButton(focus_->cls())) {
+        Click(focus_->id());
+        return;
+      }
+      Window* def = Child(default_id_);
+      if (def == nullptr)
+        SendCommand(IDOK, BN_CLICKED);
+      else if (def->enabled() && def->visible())
+        SendCommand(default_id_, BN_CLICKED);
+      else
+        CurrentHost().Beep(0);
       return;
     }
-    Window* def = Child(default_id_);
-    if (def == nullptr) {
-      SendCommand(IDOK, BN_CLICKED);
-    } else if (def->enabled() && def->visible()) {
-      SendCommand(default_id_, BN_CLICKED);
-    } else {
-      CurrentHost().Beep(0);
+    case VK_ESCAPE: SendCommand(IDCANCEL, BN_CLICKED); return;
+    case VK_SPACE:
+      if (focus_ && IsAnyButton(focus_->cls())) ClickButton(*focus_);
+      return;
+    case VK_TAB: {
+      Window* next = NextTabStop(focus_, shift);
+      if (next == nullptr) return;
+      // Into a radio group, the focus goes to the group's checked button.
+      if (next->cls() == WindowClass::RadioButton && next->check() != BST_CHECKED)
+        for (Window* g : Group(next))
+          if (g->cls() == WindowClass::RadioButton && g->check() == BST_CHECKED && TakesFocus(*g)) {
+            next = g;
+            break;
+          }
+      SetFocus(next);
+      return;
     }
-  } else if (vk == VK_ESCAPE) {
-    SendCommand(IDCANCEL, BN_CLICKED);
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      // Lists and edits keep their arrow keys; between buttons they move inside the group.
+      if (focus_ && IsAnyButton(focus_->cls())) MoveInGroup(vk == VK_RIGHT || vk == VK_DOWN);
+      return;
+    default: return;
   }
-  DrainPosted();
+}
+
+bool Dialog::Mnemonic(char letter) {
+  if (ended_) return false;
+  const auto& kids = children();
+  const int n = static_cast<int>(kids.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (kids[i].get() == focus_) at = i;
+  // From the control after the focus, so that a letter two controls share reaches each in turn.
+  for (int k = 1; k <= n; ++k) {
+    const int i = (at + k + n) % n;
+    Window& c = *kids[i];
+    const bool label = c.cls() == WindowClass::Static || c.cls() == WindowClass::GroupBox;
+    if (!label && !IsAnyButton(c.cls())) continue;
+    if (c.cls() == WindowClass::Static && (c.style() & SS_NOPREFIX)) continue;
+    if (!c.visible() || !c.enabled()) continue;
+    const char m = MnemonicOf(c.text());
+    if (m == 0 || FoldCase(m) != FoldCase(letter)) continue;
+    if (!label) {
+      ClickButton(c);
+      return true;
+    }
+    // A label hands on to the next control that can take the focus.
+    for (int j = i + 1; j < n; ++j) {
+      Window& next = *kids[j];
+      if (!TakesFocus(next)) continue;
+      if (IsAnyButton(next.cls()))
+        ClickButton(next);
+      else
+        SetFocus(&next);
+      return true;
+    }
+    return true;
+  }
+  return false;
 }
 
 void Dialog::CloseBox() {
   if (ended_) return;
   Send(WM_CLOSE, 0, 0);
-  DrainPosted();
 }
 
 void Dialog::Tick(int timerId) {
-  if (ended_ || !timers_.count(timerId)) return;
+  if (ended_ || !HasTimer(timerId)) return;
   Send(WM_TIMER, timerId, 0);
-  DrainPosted();
+}
+
+void Dialog::SetTimer(int timerId, int intervalMs) {
+  const int interval = std::max(intervalMs, kMinTimerIntervalMs);
+  timers_[timerId] = Timer{interval, platform::CurrentClock().TickMs() + static_cast<uint64_t>(interval)};
+}
+
+std::optional<uint64_t> Dialog::NextTimerDue() const {
+  std::optional<uint64_t> next;
+  if (ended_) return next;  // an ended dialog's timers never fire again
+  for (const auto& [id, t] : timers_)
+    if (!next || t.dueMs < *next) next = t.dueMs;
+  return next;
+}
+
+bool Dialog::FireDueTimers(uint64_t nowMs) {
+  // Ids first: a handler may set or kill timers while it runs.
+  std::vector<int> due;
+  for (const auto& [id, t] : timers_)
+    if (t.dueMs <= nowMs) due.push_back(id);
+  for (int id : due) {
+    auto it = timers_.find(id);
+    if (ended_ || it == timers_.end() || it->second.dueMs > nowMs) continue;
+    it->second.dueMs = nowMs + static_cast<uint64_t>(it->second.intervalMs);
+    Send(WM_TIMER, id, 0);
+  }
+  return !due.empty();
 }
 
 }  // namespace ktw::ui

@@ -8,7 +8,7 @@
 
 #include "ui/headless_host.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 #include "ui/window.h"
 
 using namespace ktw::ui;

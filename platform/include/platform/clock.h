@@ -19,6 +19,9 @@ class Clock {
   LocalTime NowLocal() const;
   // Milliseconds since an arbitrary start, never going back (for timeouts and ticks).
   virtual uint64_t TickMs() const = 0;
+  // Waits until TickMs() has moved on by ms: the one way a loop waits for a timer, so that a
+  // test's clock makes the wait instant.
+  virtual void Sleep(uint64_t ms);
 };
 
 Clock& CurrentClock();
@@ -36,6 +39,8 @@ class ManualClock : public Clock {
     tick_ += static_cast<uint64_t>(d.count());
   }
   void Set(std::chrono::system_clock::time_point t) { now_ = t; }
+  // Waiting moves the clock on.
+  void Sleep(uint64_t ms) override { Advance(std::chrono::milliseconds(ms)); }
 
  private:
   std::chrono::system_clock::time_point now_;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"  // names compare as texts do: EqualsNoCase, CompareNoCase
+
 namespace ktw::platform {
 
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
@@ -22,9 +24,6 @@ std::string PathJoin(std::string_view dir, std::string_view name);
 std::string_view PathExtension(std::string_view path);
 // True for "C:\x", "\x", "/x", "\\server\share".
 bool PathIsAbsolute(std::string_view path);
-// ASCII case-insensitive comparison of whole texts, as the system compares names.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-int CompareNoCase(std::string_view a, std::string_view b);
 
 // Turns a system path into a host path: "\" becomes "/", a drive letter is looked up in the
 // drive table (default: dropped, so "C:\DATA" is "/DATA"), the text is converted from

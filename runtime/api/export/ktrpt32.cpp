@@ -16,14 +16,15 @@ using ktw::rt::HandleOf;
     try {                                                                                       \
       return ktw::rt::Export_##name args;                                                       \
     } catch (const std::bad_alloc&) {                                                           \
-      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, 'D',                        \
+      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, ktw::rt::ErrorLetter::kFailed,               \
                                    ktw::rt::IDS_INSUFFICIENT_MEMORY);                           \
     } catch (...) {                                                                             \
-      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, 'D',                        \
+      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, ktw::rt::ErrorLetter::kFailed,               \
                                    ktw::rt::IDS_INTERNAL_ERROR);                                \
     }                                                                                           \
   }
 #include "runtime/api/ktrpt32_exports.def"
+#include "runtime/core/failure.h"
 #undef KTW_EXPORT
 
 namespace {

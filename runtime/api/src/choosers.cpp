@@ -17,7 +17,7 @@ namespace {
 KvDataSourceState* DialogDataSource(CReportHandle& h) {
   KvDataSourceState* ds = DataSourceStateOf(h.document());
   if (!ds) {
-    h.errorInfo.SetError('S', "No report document");
+    h.errorInfo.SetError(ErrorLetter::kArgument, "No report document");
     return nullptr;
   }
   if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
@@ -30,7 +30,7 @@ int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(dsBuf, dsSize);
-  auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
+  auto record = [h](ErrorLetter letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
   KvDataSourceState* ds = DialogDataSource(*h);
   if (!ds) return 0;
   return PromptDataSource(*ds, h->document(), record, dsBuf, dsSize);
@@ -45,7 +45,7 @@ int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, ch
   // Space-filled buffers are empty inputs: the table and data source are then asked for.
   ClearBlankBuffer(tableBuf, tableSize);
   ClearBlankBuffer(dsBuf, dsSize);
-  auto record = [h](char letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
+  auto record = [h](ErrorLetter letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
   KvDataSourceState* ds = DialogDataSource(*h);
   if (!ds) return 0;
   return ChooseTableWork(*ds, h->document(), record, tableBuf, tableSize, dsBuf, dsSize);

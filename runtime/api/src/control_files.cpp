@@ -30,7 +30,7 @@ namespace {
 int WriteControlFile(CReportHandle& h, const char* fileName) {
   std::string target = fileName && *fileName ? std::string(fileName) : h.controlFileName;
   if (target.empty()) {
-    h.errorInfo.SetError('S', IDS_NO_OUTPUT_FILE);
+    h.errorInfo.SetError(ErrorLetter::kArgument, IDS_NO_OUTPUT_FILE);
     return 0;
   }
   std::vector<ctlfile::ControlFileEntry> entries;
@@ -38,7 +38,7 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
   for (int more = h.FirstChangedVariable(name, value); more;
        more = h.NextChangedVariable(name, value)) {
     if (!ctlfile::IsRepresentable(name, value)) {
-      h.errorInfo.SetError('D', IDS_UNWRITABLE_VALUE, {name});
+      h.errorInfo.SetError(ErrorLetter::kFailed, IDS_UNWRITABLE_VALUE, {name});
       return 0;
     }
     entries.push_back({name, value});
@@ -59,7 +59,7 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
                                             : platform::FileCreate::CreateNew,
                                     &err);
     if (!existing) {
-      h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {target});
+      h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {target});
       return 0;
     }
   }
@@ -74,9 +74,9 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
     const bool couldNotOpen = err == EACCES || err == EPERM || err == EROFS || err == ENOENT ||
                               err == ENOTDIR || err == EISDIR || err == EINVAL || err == ELOOP;
     if (entries.empty() || couldNotOpen) {
-      h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {target});
+      h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {target});
     } else {
-      h.errorInfo.SetError('D', IDS_CANNOT_WRITE, {entries.front().name, target});
+      h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_WRITE, {entries.front().name, target});
     }
     return 0;
   }
@@ -96,7 +96,7 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
                     const char* userName, const char* password, char* dsBuf, int32_t dsSize) {
   if (appName) h.appName = std::string(appName).substr(0, kMaxAppName);
   if (!controlFile || !*controlFile) {
-    h.errorInfo.SetError('S', IDS_MISSING_CONTROL_FILE);
+    h.errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_CONTROL_FILE);
     return 0;
   }
   const std::string user = userName ? userName : "";
@@ -110,7 +110,7 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   // The handle keeps the name to write back to; one it cannot keep whole is not loaded, so
   // that no later write-back lands in a file of a cut name.
   if (std::strlen(controlFile) > kMaxPathText) {
-    h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
+    h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {controlFile});
     return 0;
   }
 
@@ -124,13 +124,13 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
                                      platform::FileShare::Exclusive,
                                      platform::FileCreate::OpenExisting, &err);
     if (!file) {
-      h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
+      h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {controlFile});
       return 0;
     }
     // Only a regular file is a control file (a device or a pipe could be endless).
     struct stat st {};
     if (::fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
+      h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {controlFile});
       return 0;
     }
     // Read piece by piece up to the first NUL, which ends the text, and no further than a
@@ -139,14 +139,14 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
     for (;;) {
       int64_t n = file->Read(buf);
       if (n < 0) {
-        h.errorInfo.SetError('D', IDS_CANNOT_OPEN_FILE, {controlFile});
+        h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {controlFile});
         return 0;
       }
       if (n == 0) break;
       uint8_t* end = std::find(buf, buf + n, uint8_t{0});
       bytes.insert(bytes.end(), buf, end);
       if (bytes.size() > kMaxControlFileBytes) {
-        h.errorInfo.SetError('J', IDS_CONTROL_FILE_TOO_LARGE, {controlFile});
+        h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_CONTROL_FILE_TOO_LARGE, {controlFile});
         return 0;
       }
       if (end != buf + n) break;
@@ -155,10 +155,10 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   ctlfile::ParseResult parsed = ctlfile::ParseControlFile(bytes);
   if (!parsed.ok() || parsed.entries.empty()) {
     switch (parsed.status) {
-      case ctlfile::kNoMemory: h.errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY); break;
-      case ctlfile::kDuplicateNames: h.errorInfo.SetError('J', IDS_DUPLICATE_NAMES); break;
-      case ctlfile::kNoNames: h.errorInfo.SetError('J', IDS_NO_NAMES_IN_CONTROL_FILE); break;
-      default: h.errorInfo.SetError('J', IDS_INVALID_CONTROL_FILE); break;
+      case ctlfile::kNoMemory: h.errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY); break;
+      case ctlfile::kDuplicateNames: h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_DUPLICATE_NAMES); break;
+      case ctlfile::kNoNames: h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_NAMES_IN_CONTROL_FILE); break;
+      default: h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_INVALID_CONTROL_FILE); break;
     }
     h.FreeReportLists();
     return 0;
@@ -176,25 +176,25 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   const ctlfile::ControlFileEntry* lib = ctlfile::FindControlEntry("RI_LIBRARY", parsed.entries);
   const ctlfile::ControlFileEntry* rep = ctlfile::FindControlEntry("RI_REPORT", parsed.entries);
   if (!lib && !rep) {
-    h.errorInfo.SetError('J', IDS_NO_LIBRARY_NOR_REPORT, {controlFile});
+    h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_LIBRARY_NOR_REPORT, {controlFile});
     return fail();
   }
   if (!lib) {
     const std::string& path = rep->value;
     if (path.size() > kMaxPathText || !platform::IsCompoundFile(platform::HostPath(path))) {
-      h.errorInfo.SetError('J', IDS_NO_RI_LIBRARY, {controlFile});
+      h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_RI_LIBRARY, {controlFile});
       return fail();
     }
     h.libraryMode = 0;
     h.libraryPath.clear();
     h.reportName = path;
     if (!OpenReportCompound(h, path)) {
-      h.errorInfo.SetError('J', IDS_CANNOT_OPEN_FILE, {path});
+      h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_CANNOT_OPEN_FILE, {path});
       return fail();
     }
     if (!h.BuildRuntimeRecord(dsBuf, dsSize)) return fail();
   } else if (!rep) {
-    h.errorInfo.SetError('J', IDS_NO_RI_REPORT, {controlFile});
+    h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_RI_REPORT, {controlFile});
     return fail();
   } else {
     const std::string& libPath = lib->value;
@@ -209,7 +209,7 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
     KvLibrary* library = libPath.size() <= kMaxPathText ? OpenLibraryForReport(h, libPath)
                                                         : nullptr;
     if (!library) {
-      h.errorInfo.SetError('L', IDS_CANNOT_OPEN_LIBRARY, {libPath});
+      h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {libPath});
       return fail();
     }
     CKvDoc* doc = h.document();
@@ -217,7 +217,7 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
                                                     : nullptr;
     if (!entry) {
       doc->CloseLibrary(library);
-      h.errorInfo.SetError('L', IDS_CANNOT_FIND_REPORT, {name});
+      h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_FIND_REPORT, {name});
       return fail();
     }
     const uint32_t first = entry->firstRecord;
@@ -233,7 +233,7 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
 
   for (const ctlfile::ControlFileEntry& e : parsed.entries) {
     if (!h.SetJobControlValue(e.name.c_str(), e.value.c_str()))
-      h.errorInfo.SetError('J', IDS_INVALID_CONTROL_FILE_NAME, {e.name});
+      h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_INVALID_CONTROL_FILE_NAME, {e.name});
   }
   return 1;
 }

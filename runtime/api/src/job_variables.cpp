@@ -168,7 +168,7 @@ int32_t Export_getStatusEveryPage(int32_t handle, uint32_t* flag) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   if (!flag) {
-    h->errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    h->errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
     return 0;
   }
   char text[2] = "";
@@ -181,7 +181,7 @@ int32_t Export_getStatusEveryPage(int32_t handle, uint32_t* flag) {
     *flag = 0;
     return 1;
   }
-  h->errorInfo.SetError('S', IDS_INVALID_STATUS_EVERY_PAGE);
+  h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_STATUS_EVERY_PAGE);
   return 0;
 }
 
@@ -331,7 +331,7 @@ int32_t Export_setWinBorderStyle(int32_t handle, int32_t style) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   if (style < 0 || style > 3) {
-    h->errorInfo.SetError('S', IDS_INVALID_VALUE_ARGUMENT);
+    h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_ARGUMENT);
     return 0;
   }
   return h->SetJobInt("RI_WBORDER", style);

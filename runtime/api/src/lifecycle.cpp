@@ -27,7 +27,7 @@ int32_t Export_initRuntimeInstance() { return 1; }
 int32_t Export_endRuntimeInstance() { return 1; }
 
 int32_t Export_getAPIVersion(uint32_t* version) {
-  if (!version) return ExportFailed(ExportKind::RPT0, 0, 'S', IDS_MISSING_RESULT_BUFFER);
+  if (!version) return ExportFailed(ExportKind::RPT0, 0, ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
   *version = kApiVersion;
   return 1;
 }

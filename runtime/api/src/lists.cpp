@@ -142,11 +142,11 @@ namespace {
 // The checks every enumerator makes of an output buffer.
 bool CheckOutput(CReportHandle& h, const char* buf, int32_t size) {
   if (!buf) {
-    h.errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    h.errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
     return false;
   }
   if (size < 1) {
-    h.errorInfo.SetError('S', IDS_INVALID_RESULT_SIZE);
+    h.errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_RESULT_SIZE);
     return false;
   }
   return true;
@@ -162,7 +162,7 @@ bool CheckOutputPair(CReportHandle& h, const char* a, int32_t aSize, const char*
 // The end of an enumeration: the buffer (of a checked size) emptied and "I" recorded.
 int32_t EndOfList(CReportHandle& h, char* buf, uint32_t id) {
   buf[0] = '\0';
-  h.errorInfo.SetError('I', id);
+  h.errorInfo.SetError(ErrorLetter::kEndOfList, id);
   return 0;
 }
 
@@ -170,7 +170,7 @@ int32_t EndOfList(CReportHandle& h, char* buf, uint32_t id) {
 int32_t PutItem(CReportHandle& h, std::string_view item, char* buf, int32_t size) {
   if (item.size() + 1 > static_cast<size_t>(size)) {
     buf[0] = '\0';
-    h.errorInfo.SetError('S', IDS_RESULT_TOO_SMALL);
+    h.errorInfo.SetError(ErrorLetter::kArgument, IDS_RESULT_TOO_SMALL);
     return 0;
   }
   CopyCut(buf, static_cast<size_t>(size), item);
@@ -257,7 +257,7 @@ int32_t JoinWalk(int32_t handle, bool first, char* tableBuf, int32_t tableSize, 
   const bool cut = reportValue && text.find(',', text.find('=')) == std::string_view::npos;
   if (cut || !SplitJoinValue(value, table, alias)) {
     tableBuf[0] = aliasBuf[0] = '\0';
-    h->errorInfo.SetError('S', IDS_INVALID_JOIN_STRING);
+    h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_JOIN_STRING);
     return 0;
   }
   CopyCut(tableBuf, static_cast<size_t>(tableSize), table);
@@ -279,7 +279,7 @@ int32_t ReplaceWalk(int32_t handle, bool first, char* buf, int32_t size) {
   CopyCut(buf, static_cast<size_t>(size), *token);
   if (buf[0] == '\0') {
     // A one-byte buffer has no room for any of the token.
-    h->errorInfo.SetError('S', IDS_RESULT_TOO_SMALL);
+    h->errorInfo.SetError(ErrorLetter::kArgument, IDS_RESULT_TOO_SMALL);
     return 0;
   }
   return 1;
@@ -306,7 +306,7 @@ int32_t SetLevel(int32_t handle, bool group, const char* field, int32_t number) 
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   if (number < 1 || number > kSortGroupCount) {
-    h->errorInfo.SetError('S', group ? IDS_INVALID_GROUP_NUMBER : IDS_INVALID_SORT_NUMBER);
+    h->errorInfo.SetError(ErrorLetter::kArgument, group ? IDS_INVALID_GROUP_NUMBER : IDS_INVALID_SORT_NUMBER);
     return 0;
   }
   const std::string key =
@@ -382,11 +382,11 @@ int32_t Export_setJoinInfo(int32_t handle, const char* table, const char* alias,
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   if (!alias || !*alias) {
-    h->errorInfo.SetError('S', IDS_MISSING_ALIAS_NAME);
+    h->errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_ALIAS_NAME);
     return 0;
   }
   if (number < 1 || number > 99) {
-    h->errorInfo.SetError('S', IDS_INVALID_ALIAS_NUMBER);
+    h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_ALIAS_NUMBER);
     return 0;
   }
   if (!table || !*table) return 1;

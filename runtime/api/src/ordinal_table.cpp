@@ -21,7 +21,7 @@ const char* ExportNameOfOrdinal(int32_t ordinal) {
   return kExports[ordinal - 1].name;
 }
 
-int32_t ExportFailed(ExportKind kind, int32_t handle, char letter, uint32_t id) {
+int32_t ExportFailed(ExportKind kind, int32_t handle, ErrorLetter letter, uint32_t id) {
   try {
     CErrorInfo* info = nullptr;
     if (kind == ExportKind::RPT) {

@@ -26,7 +26,7 @@ class HandlePrinterContext : public dialogs::DialogContext {
  public:
   explicit HandlePrinterContext(CReportHandle& h) : h_(h) {}
   CKvDoc* document() override { return h_.document(); }
-  void SetError(char letter, std::string_view message) override {
+  void SetError(ErrorLetter letter, std::string_view message) override {
     h_.errorInfo.SetError(letter, message);
   }
   void LoadDefaultPrinter() override {

@@ -31,12 +31,12 @@ class HandleHost : public ConversationHost {
   bool NextVariable(bool first, std::string& name, std::string& value) override {
     return h_.NextUserVariable(first, false, name, value) == 1;
   }
-  void RecordError(char letter, const std::string& message) override {
+  void RecordError(ErrorLetter letter, const std::string& message) override {
     h_.errorInfo.SetError(letter, message);
   }
   void KeepMessage(const std::string& message) override {
     // The program's message goes into the error record, which reports no error after it.
-    h_.errorInfo.SetError('N', message);
+    h_.errorInfo.SetError(ErrorLetter::kNoError, message);
     h_.errorInfo.ResetError();
   }
   void DropConnection() override {

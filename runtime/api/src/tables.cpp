@@ -18,13 +18,13 @@ ktw::rt::TableSelection& SelectionOf(CTableHandle& h) {
   if (!h.selection) {
     auto made = std::make_unique<TableSelection>(
         DataSourceStateOf(h.document()),
-        [&h](char letter, const std::string& message) { h.errorInfo.SetError(letter, message); });
+        [&h](ErrorLetter letter, const std::string& message) { h.errorInfo.SetError(letter, message); });
     TableSelection& selection = *made;
     h.selection = std::move(made);
     // With the document's own layer, the choices that are not given are asked in the dialogs.
     if (KvDataSourceState* ds = DataSourceStateOf(h.document())) {
       if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
-      auto record = [&h](char letter, const std::string& m) { h.errorInfo.SetError(letter, m); };
+      auto record = [&h](ErrorLetter letter, const std::string& m) { h.errorInfo.SetError(letter, m); };
       CKvDoc* doc = h.document();
       selection.chooseDataSource = [ds, doc, record](char* dsBuf, int32_t dsSize) {
         return PromptDataSource(*ds, doc, record, dsBuf, dsSize);

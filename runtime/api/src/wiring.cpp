@@ -53,10 +53,8 @@ void InstallRuntimeWiring() {
   static Link* link = new (storage) Link;
   InstallDataSourceLink(link);
   SetDocumentMessageHook(&AskInMessageDialog);
-  // Made here, at load at the latest, so it is destroyed only after the unload; a heap copy
-  // would be left behind by every dlclose.
-  static RuntimeReportDialogs reportDialogs;
-  SetDefaultReportDialogs(&reportDialogs);
+  // Kept in the library's own storage and never destroyed (see TheRuntimeReportDialogs).
+  SetDefaultReportDialogs(&TheRuntimeReportDialogs());
   SetRunConnectionDropper([](CReportHandle& handle) {
     CKvDoc* doc = handle.document();
     if (doc && doc->m_composite && doc->m_composite->m_dataSource)

@@ -50,7 +50,7 @@ TEST_F(RuntimeFrame, VersionWithoutOutputFailsWithS) {
 
 TEST_F(RuntimeFrame, FailedCreationIsExplainedThroughHandleZero) {
   EXPECT_EQ(CreateReportHandle([](CReportHandle& h) {
-              h.errorInfo.SetError('L', IDS_CANNOT_FIND_REPORT, {"SALES"});
+              h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_FIND_REPORT, {"SALES"});
               return 0;
             }),
             0);
@@ -67,7 +67,7 @@ TEST_F(RuntimeFrame, FailedCreationIsExplainedThroughHandleZero) {
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(ReportError(0).message, "Cannot find report 'SALES'");
   EXPECT_EQ(CreateReportHandle([](CReportHandle& h) {
-              h.errorInfo.SetError('C', IDS_USER_CANCELED);
+              h.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
               return 0;
             }),
             0);
@@ -142,7 +142,7 @@ TEST_F(RuntimeFrame, EndedHolderMakesFailedLookupsSilent) {
 
 TEST_F(RuntimeFrame, ResetClearsTheLetterOnly) {
   int32_t h = NewHandle();
-  ReportHandles().slots[h]->errorInfo.SetError('V', IDS_NO_VALUE_FOR, {"RI_X"});
+  ReportHandles().slots[h]->errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {"RI_X"});
   EXPECT_EQ(ReportError(h).message, "No value for 'RI_X'");
   EXPECT_EQ(Export_resetErrorInfo(h), 1);
   EXPECT_EQ(ReportError(h).result, 0);
@@ -152,7 +152,7 @@ TEST_F(RuntimeFrame, ResetClearsTheLetterOnly) {
 
 TEST_F(RuntimeFrame, GetErrorInfoCutsToTheBufferAndStoresTheLetter) {
   int32_t h = NewHandle();
-  ReportHandles().slots[h]->errorInfo.SetError('S', IDS_INVALID_VALUE_WIDTH, {"RI_MASTER"});
+  ReportHandles().slots[h]->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_WIDTH, {"RI_MASTER"});
   struct Case {
     int32_t size;
     std::string expect;
@@ -247,7 +247,7 @@ TEST_F(RuntimeFrame, TableHandleFrame) {
   EXPECT_EQ(Export_tabResetErrorInfo(0), 0);
   // A failed creation replaces the table holder.
   EXPECT_EQ(CreateTableHandle([](CTableHandle& t) {
-              t.errorInfo.SetError('C', IDS_USER_CANCELED);
+              t.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
               return 0;
             }),
             0);
@@ -261,14 +261,14 @@ TEST_F(RuntimeFrame, TableHandleFrame) {
 
 TEST_F(RuntimeFrame, ExceptionFailuresAreRecordedWhereTheKindSays) {
   int32_t h = NewHandle();
-  EXPECT_EQ(ExportFailed(ExportKind::RPT, h, 'D', IDS_INSUFFICIENT_MEMORY), 0);
+  EXPECT_EQ(ExportFailed(ExportKind::RPT, h, ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY), 0);
   EXPECT_EQ(ReportError(h).message, "Insufficient memory");
   // An invalid handle falls back to the holder and records no lookup error over it.
-  EXPECT_EQ(ExportFailed(ExportKind::RPT, 42, 'D', IDS_INSUFFICIENT_MEMORY), 0);
+  EXPECT_EQ(ExportFailed(ExportKind::RPT, 42, ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY), 0);
   Error e = ReportError(0);
   EXPECT_EQ(e.letter, 'D');
   EXPECT_EQ(e.message, "Insufficient memory");
-  EXPECT_EQ(ExportFailed(ExportKind::TAB, 3, 'D', IDS_INTERNAL_ERROR), 0);
+  EXPECT_EQ(ExportFailed(ExportKind::TAB, 3, ErrorLetter::kFailed, IDS_INTERNAL_ERROR), 0);
   EXPECT_EQ(TableError(0).message, "Internal error");
   EXPECT_EQ(HandleOf(int32_t{7}, static_cast<char*>(nullptr)), 7);
   EXPECT_EQ(HandleOf("app", int32_t{7}), 0);

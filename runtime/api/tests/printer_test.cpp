@@ -11,7 +11,7 @@
 #include "ktrpt32.h"
 #include "platform/printers.h"
 #include "runtime/dialogs/printer.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 
@@ -87,25 +87,55 @@ TEST_F(ChoosePrinterExport, CancelAndFailuresAreRecordedOnTheHandle) {
   EXPECT_EQ(ktw::rt::Export_choosePrinter(77, printer, sizeof printer, port, sizeof port), 0);
 }
 
+// choosePrinter as a C program reaches it: the shared library, loaded by its path.
+struct CApiPrinter {
+  void* lib = dlopen(KTRPT32_PATH, RTLD_NOW | RTLD_LOCAL);
+  ktrpt32_getNewReportHandle_fn newHandle = nullptr;
+  ktrpt32_choosePrinter_fn choose = nullptr;
+  ktrpt32_endReport_fn endReport = nullptr;
+  CApiPrinter() {
+    if (lib == nullptr) return;
+    newHandle = reinterpret_cast<ktrpt32_getNewReportHandle_fn>(
+        dlsym(lib, ktrpt32_name_of_ordinal(KTRPT32_ORD_getNewReportHandle)));
+    choose = reinterpret_cast<ktrpt32_choosePrinter_fn>(
+        dlsym(lib, ktrpt32_name_of_ordinal(KTRPT32_ORD_choosePrinter)));
+    endReport = reinterpret_cast<ktrpt32_endReport_fn>(
+        dlsym(lib, ktrpt32_name_of_ordinal(KTRPT32_ORD_endReport)));
+  }
+  ~CApiPrinter() {
+    if (lib) dlclose(lib);
+  }
+  bool ok() const { return newHandle && choose && endReport; }
+};
+
 // Unattended, through the C API: the print dialog takes its default (OK on the default printer).
 TEST_F(ChoosePrinterExport, HeadlessThroughTheCApiChoosesTheDefaultPrinter) {
-  void* lib = dlopen(KTRPT32_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto newHandle = reinterpret_cast<ktrpt32_getNewReportHandle_fn>(
-      dlsym(lib, ktrpt32_name_of_ordinal(KTRPT32_ORD_getNewReportHandle)));
-  auto choose = reinterpret_cast<ktrpt32_choosePrinter_fn>(
-      dlsym(lib, ktrpt32_name_of_ordinal(KTRPT32_ORD_choosePrinter)));
-  auto endReport = reinterpret_cast<ktrpt32_endReport_fn>(
-      dlsym(lib, ktrpt32_name_of_ordinal(KTRPT32_ORD_endReport)));
-  ASSERT_TRUE(newHandle && choose && endReport);
-  int32_t h = newHandle("headless");
+  CApiPrinter api;
+  ASSERT_TRUE(api.ok()) << dlerror();
+  int32_t h = api.newHandle("headless");
   ASSERT_GT(h, 0);
   char printer[81], port[81];
-  EXPECT_EQ(choose(h, printer, sizeof printer, port, sizeof port), 1);
+  EXPECT_EQ(api.choose(h, printer, sizeof printer, port, sizeof port), 1);
   EXPECT_STREQ(printer, "Office Laser");
   EXPECT_STREQ(port, "LPT1:");
-  endReport(h);
-  dlclose(lib);
+  api.endReport(h);
+}
+
+// The library shows its dialogs in the caller's window model: the host this program installed
+// answers the print dialog, not a private one inside the library.
+TEST_F(ChoosePrinterExport, ThroughTheCApiTheDialogShowsOnTheCallersHost) {
+  CApiPrinter api;
+  ASSERT_TRUE(api.ok()) << dlerror();
+  TestHost t;
+  t.host.ExpectDialog("RuntimePrintDlg").SelectText(1139, "Label Printer").Click(IDOK);
+  int32_t h = api.newHandle("shown");
+  ASSERT_GT(h, 0);
+  char printer[81], port[81];
+  EXPECT_EQ(api.choose(h, printer, sizeof printer, port, sizeof port), 1);
+  EXPECT_STREQ(printer, "Label Printer");
+  EXPECT_STREQ(port, "/dev/usb/lp1");
+  EXPECT_EQ(t.host.pending(), 0u);
+  api.endReport(h);
 }
 
 }  // namespace

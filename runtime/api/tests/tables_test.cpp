@@ -8,7 +8,7 @@
 #include "runtime/datasource/datasource.h"
 #include "runtime/api/testing/frame_fixture.h"
 #include "outside/qe/testing/odbc_sandbox.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 
 using namespace ktw::rt;
 
-void CErrorInfo::SetError(char letter, std::string_view message) {
+void CErrorInfo::SetError(ktw::rt::ErrorLetter letter, std::string_view message) {
   message_.emplace(message);
-  letter_ = letter;
+  letter_ = LetterChar(letter);
 }
 
-void CErrorInfo::SetError(char letter, uint32_t id, std::initializer_list<std::string_view> args) {
+void CErrorInfo::SetError(ktw::rt::ErrorLetter letter, uint32_t id,
+                          std::initializer_list<std::string_view> args) {
   std::string text = LoadRuntimeString(id);
   if (args.size() > 0 || text.find('%') != std::string::npos) text = FormatText(text, args);
   SetError(letter, text);

@@ -21,7 +21,7 @@ T* Peek(HandleTable<T>& table, int32_t handle) {
 template <class T>
 T* Lookup(HandleTable<T>& table, int32_t handle) {
   if (T* h = Peek(table, handle)) return h;
-  if (T* holder = table.holder()) holder->errorInfo.SetError('S', IDS_INVALID_REPORT_HANDLE);
+  if (T* holder = table.holder()) holder->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_REPORT_HANDLE);
   return nullptr;
 }
 
@@ -59,7 +59,7 @@ int32_t Create(HandleTable<T>& table, const std::function<int(T&)>& work, int32_
   try {
     object = std::make_unique<T>();
   } catch (const std::bad_alloc&) {
-    if (T* holder = EnsureHolder(table)) holder->errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+    if (T* holder = EnsureHolder(table)) holder->errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
     return 0;
   }
   int32_t slot = 0;
@@ -72,7 +72,7 @@ int32_t Create(HandleTable<T>& table, const std::function<int(T&)>& work, int32_
   if (slot == 0) {
     // The holder may have been ended (handle 0): the message needs one to stay readable.
     object.reset();
-    if (T* holder = EnsureHolder(table)) holder->errorInfo.SetError('D', IDS_TOO_MANY_REPORTS);
+    if (T* holder = EnsureHolder(table)) holder->errorInfo.SetError(ErrorLetter::kFailed, IDS_TOO_MANY_REPORTS);
     return 0;
   }
   object->handleNumber = static_cast<uint32_t>(slot);
@@ -82,11 +82,11 @@ int32_t Create(HandleTable<T>& table, const std::function<int(T&)>& work, int32_
   try {
     ok = work(*h);
   } catch (const std::bad_alloc&) {
-    h->errorInfo.SetError('D', IDS_INSUFFICIENT_MEMORY);
+    h->errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
     ok = 0;
   } catch (...) {
     // Whatever went wrong, the object must not stay in its numbered slot.
-    h->errorInfo.SetError('D', IDS_INTERNAL_ERROR);
+    h->errorInfo.SetError(ErrorLetter::kFailed, IDS_INTERNAL_ERROR);
     ok = 0;
   }
   if (ok) return slot;
@@ -134,12 +134,12 @@ int RouteDatabaseError(const CKvDoc* doc, std::string_view message) {
   if (!doc) return 0;
   for (auto& slot : ReportHandles().slots)
     if (slot && slot->document() == doc) {
-      slot->errorInfo.SetError('D', message);
+      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
       return 0;
     }
   for (auto& slot : TableHandles().slots)
     if (slot && slot->document() == doc) {
-      slot->errorInfo.SetError('D', message);
+      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
       return 0;
     }
   return 0;

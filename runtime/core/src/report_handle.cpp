@@ -66,28 +66,28 @@ int CReportHandle::AddJobVariable(std::string_view name, uint32_t width, bool us
 
 int CReportHandle::SetJobOverride(const char* name, const char* value) {
   if (!name || !*name) {
-    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
     return 0;
   }
   if (!value) {
-    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
     return 0;
   }
   JobControlVariable* v = FindJobVariable(name);
   if (!v) {
-    errorInfo.SetError('D', IDS_UNDEFINED_JOB_VARIABLE, {name});
+    errorInfo.SetError(ErrorLetter::kFailed, IDS_UNDEFINED_JOB_VARIABLE, {name});
     return 0;
   }
   size_t len = strnlen(value, size_t{v->width} + 1);
   if (v->enforced && len > v->width) {
-    errorInfo.SetError('S', IDS_INVALID_VALUE_WIDTH, {name});
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_WIDTH, {name});
     return 0;
   }
   try {
     std::string copy(value, std::min<size_t>(len, v->width));
     v->overrideValue.swap(copy);
   } catch (const std::bad_alloc&) {
-    errorInfo.SetError('D', IDS_NO_MEMORY_FOR_VALUE, {name});
+    errorInfo.SetError(ErrorLetter::kFailed, IDS_NO_MEMORY_FOR_VALUE, {name});
     return 0;
   }
   return 1;
@@ -110,16 +110,16 @@ int CReportHandle::SetJobControlValue(const char* name, const char* value) {
 
 int CReportHandle::GetJobValue(const char* name, const char** valueOut) {
   if (!name) {
-    errorInfo.SetError('S', IDS_MISSING_NAME);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_NAME);
     return 0;
   }
   if (!valueOut) {
-    errorInfo.SetError('S', IDS_MISSING_VALUE);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_VALUE);
     return 0;
   }
   JobControlVariable* v = FindJobVariable(name);
   if (!v) {
-    errorInfo.SetError('V', IDS_NO_VALUE_FOR, {name});
+    errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
     return 0;
   }
   if (SameNoCase(v->name, "RI_OUTFILE") && v->overrideValue.empty() && v->controlValue.empty()) {
@@ -129,7 +129,7 @@ int CReportHandle::GetJobValue(const char* name, const char** valueOut) {
     if (std::strlen(dest) >= 2) {
       const JobControlVariable* exportFile = FindJobVariable("DUMMY_EXPORT_OUTFILE");
       if (!exportFile) {
-        errorInfo.SetError('V', IDS_NO_VALUE_FOR, {"DUMMY_EXPORT_OUTFILE"});
+        errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {"DUMMY_EXPORT_OUTFILE"});
         return 0;
       }
       *valueOut = exportFile->DefaultText();
@@ -144,15 +144,15 @@ int CReportHandle::GetJobValue(const char* name, const char** valueOut) {
 
 int CReportHandle::GetJobText(const char* name, char* buffer, int32_t size) {
   if (!name || !*name) {
-    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
     return 0;
   }
   if (!buffer) {
-    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
     return 0;
   }
   if (size < 1) {
-    errorInfo.SetError('S', IDS_MISSING_RESULT_SIZE);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_SIZE);
     return 0;
   }
   const char* value = nullptr;
@@ -173,11 +173,11 @@ int CReportHandle::SetJobLetter(const char* name, char letter) {
 
 int CReportHandle::GetJobBool(const char* name, uint32_t* flagOut) {
   if (!name || !*name) {
-    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
     return 0;
   }
   if (!flagOut) {
-    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
     return 0;
   }
   const char* value = nullptr;
@@ -190,7 +190,7 @@ int CReportHandle::GetJobBool(const char* name, uint32_t* flagOut) {
     *flagOut = 0;
     return 1;
   }
-  errorInfo.SetError('V', IDS_NO_VALUE_FOR, {name});
+  errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
   return 0;
 }
 
@@ -217,11 +217,11 @@ int32_t ParseDecimal(const char* s) {
 
 int CReportHandle::GetJobInt(const char* name, uint32_t* numberOut) {
   if (!name || !*name) {
-    errorInfo.SetError('S', IDS_MISSING_OR_INVALID_NAME);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
     return 0;
   }
   if (!numberOut) {
-    errorInfo.SetError('S', IDS_MISSING_RESULT_BUFFER);
+    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
     return 0;
   }
   const char* value = nullptr;

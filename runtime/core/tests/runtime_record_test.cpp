@@ -73,7 +73,7 @@ struct DefaultsHandle : ::testing::Test {
     return buf;
   }
   std::string LastError() const {
-    return h.errorInfo.message() && h.errorInfo.letter() ? std::string(1, h.errorInfo.letter()) + " " + *h.errorInfo.message() : "";
+    return h.errorInfo.message() && h.errorInfo.letter() != ErrorLetter::kNone ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message() : "";
   }
 };
 
@@ -377,7 +377,7 @@ struct BuildFromReport : ::testing::Test {
     return buf;
   }
   std::string LastError() const {
-    return h.errorInfo.message() ? std::string(1, h.errorInfo.letter()) + " " + *h.errorInfo.message() : "";
+    return h.errorInfo.message() ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message() : "";
   }
 };
 
@@ -455,7 +455,7 @@ TEST_F(BuildFromReport, ReportWithoutDataSource) {
     int asked = 0;
     bool AskDataSource(CReportHandle& handle, std::string&) override {
       ++asked;
-      handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+      handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
       return false;
     }
   } link;
@@ -477,7 +477,7 @@ TEST_F(BuildFromReport, ReportWithoutDataSource) {
   CReportHandle other;
   std::string chosen;
   EXPECT_FALSE(plain.AskDataSource(other, chosen));
-  EXPECT_EQ(other.errorInfo.letter(), 'C');
+  EXPECT_EQ(other.errorInfo.letter(), ErrorLetter::kCancelled);
 }
 
 TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {

@@ -20,15 +20,15 @@ void Wipe(std::string& s) {
 }  // namespace
 
 TableSelection::TableSelection(KvDataSourceState& ds,
-                               std::function<void(char, const std::string&)> record)
+                               ErrorRecorder record)
     : ds_(ds), record_(std::move(record)) {}
 
 TableSelection::TableSelection(KvDataSourceState* ds,
-                               std::function<void(char, const std::string&)> record)
+                               ErrorRecorder record)
     : own_(ds ? nullptr : std::make_unique<KvDataSourceState>()),
       ds_(ds ? *ds : *own_),
       record_(std::move(record)) {
-  if (own_) own_->routeError = [this](const std::string& m) { record_('D', m); };
+  if (own_) own_->routeError = [this](const std::string& m) { record_(ErrorLetter::kFailed, m); };
 }
 
 TableSelection::~TableSelection() {
@@ -49,11 +49,11 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
                                 int32_t fullNameSize, const char* userName, const char* password,
                                 char* dsBuf, int32_t dsSize) {
   if (!tableBuf || !dsBuf) {
-    record_('S', "Missing result-buffer argument");
+    record_(ErrorLetter::kArgument, "Missing result-buffer argument");
     return 0;
   }
   if (tableSize <= 0) {
-    record_('S', "Invalid result-buffer size");
+    record_(ErrorLetter::kArgument, "Invalid result-buffer size");
     return 0;
   }
   FreeTableLists();
@@ -69,7 +69,7 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   std::string ds(dsBuf, strnlen(dsBuf, dsSize > 0 ? static_cast<size_t>(dsSize) : 0));
   if (!ds.empty()) {
     if (ds_.DBIconnect(ds.c_str(), true, true) != 1) {
-      record_('S', "Cannot connect to data source '" + ds + "'");
+      record_(ErrorLetter::kArgument, "Cannot connect to data source '" + ds + "'");
       return 0;
     }
     DataSourceConnection* active = ds_.DBIactiveConnection();
@@ -80,12 +80,12 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
     }
   } else if (!ds_.DBIactiveConnection()) {
     int ok = chooseDataSource ? chooseDataSource(dsBuf, dsSize) : 0;
-    if (!chooseDataSource) record_('C', "User canceled");
+    if (!chooseDataSource) record_(ErrorLetter::kCancelled, "User canceled");
     if (!ok) return 0;
   }
   if (!tableBuf[0]) {
     int ok = chooseTable ? chooseTable(tableBuf, tableSize, dsBuf, dsSize) : 0;
-    if (!chooseTable) record_('C', "User canceled");
+    if (!chooseTable) record_(ErrorLetter::kCancelled, "User canceled");
     if (!ok) return 0;
   }
   // A caller's fixed-length field pads the name with blanks, which quoting would make part of
@@ -129,14 +129,14 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
   }
   auto quoted = ds_.QuoteIdentifier(name);
   if (!quoted) {
-    record_('D', "DB access: invalid table name '" + name + "'");
+    record_(ErrorLetter::kFailed, "DB access: invalid table name '" + name + "'");
     return false;
   }
   std::string sql = "select * from " + *quoted;
   if (ds_.ProfileAddWhereFalse()) sql += " where 0 = 1";
   std::string err;
   if (ds_.DBIexecSQL(sql.c_str(), &err) != 0) {
-    record_('D', err);
+    record_(ErrorLetter::kFailed, err);
     return false;
   }
   std::vector<TableField> list;
@@ -192,7 +192,7 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
     try {
       list.push_back(std::move(f));
     } catch (const std::bad_alloc&) {
-      record_('D', "Insufficient memory for field list");
+      record_(ErrorLetter::kFailed, "Insufficient memory for field list");
       ds_.DBIendSQL();
       fields_ = std::move(list);
       return false;
@@ -207,16 +207,16 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
 int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut,
                                  uint32_t* widthOut, uint32_t* decimalsOut) {
   if (!nameBuf) {
-    record_('S', "Missing result-buffer argument");
+    record_(ErrorLetter::kArgument, "Missing result-buffer argument");
     return 0;
   }
   if (nameSize < 1) {
-    record_('S', "Invalid result-buffer size");
+    record_(ErrorLetter::kArgument, "Invalid result-buffer size");
     return 0;
   }
   if (first) walk_ = 0;
   if (walk_ >= fields_.size()) {
-    record_('I', "No more fields");
+    record_(ErrorLetter::kEndOfList, "No more fields");
     return 0;
   }
   const TableField& f = fields_[walk_++];

@@ -82,7 +82,8 @@ TEST_F(PostgresTest, OwnersCatalogsAndTheCurrentDatabase) {
 
 TEST_F(PostgresTest, TableFieldListOfAnOwnersTable) {
   std::vector<std::pair<char, std::string>> recorded;
-  TableSelection sel(ds_, [&](char l, const std::string& m) { recorded.emplace_back(l, m); });
+  TableSelection sel(ds_, [&](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded.emplace_back(l, m); });
   char table[64] = "sales.orders", full[64] = "", dsn[33] = "pgsales";
   ASSERT_EQ(sel.SelectTable(table, sizeof table, full, sizeof full, "", "", dsn, sizeof dsn), 1)
       << (recorded.empty() ? "" : recorded.back().second);

@@ -18,7 +18,8 @@ class ReviewTables : public DataSourceTest {
     Exec("create table orders (a integer)");
   }
   std::vector<std::pair<char, std::string>> recorded_;
-  TableSelection sel_{ds_, [this](char l, const std::string& m) { recorded_.emplace_back(l, m); }};
+  TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.emplace_back(l, m); }};
 };
 
 // A table name that fills its buffer to the stated size (no NUL inside it) is read at that

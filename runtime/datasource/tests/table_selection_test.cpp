@@ -18,7 +18,8 @@ class TablesTest : public DataSourceTest {
          "price double, paid bit, due date, at time, stamp timestamp, pic blob)");
   }
   std::vector<std::pair<char, std::string>> recorded_;
-  TableSelection sel_{ds_, [this](char l, const std::string& m) { recorded_.emplace_back(l, m); }};
+  TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.emplace_back(l, m); }};
 };
 
 TEST_F(TablesTest, FieldListGivesLettersAndWidthsAndSkipsUnusableColumns) {
@@ -188,7 +189,8 @@ TEST_F(DataSourceTest, SelectionWithALayerOfItsOwn) {
   sandbox_.AddSqlite("own");
   std::vector<std::pair<char, std::string>> recorded;
   {
-    TableSelection sel(nullptr, [&](char l, const std::string& m) { recorded.emplace_back(l, m); });
+    TableSelection sel(nullptr, [&](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded.emplace_back(l, m); });
     char table[32] = "missing", dsn[33] = "own";
     EXPECT_EQ(sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn), 0);
     ASSERT_FALSE(recorded.empty());

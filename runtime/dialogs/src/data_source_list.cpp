@@ -11,10 +11,9 @@
 #include "runtime/core/text_util.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
-#include "ui/headless_host.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "ui/scripted_host.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
@@ -341,20 +340,20 @@ int DataSourceDialogs::PickCompatibleDataSource(Window* parent, bool connectMode
 }
 
 int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
-                     const std::function<void(char, const std::string&)>& record, char* dsBuf,
+                     const ErrorRecorder& record, char* dsBuf,
                      int32_t dsSize) {
   if (!dsBuf) {
-    record('S', "Missing data-source argument");
+    record(ErrorLetter::kArgument, "Missing data-source argument");
     return 0;
   }
   if (dsSize <= 0) {
-    record('S', "Invalid result-buffer size");
+    record(ErrorLetter::kArgument, "Invalid result-buffer size");
     return 0;
   }
   DataSourceDialogs s{ds, doc};
   int rc = s.RunDsList(ActiveDialog(), true);
   if (rc == kDsListCancelled) {
-    record('C', "User canceled");
+    record(ErrorLetter::kCancelled, "User canceled");
     return 0;
   }
   DataSourceConnection* active = ds.DBIactiveConnection();
@@ -394,9 +393,8 @@ std::string OdbcInstallerPath() {
 
 int RunOdbcAdministrator(bool run, Window* parent) {
   if (AdministratorOverride()) return AdministratorOverride()(run, parent);
-  // Headless and scripted hosts cannot show the administrator's own windows.
-  Host& host = CurrentHost();
-  if (dynamic_cast<HeadlessHost*>(&host) || dynamic_cast<ScriptedHost*>(&host)) return 0;
+  // The administrator's windows are its own, not the model's: only a person can answer them.
+  if (!CurrentHost().HasInteractiveUser()) return 0;
   const std::string path = OdbcInstallerPath();
   if (path.empty()) return 0;
   if (!run) return 1;

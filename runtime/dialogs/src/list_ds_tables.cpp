@@ -41,7 +41,7 @@ const TemplateRegistrar kListDsTablesRegistrar{DialogTemplate{
         {kSourceLabel, WindowClass::Static, "", {8, 124, 50, 8}},
         {kSourceText, WindowClass::Static, "", {60, 124, 170, 8}},
         {kNoMasterCheck, WindowClass::CheckBox, "&Create Report without Master Table", {8, 136, 160, 10},
-         WS_HIDDEN},
+         Not(WS_VISIBLE)},
     }}};
 
 // Where the listed tables come from, as the source label says.
@@ -64,7 +64,7 @@ class ChosenDirectory : public dialogs::DialogContext {
  public:
   explicit ChosenDirectory(CKvDoc* doc) : doc_(doc) {}
   CKvDoc* document() override { return doc_; }
-  void SetError(char, std::string_view) override {}
+  void SetError(ErrorLetter, std::string_view) override {}
   void LoadDefaultPrinter() override {}
   dialogs::PrinterNames printer() const override { return {}; }
   void set_printer(const dialogs::PrinterNames&) override {}

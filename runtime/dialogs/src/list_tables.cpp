@@ -24,18 +24,18 @@ const TemplateRegistrar kListTablesRegistrar{DialogTemplate{
     {0, 0, 240, 160},
     {
         {kTableList, WindowClass::ListBox, "", {8, 8, 160, 120}},
-        {kStatementEdit, WindowClass::Edit, "", {8, 132, 160, 12}, WS_HIDDEN},
+        {kStatementEdit, WindowClass::Edit, "", {8, 132, 160, 12}, Not(WS_VISIBLE)},
         {kNoMasterCheck, WindowClass::CheckBox, "&Create Report without Master Table", {8, 146, 160, 10},
-         WS_HIDDEN},
+         Not(WS_VISIBLE)},
         {IDOK, WindowClass::DefaultButton, "OK", {184, 8, 48, 14}},
         {IDCANCEL, WindowClass::PushButton, "Cancel", {184, 26, 48, 14}},
-        {kCopyButton, WindowClass::PushButton, "&Copy", {184, 50, 48, 14}, WS_HIDDEN},
-        {kPasteButton, WindowClass::PushButton, "&Paste", {184, 68, 48, 14}, WS_HIDDEN},
+        {kCopyButton, WindowClass::PushButton, "&Copy", {184, 50, 48, 14}, Not(WS_VISIBLE)},
+        {kPasteButton, WindowClass::PushButton, "&Paste", {184, 68, 48, 14}, Not(WS_VISIBLE)},
         {kOwnerLabel, WindowClass::Static, "&Owners:", {184, 90, 48, 8}},
         {kOwnerCombo, WindowClass::ComboBox, "", {184, 100, 48, 60}},
-        {kDatabaseLabel, WindowClass::Static, "&Databases:", {184, 116, 48, 8}, WS_HIDDEN},
-        {kDatabaseCombo, WindowClass::ComboBox, "", {184, 126, 48, 60}, WS_HIDDEN},
-        {kStatementButton, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, WS_HIDDEN},
+        {kDatabaseLabel, WindowClass::Static, "&Databases:", {184, 116, 48, 8}, Not(WS_VISIBLE)},
+        {kDatabaseCombo, WindowClass::ComboBox, "", {184, 126, 48, 60}, Not(WS_VISIBLE)},
+        {kStatementButton, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, Not(WS_VISIBLE)},
     }}};
 
 class ListTablesDlgProc : public DialogHandler {

@@ -5,6 +5,7 @@
 
 #include "ui/host.h"
 #include "ui/modal.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::dialogs {
 
@@ -158,11 +159,11 @@ int ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std:
 int ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers, char* printerBuf,
                       int32_t printerSize, char* portBuf, int32_t portSize) {
   if (printerBuf == nullptr || portBuf == nullptr) {
-    ctx.SetError('S', "Missing result-buffer argument");
+    ctx.SetError(ErrorLetter::kArgument, "Missing result-buffer argument");
     return 0;
   }
   if (printerSize <= 0 || portSize <= 0) {
-    ctx.SetError('S', "Invalid result-buffer size");
+    ctx.SetError(ErrorLetter::kArgument, "Invalid result-buffer size");
     return 0;
   }
   ctx.LoadDefaultPrinter();
@@ -170,9 +171,9 @@ int ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers, char* 
   if (!ChoosePrinterDialog(ctx, printers, &failure)) {
     // A failure is not a cancel: it is recorded as a data error with its reason.
     if (failure.empty())
-      ctx.SetError('C', "User canceled");
+      ctx.SetError(ErrorLetter::kCancelled, "User canceled");
     else
-      ctx.SetError('D', failure);
+      ctx.SetError(ErrorLetter::kFailed, failure);
     return 0;
   }
   PrinterNames chosen = ctx.printer();

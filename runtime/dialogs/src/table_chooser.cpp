@@ -13,6 +13,7 @@
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/message.h"
 #include "ui/modal.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
@@ -150,14 +151,14 @@ int TableChooser::RunTableDialog(Window* parent, TablePurpose purpose, int* cach
 }
 
 int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
-                    const std::function<void(char, const std::string&)>& record, char* tableBuf,
+                    const ErrorRecorder& record, char* tableBuf,
                     int32_t tableSize, char* dsBuf, int32_t dsSize) {
   if (!tableBuf) {
-    record('S', "Missing table argument");
+    record(ErrorLetter::kArgument, "Missing table argument");
     return 0;
   }
   if (tableSize <= 0) {
-    record('S', "Invalid result-buffer size");
+    record(ErrorLetter::kArgument, "Invalid result-buffer size");
     return 0;
   }
   if (dsBuf && dsSize > 0 && dsBuf[0]) {
@@ -168,7 +169,7 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
     if (dsBuf && dsSize > 0) CopyOut(ds.currentDataSource(), dsBuf, dsSize);
   } else if (!ds.DBIactiveConnection()) {
     if (!dsBuf) {
-      record('S', "Missing data-source argument");
+      record(ErrorLetter::kArgument, "Missing data-source argument");
       return 0;
     }
     // The chooser's data-source field is a buffer of that width, its NUL included, however
@@ -184,10 +185,10 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
     return 1;
   }
   if (s.failed) {
-    record('D', ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
+    record(ErrorLetter::kFailed, ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
     return 0;
   }
-  record('C', "User canceled");
+  record(ErrorLetter::kCancelled, "User canceled");
   return 0;
 }
 

@@ -9,7 +9,8 @@
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/no_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -20,8 +21,8 @@ class TableDialogTest : public DataSourceTest {
  protected:
   void SetUp() override {
     DataSourceTest::SetUp();
-    record_ = [this](char letter, const std::string& m) {
-      recorded_.push_back(std::string(1, letter) + " " + m);
+    record_ = [this](ErrorLetter letter, const std::string& m) {
+      recorded_.push_back(std::string(1, ktw::rt::LetterChar(letter)) + " " + m);
     };
   }
   void TearDown() override {
@@ -39,7 +40,7 @@ class TableDialogTest : public DataSourceTest {
   TestHost t_;
   std::vector<std::string> added_;
   std::vector<std::string> recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(TableDialogTest, ListsTheTablesAndReturnsTheChosenOneWithinTheBuffer) {

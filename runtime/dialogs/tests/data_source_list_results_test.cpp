@@ -13,7 +13,7 @@
 #include "runtime/dialogs/data_source_list.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -86,6 +86,7 @@ TEST_F(ReviewDsListTest, F1IsTakenAndIgnoredAndTheNestedListSharesOneHook) {
 // ones: the administrator is offered there.
 class DesktopHost : public Host {
  public:
+  bool HasInteractiveUser() const override { return true; }
   void RunModal(Dialog&) override {}
   int MessageBox(Window*, std::string_view, std::string_view, uint32_t) override { return 1; }
 };

@@ -8,7 +8,8 @@
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -19,8 +20,8 @@ class DsListTest : public DataSourceTest {
  protected:
   void SetUp() override {
     DataSourceTest::SetUp();
-    record_ = [this](char letter, const std::string& m) {
-      recorded_.push_back(std::string(1, letter) + " " + m);
+    record_ = [this](ErrorLetter letter, const std::string& m) {
+      recorded_.push_back(std::string(1, ktw::rt::LetterChar(letter)) + " " + m);
     };
   }
   void TearDown() override {
@@ -46,7 +47,7 @@ class DsListTest : public DataSourceTest {
   TestHost t_;
   std::vector<std::string> added_;
   std::vector<std::string> recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(DsListTest, ListsUnconnectedSourcesInLibraryOrderAndConnectsTheChosenOne) {

@@ -11,7 +11,7 @@
 #include "runtime/dialogs/filters.h"
 #include "fake_context.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 using namespace ktw::ui;
 using namespace ktw::dialogs;

@@ -12,14 +12,14 @@ namespace ktw::dialogs::testing {
 
 struct FakeContext : DialogContext {
   CKvDoc doc;
-  char letter = 0;
+  ktw::rt::ErrorLetter letter = ktw::rt::ErrorLetter::kNone;
   std::string message;
   PrinterNames names;
   std::optional<PrinterNames> systemDefault;
   std::string chosenDirectory = "(unset)";
 
   CKvDoc* document() override { return &doc; }
-  void SetError(char l, std::string_view m) override {
+  void SetError(ErrorLetter l, std::string_view m) override {
     letter = l;
     message = m;
   }

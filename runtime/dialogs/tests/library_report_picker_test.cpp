@@ -10,7 +10,7 @@
 #include "runtime/api/testing/open_fixture.h"
 #include "runtime/dialogs/library_report_picker.h"
 #include "runtime/dialogs/message.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/message.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -35,7 +36,8 @@ class DsTablesTest : public DataSourceTest {
     Exec("create table orders (id integer)");
     // SQLite's driver reports owners; a file-based driver (dBase, text) does not.
     ds_.DBIactiveConnection()->profile.supportsOwners = false;
-    record_ = [this](char l, const std::string& m) { recorded_.push_back(std::string(1, l) + m); };
+    record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + m); };
   }
   void TearDown() override {
     sandbox_.RemoveSource("DsJoinMain");
@@ -54,7 +56,7 @@ class DsTablesTest : public DataSourceTest {
   TestHost t_;
   std::string otherDb_;
   std::vector<std::string> recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(DsTablesTest, ListsTheDataSourcesOwnTables) {

@@ -16,7 +16,8 @@
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/message.h"
 #include "testing/scratch.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -66,7 +67,8 @@ class DirectoryButtonTest : public DataSourceTest {
     ktw::qe::SetOdbcApi(&driver_);
     savedShell_ = App().newShell;
     App().newShell = 1;
-    record_ = [this](char l, const std::string& m) { recorded_.push_back(std::string(1, l) + m); };
+    record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + m); };
   }
   void TearDown() override {
     App().newShell = savedShell_;
@@ -128,7 +130,7 @@ class DirectoryButtonTest : public DataSourceTest {
   int savedShell_ = 0;
   bool failed_ = false;
   std::vector<std::string> recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(DirectoryButtonTest, ChosenDirectorysTablesAreListedAndTheDirectoryGoesInFront) {

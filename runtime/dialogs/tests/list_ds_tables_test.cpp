@@ -14,7 +14,7 @@
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/no_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {

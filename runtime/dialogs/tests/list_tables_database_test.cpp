@@ -8,7 +8,7 @@
 #include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(JetFilterTest, RowsOfOtherDatabasesAreNotListed) {
         .Check([&](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), c.listed); })
         .Click(IDOK);
     char table[64] = "";
-    auto record = [](char, const std::string&) {};
+    auto record = [](ktw::rt::ErrorLetter, const std::string&) {};
     EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
     EXPECT_STREQ(table, "orders");
     ktw::qe::SetOdbcApi(nullptr);

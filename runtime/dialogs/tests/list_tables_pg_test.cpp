@@ -9,7 +9,7 @@
 
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -68,7 +68,8 @@ TEST_F(PgTableDialogTest, SeveralOwnersThenOneOwnersTablesAsBareNames) {
       .Click(IDOK);
   char table[64] = "";
   std::vector<std::string> recorded;
-  auto record = [&](char l, const std::string& m) { recorded.push_back(std::string(1, l) + m); };
+  auto record = [&](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded.push_back(std::string(1, l) + m); };
   EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
   EXPECT_STREQ(table, "sales.orders");
   EXPECT_TRUE(recorded.empty());
@@ -83,7 +84,7 @@ TEST_F(PgTableDialogTest, RequestedOwnerAndTableArePreselected) {
       })
       .Click(IDOK);
   char table[64] = "public.cust";
-  auto record = [](char, const std::string&) {};
+  auto record = [](ktw::rt::ErrorLetter, const std::string&) {};
   EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
   EXPECT_STREQ(table, "public.cust");
 }

@@ -12,7 +12,8 @@
 #include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -44,7 +45,8 @@ class SqlServerTablesTest : public DataSourceTest {
     api_.tables["hr"] = {{"hr", "dbo", "staff"}};
     api_.tables["flaky"] = {{"flaky", "dbo", "gone"}};
     ktw::qe::SetOdbcApi(&api_);
-    record_ = [this](char l, const std::string& m) { recorded_.push_back(std::string(1, l) + " " + m); };
+    record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + " " + m); };
   }
   void TearDown() override {
     DataSourceTest::TearDown();
@@ -62,7 +64,7 @@ class SqlServerTablesTest : public DataSourceTest {
   FakeServerApi api_;
   TestHost t_;
   Strings recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(SqlServerTablesTest, ComboIsFilledAndTheRequestedDatabaseSelected) {

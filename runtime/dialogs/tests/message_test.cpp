@@ -7,7 +7,7 @@
 #include "runtime/dialogs/message.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 using namespace ktw::ui;
 using namespace ktw::dialogs;

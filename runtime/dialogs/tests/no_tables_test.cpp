@@ -13,7 +13,8 @@
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/no_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -27,7 +28,8 @@ class NoTablesPathsTest : public DataSourceTest {
     DataSourceTest::SetUp();
     UseSqlite("PathsBare");
     ktw::qe::SetOdbcApi(&api_);
-    record_ = [this](char l, const std::string& m) { recorded_.push_back(std::string(1, l) + " " + m); };
+    record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + " " + m); };
   }
   void TearDown() override {
     DataSourceTest::TearDown();
@@ -43,7 +45,7 @@ class NoTablesPathsTest : public DataSourceTest {
   std::filesystem::path file_;
   TestHost t_;
   Strings recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(NoTablesPathsTest, ConfiguredSourceIsConnectedAgainAndListed) {

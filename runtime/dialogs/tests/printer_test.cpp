@@ -6,7 +6,7 @@
 #include "runtime/dialogs/printer.h"
 #include "fake_context.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 using namespace ktw::ui;
 using namespace ktw::dialogs;
@@ -52,11 +52,11 @@ TEST_F(PrinterFixture, BufferArgumentsAreCheckedBeforeAnyDialog) {
       {false, false, 10, -1, "Invalid result-buffer size"},
   };
   for (auto& c : cases) {
-    ctx.letter = 0;
+    ctx.letter = ktw::rt::ErrorLetter::kNone;
     EXPECT_EQ(ChoosePrinterWork(ctx, printers, c.nullPrinter ? nullptr : printer, c.printerSize,
                                 c.nullPort ? nullptr : port, c.portSize),
               0);
-    EXPECT_EQ(ctx.letter, 'S');
+    EXPECT_EQ(ctx.letter, ktw::rt::ErrorLetter::kArgument);
     EXPECT_EQ(ctx.message, c.message);
   }
   EXPECT_TRUE(Untouched());
@@ -87,7 +87,7 @@ TEST_F(PrinterFixture, ChosenPrinterFillsTheBuffersAndTheDocument) {
   EXPECT_EQ(port[39], '\0');
   EXPECT_EQ(ctx.names.device, "Wide Format Plotter");
   EXPECT_EQ(ctx.names.driver, "HPGL");
-  EXPECT_EQ(ctx.letter, 0);
+  EXPECT_EQ(ctx.letter, ktw::rt::ErrorLetter::kNone);
   EXPECT_EQ(HelpHookNesting(), 0);
 }
 
@@ -95,10 +95,10 @@ TEST_F(PrinterFixture, CancelRecordsUserCanceledAndLeavesBuffersAsTheyWere) {
   for (auto act : {+[](ScriptedHost::Expectation& e) { e.Click(IDCANCEL); },
                    +[](ScriptedHost::Expectation& e) { e.Key(VK_ESCAPE); },
                    +[](ScriptedHost::Expectation& e) { e.Close(); }}) {
-    ctx.letter = 0;
+    ctx.letter = ktw::rt::ErrorLetter::kNone;
     act(t.host.ExpectDialog("RuntimePrintDlg").SelectText(kPrinterCombo, "Wide Format Plotter"));
     EXPECT_EQ(Choose(), 0);
-    EXPECT_EQ(ctx.letter, 'C');
+    EXPECT_EQ(ctx.letter, ktw::rt::ErrorLetter::kCancelled);
     EXPECT_EQ(ctx.message, "User canceled");
     EXPECT_TRUE(Untouched());
     EXPECT_EQ(ctx.names.device, "Laser");  // the document keeps its printer
@@ -129,10 +129,10 @@ TEST_F(PrinterFixture, FailuresAreDataErrorsWithTheirReasonNotCancels) {
     SCOPED_TRACE(c.what);
     SetUp();
     ctx.names = {};
-    ctx.letter = 0;
+    ctx.letter = ktw::rt::ErrorLetter::kNone;
     c.setup(*this);
     EXPECT_EQ(Choose(), 0);
-    EXPECT_EQ(ctx.letter, 'D');
+    EXPECT_EQ(ctx.letter, ktw::rt::ErrorLetter::kFailed);
     EXPECT_EQ(ctx.message, c.message);
     EXPECT_TRUE(Untouched());
   }

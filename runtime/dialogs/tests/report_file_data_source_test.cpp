@@ -14,7 +14,7 @@
 #include "outside/qe/testing/odbc_sandbox.h"
 #include "runtime/dialogs/report_file.h"
 #include "runtime/core/text_util.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 

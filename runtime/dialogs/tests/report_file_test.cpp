@@ -11,7 +11,7 @@
 #include "outside/qe/testing/odbc_sandbox.h"
 #include "runtime/dialogs/report_file.h"
 #include "ui/modal.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/list_tables.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -30,7 +31,8 @@ class PgSystemTablesTest : public PgDataSourceTest {
   void SetUp() override {
     PgDataSourceTest::SetUp();
     if (IsSkipped()) return;
-    record_ = [this](char l, const std::string& m) { recorded_.push_back(std::string(1, l) + " " + m); };
+    record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + " " + m); };
   }
   void TearDown() override {
     if (!ServerUp()) return;
@@ -71,7 +73,7 @@ class PgSystemTablesTest : public PgDataSourceTest {
   static inline bool created_ = false;
   TestHost t_;
   Strings added_, recorded_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
 };
 
 TEST_F(PgSystemTablesTest, EntryIsShownFirstOnlyWhenSystemTablesAreListed) {

@@ -19,6 +19,8 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/roots.h"
+#include "ui/host.h"
+#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 namespace fs = std::filesystem;
@@ -29,10 +31,9 @@ constexpr const char* kStartPrefix = "K&VStart";
 constexpr const char* kEventPrefix = "K&VEvent";
 constexpr const char* kAbnormalEnd = "Abnormal Viewer termination";
 
-std::function<void()>& WaitPump() {
-  static std::function<void()> pump;
-  return pump;
-}
+// While the caller waits for the runtime program, its windows are kept painted by whatever
+// host shows them.
+void PumpCallersWindows() { ui::CurrentHost().PumpPaint(); }
 
 // Programs that were still running when their run returned, by process id only: they are not
 // our children (init reaps them), and no descriptor is kept for them.
@@ -108,9 +109,9 @@ std::string ProgramText(std::string_view programDir) {
 
 std::string CannotExecute(const std::string& why) { return "Cannot execute Viewer EXE: " + why; }
 
-void WriteOutputs(const RunOutputs& out, char letter, const std::string& message,
+void WriteOutputs(const RunOutputs& out, ErrorLetter letter, const std::string& message,
                   const uint32_t* page) {
-  if (out.status) *out.status = static_cast<unsigned char>(letter);
+  if (out.status) *out.status = static_cast<unsigned char>(LetterChar(letter));
   if (page && out.page) *out.page = *page;
   if (out.msgBuf && out.msgSize >= 1) {
     std::size_t n = std::min(message.size(), static_cast<std::size_t>(out.msgSize - 1));
@@ -200,8 +201,6 @@ std::optional<fs::path> FindRuntimeProgram(std::string_view programDir, std::err
   return std::nullopt;
 }
 
-void SetRuntimeWaitPump(std::function<void()> pump) { WaitPump() = std::move(pump); }
-
 // An ended program may stay a zombie for a while under whichever process adopted it, so its
 // pid alone does not say that it ended; its state does.
 bool ProgramEnded(pid_t pid) {
@@ -226,8 +225,8 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
   results = ConversationResults{};
 
   auto startFailure = [&](const std::string& message) {
-    host.RecordError('X', message);
-    if (settings.wait) WriteOutputs(outputs, 'X', message, nullptr);
+    host.RecordError(ErrorLetter::kCannotStart, message);
+    if (settings.wait) WriteOutputs(outputs, ErrorLetter::kCannotStart, message, nullptr);
     return 0;
   };
   auto errorCode = [](const std::error_code& ec) {
@@ -292,7 +291,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
   bool abnormal = false;
   for (;;) {
     platform::WaitResult w = platform::WaitForEventOrProcess(
-        *event, process->pidfd(), WaitPump(), 20, process->pid());
+        *event, process->pidfd(), PumpCallersWindows, 20, process->pid());
     if (w != platform::WaitResult::Event) {
       if (!results.finished) abnormal = true;
       break;
@@ -353,22 +352,22 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
   if (!process->Ended()) StartedPrograms().push_back(process->pid());
 
   if (abnormal) {
-    host.RecordError('D', kAbnormalEnd);
-    if (settings.wait) WriteOutputs(outputs, 'D', kAbnormalEnd, nullptr);
+    host.RecordError(ErrorLetter::kFailed, kAbnormalEnd);
+    if (settings.wait) WriteOutputs(outputs, ErrorLetter::kFailed, kAbnormalEnd, nullptr);
     return 0;
   }
   if (!settings.wait) {
     char letter = releasedError ? releasedError : results.statusLetter;
     if (IsErrorLetter(letter)) {
-      host.RecordError(letter, releasedError ? releasedMessage : results.message);
+      host.RecordError(LetterOf(letter), releasedError ? releasedMessage : results.message);
       return 0;
     }
     return 1;
   }
   char letter = results.statusLetter ? results.statusLetter : 'N';
-  WriteOutputs(outputs, letter, results.message, &results.numbers[1]);
+  WriteOutputs(outputs, LetterOf(letter), results.message, &results.numbers[1]);
   if (IsErrorLetter(results.statusLetter)) {
-    host.RecordError(results.statusLetter, results.message);
+    host.RecordError(LetterOf(results.statusLetter), results.message);
     return 0;
   }
   host.KeepMessage(results.message);

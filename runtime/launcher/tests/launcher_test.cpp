@@ -18,6 +18,8 @@
 #include "runtime/launcher/launcher.h"
 #include "platform/ipc.h"
 #include "platform/roots.h"
+#include "ui/headless_host.h"
+#include "runtime/core/failure.h"
 
 #ifndef KTWRUN_PATH
 #error "KTWRUN_PATH names the stand-in runtime program"
@@ -74,8 +76,8 @@ class FakeHost : public ConversationHost {
     ++next;
     return true;
   }
-  void RecordError(char letter, const std::string& message) override {
-    errorLetter = letter;
+  void RecordError(ErrorLetter letter, const std::string& message) override {
+    errorLetter = LetterChar(letter);
     errorMessage = message;
   }
   void KeepMessage(const std::string& message) override { kept = message; }
@@ -102,7 +104,6 @@ class Launcher : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("KTWRUN_SCRIPT");
-    SetRuntimeWaitPump(nullptr);
     // Let programs a test left running end, so none outlives the test.
     for (int i = 0; i < 500 && RuntimeProgramsStillRunning() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -505,10 +506,16 @@ TEST_F(Launcher, ReleaseLetsACallerGoThatDoesNotWaitButNotOneThatWaits) {
   settings.wait = true;
   host = FakeHost{};
   host.vars = {{"RI_COPIES", "2"}};
+  // The wait pumps the paint work of the caller's host, whichever host that is.
+  struct PaintCounter : ui::HeadlessHost {
+    std::function<void()> onPaint;
+    void PumpPaint() override { onPaint(); }
+  } painter;
   int pumps = 0;
-  SetRuntimeWaitPump([&] {
+  painter.onPaint = [&] {
     if (++pumps == 2) std::ofstream(gate).put('x');
-  });
+  };
+  ui::ScopedHost shown(painter);
   ASSERT_EQ(Run(), 1) << host.errorMessage;
   EXPECT_GE(pumps, 2);
   EXPECT_TRUE(results.finished);

@@ -383,7 +383,7 @@ bool ReportReader::FillKey(KeySource source, std::string& value) {
       uint16_t t = FindReportRecord({REC_MASTERTABLE, REC_MASTERTABLE2}, true, data);
       if (t == kRecordFailed) return false;
       if (t == kRecordEnd) {
-        handle_.errorInfo.SetError('L', "No master table in report");
+        handle_.errorInfo.SetError(ErrorLetter::kLibrary, "No master table in report");
         return false;
       }
       value = Text(data, 0, t);
@@ -413,7 +413,7 @@ bool ReportReader::FillKey(KeySource source, std::string& value) {
       } else if (rec->destination == 1) {
         value = "D";
       } else if (rec->destination != 2) {
-        handle_.errorInfo.SetError('L', "Invalid print destination in report");
+        handle_.errorInfo.SetError(ErrorLetter::kLibrary, "Invalid print destination in report");
         return false;
       }
       return true;

@@ -84,8 +84,8 @@ int Failed(CReportHandle& handle, const std::string& what) {
   }
   handle.FreeReportLists();
   // Whatever went wrong, the caller can read why.
-  if (!handle.errorInfo.message() || handle.errorInfo.letter() == 0)
-    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {what});
+  if (!handle.errorInfo.message() || handle.errorInfo.letter() == ErrorLetter::kNone)
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {what});
   return 0;
 }
 
@@ -98,7 +98,7 @@ bool OpenReportCompound(CReportHandle& handle, const std::string& path) {
   std::unique_ptr<plat::CompoundStream> stream;
   if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
   if (!storage || !stream) {
-    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {path});
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {path});
     return false;
   }
   handle.report = std::make_unique<ReportReader>(handle, std::move(storage), std::move(stream));
@@ -133,7 +133,7 @@ void PrepareDocument(CReportHandle& handle) {
 
 KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path) {
   if (path.empty()) {
-    handle.errorInfo.SetError('S', IDS_MISSING_LIBRARY);
+    handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_LIBRARY);
     return nullptr;
   }
   CKvDoc* doc = handle.document();
@@ -142,12 +142,12 @@ KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path) 
                                           plat::FileAccess::Read, &type)
                        : nullptr;
   if (!lib) {
-    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_LIBRARY, {GetFileNamePart(path.c_str())});
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {GetFileNamePart(path.c_str())});
     return nullptr;
   }
   if (type != LIBTYPE_RP6 && type != LIBTYPE_RP3) {
     doc->CloseLibrary(lib);
-    handle.errorInfo.SetError('L', IDS_INVALID_REPORT_LIBRARY);
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_INVALID_REPORT_LIBRARY);
     return nullptr;
   }
   if (doc->m_repIO) doc->m_repIO->m_oemText = type == LIBTYPE_RP3 ? 1 : 0;
@@ -166,7 +166,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
   const std::string pass = password ? password : "";
 
   if (library.size() > kMaxLibraryArgument) {
-    handle.errorInfo.SetError('S', IDS_INVALID_LIBRARY_NAME);
+    handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
     return 0;
   }
 
@@ -179,7 +179,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     StripTrailingBlanks(libraryPath);
     // The directory in front may make the path too long for the fields that keep it.
     if (libraryPath.size() > kMaxPathText) {
-      handle.errorInfo.SetError('S', IDS_INVALID_LIBRARY_NAME);
+      handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
       return 0;
     }
   } else if (!report.empty()) {
@@ -188,7 +188,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     std::string chosen;
     if (!ReportDialogsInUse().ChooseReportFile(handle, LibraryDirectory(handle), chosen) ||
         chosen.empty()) {
-      handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+      handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
       return Failed(handle, chosen);
     }
     dsOverride = ReportDialogsInUse().TakeDataSourceOverride();
@@ -202,7 +202,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     }
   }
   if (libraryPath.size() > kMaxPathText || reportPath.size() > kMaxPathText) {
-    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {reportPath.empty() ? libraryPath
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {reportPath.empty() ? libraryPath
                                                                                : reportPath});
     return Failed(handle, libraryPath);
   }
@@ -217,7 +217,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       KvDirEntry* entry = doc->FindReport(lib, report.c_str());
       if (!entry) {
         doc->CloseLibrary(lib);
-        handle.errorInfo.SetError('L', IDS_CANNOT_FIND_REPORT, {report});
+        handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_FIND_REPORT, {report});
         return Failed(handle, report);
       }
       const uint32_t first = entry->firstRecord;
@@ -232,7 +232,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       PickedReport picked;
       if (!ReportDialogsInUse().PickLibraryReport(handle, picked) || !picked.library) {
         if (picked.library) doc->CloseLibrary(picked.library);
-        handle.errorInfo.SetError('C', IDS_USER_CANCELED);
+        handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
         return Failed(handle, libraryPath);
       }
       doc->m_reportFirstRecord = picked.firstRecord;
@@ -257,7 +257,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     handle.libraryMode = 1;
     handle.report.reset();
   } else {
-    handle.errorInfo.SetError('L', IDS_CANNOT_OPEN_FILE, {reportPath});
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {reportPath});
     return Failed(handle, reportPath);
   }
   // The panel's pick is the handle's data source, as if the caller had named it; a name the

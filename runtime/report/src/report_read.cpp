@@ -58,7 +58,7 @@ void ReportReader::Close() {
 }
 
 bool ReportReader::Fail() {
-  handle_.errorInfo.SetError('L', IDS_ERROR_READING_RECORD);
+  handle_.errorInfo.SetError(ErrorLetter::kLibrary, IDS_ERROR_READING_RECORD);
   return false;
 }
 

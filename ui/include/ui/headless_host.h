@@ -1,6 +1,8 @@
 // HeadlessHost: the host for unattended programs and the default of every process. Nobody is
-// there to answer, so each message box and dialog takes its stated default (Enter; a dialog
-// that does not end on Enter is cancelled) and every window shown is logged.
+// there to answer, so each message box and dialog takes its stated default and every window
+// shown is logged. A dialog with timers of its own runs on them until it ends or they are all
+// killed; then (or at once, without timers) Enter, the close box, and at last Cancel. A main
+// window runs on its timers and posted messages until it ends.
 #pragma once
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@ class HeadlessHost : public Host {
   explicit HeadlessHost(LogSink sink = {});
 
   void RunModal(Dialog& dlg) override;
+  void RunMainLoop(Dialog& main) override;
   int MessageBox(Window* owner, std::string_view text, std::string_view caption,
                  uint32_t type) override;
 

@@ -70,6 +70,14 @@ class Host {
   // event loop override this; the default runs it like a modal dialog.
   virtual void RunMainLoop(Dialog& main) { RunModal(main); }
 
+  // ---- what the host can do: code asks these instead of testing the host's type ----
+  // Whether a person is there to answer windows the model does not draw (another program's
+  // own dialogs, for one). Headless and scripted hosts have nobody.
+  virtual bool HasInteractiveUser() const { return false; }
+  // Paint-only work, done while a caller waits on something else (another program, say) so
+  // that its windows stay drawn; no input is delivered. Hosts without a screen do nothing.
+  virtual void PumpPaint() {}
+
  private:
   SystemMetrics metrics_;
   Cursor cursor_ = Cursor::Arrow;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "ui/window.h"
@@ -14,9 +15,16 @@ namespace ktw::ui {
 
 // Runs the dialog of templateName with handler; returns its result. -1 when it cannot be
 // created (unknown template, or the host refuses). A dialog that ends during init is never
-// shown. Re-entrant: a handler may run further dialogs.
+// shown. Re-entrant: a handler may run further dialogs. The owner's top-level window is
+// disabled while the dialog runs (and enabled again after, if it was). The last step is the
+// handler's destroy, while the dialog is still the active one; when the run is being left by
+// an exception, an exception from destroy is swallowed so that the first one goes on.
 intptr_t RunDialog(DialogHandler* handler, std::string_view templateName, Window* owner,
                    intptr_t param);
+
+// Runs a program's main window (modeless, no owner) through the host's main loop until it
+// ends; returns its result, or -1 when it cannot be created.
+intptr_t RunMainWindow(DialogHandler* handler, std::string_view templateName, intptr_t param);
 
 // The runtime library's runner: doc becomes the current document for the run, the F1 hook is
 // installed around it, and a dialog that cannot be created is reported in a plain message box
@@ -60,8 +68,23 @@ int InstallMessageFilter(MessageFilter filter);
 void RemoveMessageFilter(int handle);
 bool RunMessageFilters(Dialog& dlg, int vk, bool ctrl);
 
-// The running dialogs, innermost last; the active window is the innermost.
+// The running dialogs (a main window too), innermost last; the active window is the innermost.
 Dialog* ActiveDialog();
 int ModalDepth();
+
+// ---- the loop hosts run: timers of every running dialog on the platform clock ----
+// The earliest due tick of any running dialog's timer, or none.
+std::optional<uint64_t> NextRunningTimerDue();
+// Fires the due timers of every running dialog, outermost first: an owner's timers keep
+// firing under a nested modal dialog, as in Win32. Returns whether any fired.
+bool FireRunningTimers();
+enum class WaitEnd {
+  Ended,            // the dialog ended
+  TimeUp,           // the limit elapsed
+  NothingToWaitFor  // no limit, and the dialog has no timer of its own left
+};
+// A host's loop while it waits on dlg: posted messages delivered, due timers fired, the clock
+// slept until the next timer (or the limit). Without a limit it waits while dlg has timers.
+WaitEnd WaitForTimers(Dialog& dlg, std::optional<uint64_t> limitMs);
 
 }  // namespace ktw::ui

@@ -1,5 +1,9 @@
 // The window model: every dialog, page, form and message box is a tree of Window objects with
 // the Win32 semantics the system relies on. Hosts (host.h) show it; logic never sees a toolkit.
+//
+// Map: command, notification, message and key numbers · window classes and rectangles · style
+// values and the template form (TemplateStyle, Not) · templates and their registry · Window ·
+// DialogHandler · Dialog · the posted-message queue · registered messages.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -10,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text.h"
 
 namespace ktw::ui {
 
@@ -41,10 +47,21 @@ inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_TIMER = 0x0113;
 inline constexpr uint32_t WM_USER = 0x0400;
 
+inline constexpr int CBN_EDITCHANGE = 5;
+
 // Virtual keys the model understands.
+inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
 inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_F1 = 0x70;
+
+// The shortest timer interval, as Win32 rounds a smaller one up.
+inline constexpr int kMinTimerIntervalMs = 10;
 
 enum class WindowClass {
   Dialog,
@@ -74,11 +91,75 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Style bits the model looks at; the rest are kept for the host.
+// Window and control styles with their Win32 values. The low 16 bits mean something else in
+// each class, so the model reads them only for the class they belong to; bits it does not
+// read are kept for the host.
+inline constexpr uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr uint32_t WS_DISABLED = 0x08000000;
-inline constexpr uint32_t WS_HIDDEN = 0x00000001;  // not the Win32 bit: "created invisible"
+inline constexpr uint32_t WS_BORDER = 0x00800000;
+inline constexpr uint32_t WS_VSCROLL = 0x00200000;
+inline constexpr uint32_t WS_HSCROLL = 0x00100000;
+inline constexpr uint32_t WS_GROUP = 0x00020000;
+inline constexpr uint32_t WS_TABSTOP = 0x00010000;
+// Buttons: the low four bits are the kind.
+inline constexpr uint32_t BS_PUSHBUTTON = 0x0;
+inline constexpr uint32_t BS_DEFPUSHBUTTON = 0x1;
+inline constexpr uint32_t BS_CHECKBOX = 0x2;
+inline constexpr uint32_t BS_AUTOCHECKBOX = 0x3;
+inline constexpr uint32_t BS_RADIOBUTTON = 0x4;
+inline constexpr uint32_t BS_3STATE = 0x5;
+inline constexpr uint32_t BS_AUTO3STATE = 0x6;
+inline constexpr uint32_t BS_GROUPBOX = 0x7;
+inline constexpr uint32_t BS_AUTORADIOBUTTON = 0x9;
+inline constexpr uint32_t BS_TYPEMASK = 0xF;
+// List boxes.
+inline constexpr uint32_t LBS_NOTIFY = 0x0001;
 inline constexpr uint32_t LBS_SORT = 0x0002;
+inline constexpr uint32_t LBS_NOINTEGRALHEIGHT = 0x0100;
+// Combo boxes.
+inline constexpr uint32_t CBS_SIMPLE = 0x0001;
+inline constexpr uint32_t CBS_DROPDOWN = 0x0002;
+inline constexpr uint32_t CBS_DROPDOWNLIST = 0x0003;
+inline constexpr uint32_t CBS_AUTOHSCROLL = 0x0040;
 inline constexpr uint32_t CBS_SORT = 0x0100;
+// Edits.
+inline constexpr uint32_t ES_CENTER = 0x0001;
+inline constexpr uint32_t ES_RIGHT = 0x0002;
+inline constexpr uint32_t ES_MULTILINE = 0x0004;
+inline constexpr uint32_t ES_PASSWORD = 0x0020;
+inline constexpr uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr uint32_t ES_READONLY = 0x0800;
+// Statics.
+inline constexpr uint32_t SS_CENTER = 0x0001;
+inline constexpr uint32_t SS_RIGHT = 0x0002;
+inline constexpr uint32_t SS_NOPREFIX = 0x0080;  // "&" is text, not a mnemonic
+
+// Check states (BM_SETCHECK).
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+inline constexpr int BST_INDETERMINATE = 2;
+
+// The style of a template entry, as a resource script writes it: bits added to what the
+// control's class implies, and bits taken away with Not, so `WS_GROUP | Not(WS_VISIBLE)` is
+// the script's "WS_GROUP | NOT WS_VISIBLE".
+struct TemplateStyle {
+  uint32_t add = 0;
+  uint32_t remove = 0;
+  constexpr TemplateStyle() = default;
+  constexpr TemplateStyle(uint32_t bits) : add(bits) {}  // implicit: plain bits are added
+  constexpr TemplateStyle(uint32_t a, uint32_t r) : add(a), remove(r) {}
+};
+constexpr TemplateStyle Not(uint32_t bits) { return TemplateStyle(0, bits); }
+constexpr TemplateStyle operator|(TemplateStyle a, TemplateStyle b) {
+  return TemplateStyle(a.add | b.add, a.remove | b.remove);
+}
+
+// What a template entry of cls implies before its own bits, as a resource script's control
+// statements do: WS_VISIBLE always; WS_TABSTOP for the controls that take input, except radio
+// buttons (a group's first button carries it); the button kind of CheckBox
+// (BS_AUTOCHECKBOX), RadioButton (BS_AUTORADIOBUTTON), DefaultButton (BS_DEFPUSHBUTTON) and
+// GroupBox (BS_GROUPBOX) when the entry names no kind of its own.
+uint32_t ImpliedStyle(WindowClass cls);
 
 // One control of a dialog template; rect in dialog units.
 struct ControlTemplate {
@@ -86,8 +167,10 @@ struct ControlTemplate {
   WindowClass cls;
   std::string text;
   Rect rect;
-  uint32_t style = 0;
+  TemplateStyle style = {};
 };
+// The style word a control is created with from its template entry.
+uint32_t CreationStyle(const ControlTemplate& c);
 
 // A dialog template, kept as C++ data under its resource name.
 struct DialogTemplate {
@@ -117,9 +200,12 @@ struct ListViewRow {
 class Dialog;
 
 // A window of the model. Children are owned; ids need not be unique (the first one wins).
+// The style word is what the window was created with; enabled, visible and the check state are
+// the window's own state, read from WS_DISABLED and WS_VISIBLE at creation and kept apart.
 class Window {
  public:
-  Window(int id, WindowClass cls, std::string text = {}, Rect rect = {}, uint32_t style = 0);
+  Window(int id, WindowClass cls, std::string text = {}, Rect rect = {},
+         uint32_t style = WS_VISIBLE);
   virtual ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -127,9 +213,13 @@ class Window {
   int id() const { return id_; }
   WindowClass cls() const { return cls_; }
   void set_cls(WindowClass c) { cls_ = c; }
+  // Without WS_VISIBLE and WS_DISABLED: those are visible() and enabled().
   uint32_t style() const { return style_; }
-  void set_style(uint32_t s) { style_ = s; }
+  void set_style(uint32_t s) { style_ = s & ~(WS_VISIBLE | WS_DISABLED); }
+  // The button kind (BS_*) of a button class; BS_PUSHBUTTON for any other class.
+  uint32_t button_kind() const;
   const std::string& text() const { return text_; }
+  // As WM_SETTEXT: an edit of a dialog tells the dialog (EN_CHANGE).
   void SetText(std::string_view text);
   Window* parent() const { return parent_; }
   // The dialog this window belongs to (itself for a dialog), or null.
@@ -151,28 +241,32 @@ class Window {
   Window* Child(int id) const;  // direct or deeper, first in creation order
   const std::vector<std::unique_ptr<Window>>& children() const { return children_; }
 
-  // ---- buttons ----
+  // ---- buttons (BST_*) ----
   int check() const { return check_; }
   void SetCheck(int state) { check_ = state; }
 
   // ---- list box and combo box (the combo's edit text is text()) ----
-  // Appends (or inserts in order with the SORT style); returns the index.
+  // Appends, or inserts in case-insensitive order in a list box with LBS_SORT or a combo box
+  // with CBS_SORT; returns the index.
   int AddString(std::string_view item, intptr_t data = 0);
-  // Inserts at index (-1 appends); a selection at or after index shifts down by one.
+  // Inserts at index (-1 or past the end appends); a selection at or after index shifts down.
   int InsertString(int index, std::string_view item, intptr_t data = 0);
   // Removes the item; the selection follows its item or is cleared when it was removed.
   int DeleteString(int index);
+  // Empties the list; a combo's edit text goes with it.
   void ResetContent();
   int count() const { return static_cast<int>(items_.size()); }
   std::optional<std::string> ItemText(int index) const;
   intptr_t ItemData(int index) const;
   void SetItemData(int index, intptr_t data);
   int cursel() const { return cursel_; }
-  // Selects index (-1 clears); LB_ERR when out of range. A combo shows the item's text.
+  // Selects index; -1 or an index out of range clears the selection and gives LB_ERR. A combo
+  // shows the item's text, and an empty edit text without a selection.
   int SetCurSel(int index);
-  // First item from start + 1 (wrapping) equal to text, case-insensitive; LB_ERR when none.
+  // The first item after start equal to text without regard to case, wrapping round to the
+  // top; a start below 0 or at or past the end searches from the top. LB_ERR when none.
   int FindStringExact(int start, std::string_view text) const;
-  // First item from start + 1 (wrapping) beginning with text, case-insensitive; LB_ERR when none.
+  // As FindStringExact, for the first item beginning with text.
   int FindString(int start, std::string_view text) const;
   // Selects the item FindString finds; returns it or LB_ERR (selection unchanged).
   int SelectString(int start, std::string_view text);
@@ -212,8 +306,9 @@ class Window {
   uint32_t style_;
   bool enabled_ = true;
   bool visible_ = true;
-  int check_ = 0;
+  int check_ = BST_UNCHECKED;
   Window* parent_ = nullptr;
+  friend class Dialog;  // input changes a control's text without the messages SetText sends
   std::vector<std::unique_ptr<Window>> children_;
   std::vector<Item> items_;
   int cursel_ = -1;
@@ -235,14 +330,16 @@ class DialogHandler {
  public:
   virtual ~DialogHandler() = default;
   // After the controls exist. Return true when the handler set the focus itself; otherwise
-  // the focus goes to the first enabled, visible control that can take it.
+  // the focus goes to the first tab stop (else the first control that can take it).
   virtual bool OnInit(Dialog&) { return false; }
   // A command from a control (or posted). Return true when handled.
   virtual bool OnCommand(Dialog&, int /*id*/, int /*code*/) { return false; }
   virtual void OnNotify(Dialog&, const Notification&) {}
   virtual void OnTimer(Dialog&, int /*timerId*/) {}
-  // The close box. Return true when handled; otherwise it sends the command Cancel (2).
+  // The close box. Return true when handled; otherwise the command Cancel (2) is posted,
+  // unless the dialog's Cancel button is disabled.
   virtual bool OnClose(Dialog&) { return false; }
+  // The runner's last step, while the dialog is still the active one.
   virtual void OnDestroy(Dialog&) {}
   // Posted and registered messages (anything that is not a command, timer or close).
   virtual intptr_t OnMessage(Dialog&, uint32_t /*msg*/, intptr_t /*wparam*/, intptr_t /*lparam*/) {
@@ -251,7 +348,8 @@ class DialogHandler {
 };
 
 // A running dialog: the window tree made from its template, its handler, focus, default button,
-// posted-message queue and end state.
+// timers and end state. Input (Click, Key …) is what a host delivers; it sends messages at once.
+// Posted messages wait in the thread's queue until the loop delivers them (DeliverPosted).
 class Dialog : public Window {
  public:
   Dialog(const DialogTemplate& tmpl, DialogHandler* handler, Window* owner, intptr_t param);
@@ -277,35 +375,61 @@ class Dialog : public Window {
   // default button (when it is a button).
   void SetDefaultId(int id);
 
-  // ---- user input, as a host delivers it ----
-  void Click(int id);  // a button; a check box toggles, a radio button checks itself
-  // Replaces an edit's (or combo's) text and sends EN_CHANGE (code 5 for a combo).
+  // ---- groups and tab order (the dialog's direct children, in template order) ----
+  // The controls of w's group: from the nearest control at or before w with WS_GROUP (or the
+  // first control) up to the next one with WS_GROUP.
+  std::vector<Window*> Group(const Window* w) const;
+  // The next (or previous) enabled, visible WS_TABSTOP control after from, wrapping; null when
+  // there is none. from null: the first (or last).
+  Window* NextTabStop(const Window* from, bool previous) const;
+
+  // ---- user input, as a host delivers it; refused for a disabled or hidden control ----
+  // A button: a push button sends BN_CLICKED; an automatic check box steps its state (two or
+  // three states), an automatic radio button checks itself and clears the rest of its group;
+  // the other kinds leave the state to the handler.
+  void Click(int id);
+  // Replaces an edit's text (EN_CHANGE) or a combo's edit text (CBN_EDITCHANGE).
   void Type(int id, std::string_view text);
   void Select(int id, int index);  // list or combo: selection plus SELCHANGE
   bool SelectText(int id, std::string_view text);  // exact, case-insensitive
   void DoubleClick(int id, int index);
-  void Key(int vk, bool ctrl = false);  // Enter, Esc, F1 through the message filters
+  // Enter, Esc, F1 through the message filters; Tab and Shift+Tab among the tab stops; arrow
+  // keys inside a group; Space on a focused button.
+  void Key(int vk, bool ctrl = false, bool shift = false);
+  // Alt+letter: the control whose "&" mnemonic is letter, or the one after the label that
+  // carries it. False when no control has it.
+  bool Mnemonic(char letter);
   void CloseBox();
+  // WM_TIMER for a timer that is set, as if it were due.
   void Tick(int timerId);
 
   // ---- messages ----
   void PostCommand(int id, int code = 0) { Post(WM_COMMAND, MakeWParam(id, code), 0); }
   void Post(uint32_t msg, intptr_t wparam, intptr_t lparam);
-  // Handles the posted messages in order until none is left or the dialog ended.
-  void DrainPosted();
   // Delivers a message at once.
   intptr_t Send(uint32_t msg, intptr_t wparam, intptr_t lparam);
   void SendCommand(int id, int code = 0) { Send(WM_COMMAND, MakeWParam(id, code), 0); }
   void Notify(const Notification& n);
 
-  // ---- timers (kept here, ticked by the host) ----
-  void SetTimer(int timerId, int intervalMs) { timers_[timerId] = intervalMs; }
+  // ---- timers, on the platform clock's ticks ----
+  struct Timer {
+    int intervalMs;
+    uint64_t dueMs;
+  };
+  // Sets (or resets) a timer: due intervalMs from now, then every intervalMs.
+  void SetTimer(int timerId, int intervalMs);
   void KillTimer(int timerId) { timers_.erase(timerId); }
-  const std::map<int, int>& timers() const { return timers_; }
+  bool HasTimer(int timerId) const { return timers_.count(timerId) != 0; }
+  const std::map<int, Timer>& timers() const { return timers_; }
+  // The earliest due tick, or none without timers.
+  std::optional<uint64_t> NextTimerDue() const;
+  // WM_TIMER once for each timer due at nowMs (however many intervals passed, as Win32
+  // coalesces them), each then due an interval later. Returns whether any fired.
+  bool FireDueTimers(uint64_t nowMs);
 
   // Runs the handler's init and sets the initial focus; the runner calls it once.
   void Initialise();
-  // Runs the handler's destroy once.
+  // Runs the handler's destroy once; the runner calls it as its last step.
   void Destroy();
 
   static intptr_t MakeWParam(int lo, int hi) {
@@ -313,10 +437,9 @@ class Dialog : public Window {
   }
 
  private:
-  struct Posted {
-    uint32_t msg;
-    intptr_t wparam, lparam;
-  };
+  Window* Usable(int id) const;  // the control when input may reach it
+  void ClickButton(Window& w);
+  void MoveInGroup(bool forward);
   std::string template_name_;
   DialogHandler* handler_;
   Window* owner_;
@@ -326,12 +449,19 @@ class Dialog : public Window {
   intptr_t result_ = 0;
   Window* focus_ = nullptr;
   int default_id_ = IDOK;
-  std::deque<Posted> posted_;
-  std::map<int, int> timers_;
+  std::map<int, Timer> timers_;
 };
 
-// Case-insensitive comparison over the ANSI texts of the system.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+// The posted-message queue of the user-interface thread, delivered in posting order. A loop
+// (a host's) calls this between inputs; handlers never see a message they posted before they
+// have returned. Messages to a dialog that has ended are dropped. Returns whether any was
+// delivered.
+bool DeliverPosted();
+// Messages waiting in the queue.
+size_t PostedCount();
+
+// Case-insensitive comparison over the ANSI texts of the system (the platform's, Windows-1252).
+using platform::EqualsNoCase;
 
 // The number of the window message registered under name (same name, same number, compared
 // without regard to case); numbers start at 0xC000.

@@ -6,6 +6,8 @@
 #include <span>
 #include <type_traits>
 
+#include "runtime/core/failure.h"
+
 namespace ktw::rt {
 
 // Where a failure before the work is recorded (see ktrpt32_exports.def).
@@ -28,7 +30,7 @@ const char* ExportNameOfOrdinal(int32_t ordinal);
 
 // Records letter and message id where `kind` says (on the open handle for RPT/TAB, else on the
 // slot-0 holder, made afresh when there is none) and returns 0.
-int32_t ExportFailed(ExportKind kind, int32_t handle, char letter, uint32_t id);
+int32_t ExportFailed(ExportKind kind, int32_t handle, ErrorLetter letter, uint32_t id);
 
 // The handle argument of an export's argument list (its first argument when that is an
 // int32_t), 0 otherwise.

@@ -7,14 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/failure.h"
+
 class CKvDoc;
 
 class CErrorInfo {
  public:
   // Records letter and an owned copy of message (a later failure overwrites an earlier one).
-  void SetError(char letter, std::string_view message);
+  void SetError(ktw::rt::ErrorLetter letter, std::string_view message);
   // Records letter with string-table entry id, formatted with args when it has placeholders.
-  void SetError(char letter, uint32_t id, std::initializer_list<std::string_view> args = {});
+  void SetError(ktw::rt::ErrorLetter letter, uint32_t id,
+                std::initializer_list<std::string_view> args = {});
+  // Records a failure that a Result carried up.
+  void Record(const ktw::rt::Failure& failure) { SetError(failure.letter, failure.text); }
 
   // 0 when nothing is recorded (no message, or the letter cleared); otherwise copies the
   // message over size bytes (strncpy semantics, last byte NUL) when buf is non-null and size
@@ -27,7 +32,7 @@ class CErrorInfo {
   // another slot loads nothing and gives "".
   const char* LoadErrorString(uint32_t id, int slot);
 
-  char letter() const { return letter_; }
+  ktw::rt::ErrorLetter letter() const { return ktw::rt::LetterOf(letter_); }
   // The recorded message, or null when nothing was ever recorded.
   const std::string* message() const { return message_ ? &*message_ : nullptr; }
 

@@ -2,6 +2,7 @@
 // Failure with its error letter and text), or a [[nodiscard]] bool when there is nothing to
 // return. Only runtime/api turns a failure into 0 and the letter recorded on the handle.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -25,6 +26,9 @@ enum class ErrorLetter : char {
 
 constexpr char LetterChar(ErrorLetter letter) { return static_cast<char>(letter); }
 constexpr ErrorLetter LetterOf(char c) { return static_cast<ErrorLetter>(c); }
+
+// Files a letter and message where the caller keeps its errors (a handle's record).
+using ErrorRecorder = std::function<void(ErrorLetter, const std::string&)>;
 
 struct Failure {
   ErrorLetter letter = ErrorLetter::kFailed;

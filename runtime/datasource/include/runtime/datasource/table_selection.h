@@ -23,10 +23,10 @@ class TableSelection : public TableHandleWork {
  public:
   // ds is the data-source layer of the handle's own document; record files an error letter
   // and message on the handle.
-  TableSelection(KvDataSourceState& ds, std::function<void(char, const std::string&)> record);
+  TableSelection(KvDataSourceState& ds, ErrorRecorder record);
   // Without a document's layer (null): a layer of the selection's own, whose database errors
   // are filed through record as "D".
-  TableSelection(KvDataSourceState* ds, std::function<void(char, const std::string&)> record);
+  TableSelection(KvDataSourceState* ds, ErrorRecorder record);
   ~TableSelection();
 
   // The data-source and table dialogs; unset, they end as cancelled ("C" "User canceled").
@@ -46,7 +46,7 @@ class TableSelection : public TableHandleWork {
  private:
   std::unique_ptr<KvDataSourceState> own_;
   KvDataSourceState& ds_;
-  std::function<void(char, const std::string&)> record_;
+  ErrorRecorder record_;
   std::vector<TableField> fields_;
   size_t walk_ = SIZE_MAX;  // no walk until the first GetFieldInfo(first)
   std::string user_, password_;

@@ -4,10 +4,14 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include "runtime/core/failure.h"
 
 class CKvDoc;
 
 namespace ktw::dialogs {
+
+using ktw::rt::ErrorLetter;
+using ktw::rt::ErrorRecorder;
 
 struct PrinterNames {
   std::string device, driver, port;
@@ -18,7 +22,7 @@ class DialogContext {
   virtual ~DialogContext() = default;
   virtual CKvDoc* document() = 0;
   // Records an error on the handle (letter and message), as the handle's error record does.
-  virtual void SetError(char letter, std::string_view message) = 0;
+  virtual void SetError(ErrorLetter letter, std::string_view message) = 0;
   // The document's printer becomes the system's default printer when there is one.
   virtual void LoadDefaultPrinter() = 0;
   virtual PrinterNames printer() const = 0;

@@ -7,6 +7,7 @@
 
 #include "runtime/datasource/datasource.h"
 #include "ui/window.h"
+#include "runtime/core/failure.h"
 
 class CKvDoc;
 
@@ -58,7 +59,7 @@ struct DataSourceDialogs {
 // The work of chooseDataSource: 1 with the connected data source's name in dsBuf (bounded by
 // dsSize), else 0 with the reason filed through record.
 int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
-                     const std::function<void(char, const std::string&)>& record, char* dsBuf,
+                     const ErrorRecorder& record, char* dsBuf,
                      int32_t dsSize);
 
 // Gives the layer its dataSourceDialog: "DSLIST" in connect mode while the document has no

@@ -10,6 +10,7 @@
 
 #include "runtime/datasource/datasource.h"
 #include "ui/window.h"
+#include "runtime/core/failure.h"
 
 class CKvDoc;
 
@@ -99,7 +100,7 @@ struct TableChooser {
 // The work of chooseTable: 1 with the chosen table in tableBuf (bounded by tableSize), else 0
 // with the reason filed through record ("C" for a cancel, "D" for a database failure).
 int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
-                    const std::function<void(char, const std::string&)>& record, char* tableBuf,
+                    const ErrorRecorder& record, char* tableBuf,
                     int32_t tableSize, char* dsBuf, int32_t dsSize);
 
 }  // namespace ktw::rt

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+#include "runtime/core/failure.h"
 
 class CReportHandle;
 
@@ -75,7 +76,7 @@ class ConversationHost {
   // False when none is left.
   virtual bool NextVariable(bool first, std::string& name, std::string& value) = 0;
   // Records a failure on the handle.
-  virtual void RecordError(char letter, const std::string& message) = 0;
+  virtual void RecordError(ErrorLetter letter, const std::string& message) = 0;
   // Keeps the program's last message on the handle after a run without error.
   virtual void KeepMessage(const std::string& message) = 0;
   // Drops the handle's data-source connection, so that the program opens its own.
@@ -104,10 +105,6 @@ std::string CheckCommandLine(const LaunchSettings& settings, uint32_t processId)
 // directory). nullopt with ec (ENOENT) when it is not there.
 std::optional<std::filesystem::path> FindRuntimeProgram(std::string_view programDir,
                                                         std::error_code& ec);
-
-// While execRuntime waits, this is called in place of dispatching the caller's paint
-// messages. The window layer installs its pump; null: nothing to pump.
-void SetRuntimeWaitPump(std::function<void()> pump);
 
 // Runs one conversation as execRuntime does: 1 or 0, with failures recorded through `host`
 // and the outputs written only when settings.wait is set.

@@ -1,6 +1,7 @@
 // ScriptedHost: the host for tests. A queue of expected windows (dialogs by template name,
 // message boxes) each with a script of actions and assertions. A window nobody expected, an
-// action the window cannot take, or a dialog still open after its script is a failure.
+// action the window cannot take, or a dialog still open after its script is a failure. Like a
+// real loop it delivers posted messages before the first step and after each one.
 #pragma once
 #include <deque>
 #include <functional>
@@ -32,9 +33,16 @@ class ScriptedHost : public Host {
     Expectation& Select(int id, int index);
     Expectation& SelectText(int id, std::string text);
     Expectation& DoubleClick(int id, int index);
-    Expectation& Key(int vk, bool ctrl = false);
+    Expectation& Key(int vk, bool ctrl = false, bool shift = false);
+    // Alt+letter; a letter no control carries is a failure.
+    Expectation& Alt(char letter);
     Expectation& Close();
+    // WM_TIMER for a timer that is set, whether or not it is due.
     Expectation& Tick(int timerId);
+    // The loop runs for ms on the platform clock (a ManualClock makes it instant): posted
+    // messages delivered and the timers of every running dialog fired as they fall due.
+    // Stops early when the dialog ends.
+    Expectation& Wait(uint64_t ms);
     // Any action or assertion on the live dialog.
     Expectation& Do(std::function<void(Dialog&)> fn);
     // Assertion on the dialog as it stands (tests use EXPECT_* inside).

@@ -1,8 +1,10 @@
 // ScriptedHost: dialogs and message boxes played from a queue of expectations.
-#include "ui/scripted_host.h"
+#include "ui/testing/scripted_host.h"
 
 #include <algorithm>
 #include <sstream>
+
+#include "ui/modal.h"
 
 namespace ktw::ui {
 
@@ -78,10 +80,22 @@ Exp& Exp::DoubleClick(int id, int index) {
                    }});
   return *this;
 }
-Exp& Exp::Key(int vk, bool ctrl) {
-  steps.push_back({std::string(ctrl ? "ctrl+" : "") + "key " + std::to_string(vk),
-                   [vk, ctrl](Dialog& d) {
-                     d.Key(vk, ctrl);
+Exp& Exp::Key(int vk, bool ctrl, bool shift) {
+  steps.push_back({std::string(ctrl ? "ctrl+" : "") + (shift ? "shift+" : "") + "key " +
+                       std::to_string(vk),
+                   [vk, ctrl, shift](Dialog& d) {
+                     d.Key(vk, ctrl, shift);
+                     return true;
+                   }});
+  return *this;
+}
+Exp& Exp::Alt(char letter) {
+  steps.push_back({std::string("alt+") + letter, [letter](Dialog& d) { return d.Mnemonic(letter); }});
+  return *this;
+}
+Exp& Exp::Wait(uint64_t ms) {
+  steps.push_back({"wait " + std::to_string(ms) + " ms", [ms](Dialog& d) {
+                     WaitForTimers(d, ms);
                      return true;
                    }});
   return *this;
@@ -95,7 +109,7 @@ Exp& Exp::Close() {
 }
 Exp& Exp::Tick(int timerId) {
   steps.push_back({"tick " + std::to_string(timerId), [timerId](Dialog& d) {
-                     if (!d.timers().count(timerId)) return false;
+                     if (!d.HasTimer(timerId)) return false;
                      d.Tick(timerId);
                      return true;
                    }});
@@ -104,7 +118,6 @@ Exp& Exp::Tick(int timerId) {
 Exp& Exp::Do(std::function<void(Dialog&)> fn) {
   steps.push_back({"action", [fn](Dialog& d) {
                      fn(d);
-                     d.DrainPosted();
                      return true;
                    }});
   return *this;
@@ -180,6 +193,7 @@ void ScriptedHost::RunModal(Dialog& dlg) {
   }
   Expectation e = std::move(queue_.front());
   queue_.pop_front();
+  DeliverPosted();  // what init posted, as the loop's first messages
   for (size_t i = 0; i < e.steps.size(); ++i) {
     if (dlg.ended()) {
       Fail("dialog " + Quote(dlg.template_name()) + " ended before step " +
@@ -192,6 +206,7 @@ void ScriptedHost::RunModal(Dialog& dlg) {
       dlg.EndDialog(IDCANCEL);
       return;
     }
+    DeliverPosted();
   }
   if (!dlg.ended()) {
     Fail("dialog " + Quote(dlg.template_name()) + " still open after its script\n" +
@@ -232,7 +247,8 @@ void Dump(const Window& w, int depth, std::ostringstream& out) {
       << '"';
   if (!w.enabled()) out << " disabled";
   if (!w.visible()) out << " hidden";
-  if (w.check()) out << " checked";
+  if (w.check() == BST_CHECKED) out << " checked";
+  if (w.check() == BST_INDETERMINATE) out << " indeterminate";
   if (w.count()) {
     out << " [";
     for (int i = 0; i < w.count(); ++i)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/scripted_host.h"
+#include "ui/testing/scripted_host.h"
 #include "ui/window.h"
 
 namespace ktw::ui {

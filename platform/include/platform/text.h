@@ -1,0 +1,43 @@
+// The system's single-byte (Windows-1252) texts: comparing without regard to case, trimming,
+// and handing a text to a caller's C buffer. Every module uses these; none keeps a copy.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ktw::platform {
+
+// The lower-case form of one Windows-1252 character: A-Z, the accented capitals 0xC0-0xDE
+// (except 0xD7, the multiplication sign) and the four capitals of 0x8A, 0x8C, 0x8E and 0x9F
+// fold to their small letters; every other byte stays as it is ("É" => "é", "Ÿ" => "ÿ",
+// "ß" => "ß").
+char FoldCase(char c);
+// The text with every character folded.
+std::string FoldCase(std::string_view text);
+
+// Compares the folded texts byte by byte as unsigned characters: <0, 0 or >0
+// ("abc" vs "ABD" => <0; "Émile" vs "émile" => 0; "a" vs "ab" => <0).
+int CompareNoCase(std::string_view a, std::string_view b);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// For sorting and ordered containers: CompareNoCase(a, b) < 0.
+struct LessNoCase {
+  bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
+};
+
+// The characters Trim removes: space, tab, line feed, carriage return, vertical tab, form feed.
+inline constexpr std::string_view kBlanks = " \t\n\r\v\f";
+bool IsBlank(char c);
+// The text without blanks at its start and end (TrimLeft / TrimRight: one side only).
+// "  a b \r\n" => "a b".
+std::string_view Trim(std::string_view text);
+std::string_view TrimLeft(std::string_view text);
+std::string_view TrimRight(std::string_view text);
+
+// Copies text into a caller's buffer of size bytes, as the C exports hand texts out:
+// size 0 writes nothing; otherwise at most size - 1 characters and then a NUL, so the buffer
+// always holds a terminated (possibly cut) text. Returns whether the whole text fit.
+// A null dest counts as size 0. ("abcdef", size 4) => "abc", false.
+bool CopyToBuffer(std::string_view text, char* dest, size_t size);
+
+}  // namespace ktw::platform
