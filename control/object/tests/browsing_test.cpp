@@ -5,7 +5,7 @@
 #include "control/object/dispatch_table.h"
 #include "control/object/identifiers.h"
 #include "fake_host.h"
-#include "ui/scripted_gtest.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::control {
 namespace {
