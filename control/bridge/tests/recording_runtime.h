@@ -42,9 +42,10 @@ struct RecordingRuntime {
   ~RecordingRuntime();
 
   // The calls named `name`.
-  int Count(const std::string& name) const {
+  int Count(const std::string& name) const { return CountStarting(name + "("); }
+  int CountStarting(const std::string& prefix) const {
     int n = 0;
-    for (const auto& c : calls) n += c.rfind(name + "(", 0) == 0;
+    for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
     return n;
   }
 

@@ -192,6 +192,29 @@ TEST_F(Running, HandleRules) {
   EXPECT_EQ(rt.calls.front(), R"(chooseReport("K&V Control", "", 0, "D:\X\Monthly.ktw", 16, null, null, null, 0))");
 }
 
+// Action and RunReport run alike; only 1 waits for the program.
+TEST_F(Running, ActionAndRunReportWaitOnlyForOne) {
+  PutText(dispid::ReportName, "R");
+  struct Case {
+    bool method;
+    int16_t action;
+    int wait;
+  } cases[] = {{false, 1, 1}, {false, 2, 0}, {true, 1, 1}, {true, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.action));
+    rt.calls.clear();
+    automation::CallResult r =
+        c.method ? automation::Call(*ctl, dispid::RunReport, automation::InvokeKind::Method, {Variant::I2(c.action)})
+                 : Put(dispid::Action, Variant::I2(c.action));
+    ASSERT_TRUE(r.ok()) << r.excep.description;
+    EXPECT_EQ(rt.CountStarting("execRuntime(1, " + std::to_string(c.wait) + ","), 1);
+  }
+  // Other values run nothing.
+  rt.calls.clear();
+  ASSERT_TRUE(Put(dispid::Action, Variant::I2(3)).ok());
+  EXPECT_TRUE(rt.calls.empty());
+}
+
 TEST_F(Running, DestinationsAndTheSavedDataSource) {
   PutText(dispid::ReportName, "R");
   struct Case {
