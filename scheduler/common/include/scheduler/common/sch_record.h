@@ -35,6 +35,8 @@ struct SchRecord {
   std::string CmdLine;
   std::string Username;
   std::string Password;
+
+  friend bool operator==(const SchRecord&, const SchRecord&) = default;
 };
 
 // The schedule alone, in the order the schedule dialog and the change dialog keep it.
