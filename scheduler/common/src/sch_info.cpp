@@ -28,8 +28,6 @@ constexpr std::string_view kDefaultOrd = "00000000000000000000000000000000";
 constexpr std::string_view kDefaultFreq = "O";
 constexpr std::string_view kDefaultDes = "Run once beginning today.";
 
-char FirstChar(std::string_view text) { return text.empty() ? '\0' : text.front(); }
-
 void Join(std::string& out, std::string_view item) {
   if (!out.empty()) out += kJoin;
   out += item;
@@ -50,7 +48,7 @@ std::string_view ScheduleLabelName(ScheduleLabel label) {
 }
 
 std::string GetFreq(std::string_view freq) {
-  switch (FirstChar(freq)) {
+  switch (FrequencyCode(freq)) {
     case 'O': return "Once";
     case 'D': return "Daily";
     case 'W': return "Weekly";
@@ -63,11 +61,8 @@ std::string GetFreq(std::string_view freq) {
 }
 
 std::string GetYearType(std::string_view ufy) {
-  switch (FirstChar(ufy)) {
-    case '0': return "Calendar";
-    case '1': return "Fiscal";
-    default: return "";
-  }
+  if (ufy.starts_with('0')) return "Calendar";
+  return IsFiscalYear(ufy) ? "Fiscal" : "";
 }
 
 std::string GetExDays(std::string_view exDays) {
@@ -77,7 +72,7 @@ std::string GetExDays(std::string_view exDays) {
 
 std::string GetDays(std::string_view days, std::string_view freq, std::string_view startDate,
                     bool allDays) {
-  switch (FirstChar(freq)) {
+  switch (FrequencyCode(freq)) {
     case 'O': return std::string(startDate);
     case 'D': return allDays ? "Every day." : "Every day except for excluded days.";
     default: break;
@@ -117,13 +112,13 @@ void InfoRecordToScreen(const InfoRecord& raw, ScheduleView& view) {
   view.SetLabel(ScheduleLabel::lblST, info.ST);
   const std::string exDays = GetExDays(info.ExDays);
   view.SetLabel(ScheduleLabel::lblExDays, exDays);
-  const bool allDays = FirstChar(exDays) == 'U';
+  const bool allDays = exDays.starts_with('U');
   const std::string days = GetDays(info.Days, info.Freq, info.SD, allDays);
   view.SetLabel(ScheduleLabel::lblDays, days);
   view.SetLabel(ScheduleLabel::lblUFY, GetYearType(info.UFY));
   const std::string freq = GetFreq(info.Freq);
   view.SetLabel(ScheduleLabel::lblFreq, freq);
-  const bool weekdayMode = FirstChar(freq) == 'M' && !days.starts_with(kSpecificDatePrefix);
+  const bool weekdayMode = freq.starts_with('M') && !days.starts_with(kSpecificDatePrefix);
   view.SetLabel(ScheduleLabel::lblOrd, GetOrdinal(info.Ord, weekdayMode ? days : ""));
   view.SetLabel(ScheduleLabel::lblDes, info.Des);
 }

@@ -37,6 +37,10 @@ bool TakeColon(std::string_view& text) {
 
 }  // namespace
 
+char FrequencyCode(std::string_view freq) { return freq.empty() ? '\0' : freq.front(); }
+
+bool IsFiscalYear(std::string_view ufy) { return ufy.starts_with(kSet); }
+
 bool MaskFlag(std::string_view mask, int position) {
   return position >= 1 && static_cast<size_t>(position) <= mask.size() &&
          mask[static_cast<size_t>(position) - 1] == kSet;

@@ -11,17 +11,14 @@ constexpr int kWeekdays = 7;
 constexpr int kMonthsPerYear = 12;
 constexpr int kMonthsPerQuarter = 3;
 constexpr int kSemimonthlySecondDate = 15;
-constexpr char kFiscalYear = '1';
-
-char Code(std::string_view text) { return text.empty() ? '\0' : text.front(); }
 
 int FiscalStart(const SchRecord& record, int fiscalStartMonth) {
-  if (Code(record.UFY) != kFiscalYear) return 1;
+  if (!IsFiscalYear(record.UFY)) return 1;
   return fiscalStartMonth >= 1 && fiscalStartMonth <= kMonthsPerYear ? fiscalStartMonth : 1;
 }
 
 int PeriodLength(const SchRecord& record) {
-  return Code(record.Freq) == 'A' ? kMonthsPerYear : kMonthsPerQuarter;
+  return FrequencyCode(record.Freq) == 'A' ? kMonthsPerYear : kMonthsPerQuarter;
 }
 
 // How many months `month` lies after the period's start month, 0 to 11.
@@ -120,7 +117,7 @@ bool IsDueOn(const SchRecord& record, const DueQuery& query) {
   const KvCalendarDate date = DayNumberToDate(query.today);
   const CalendarMonth month = CalendarMonthOf(query.today);
   const int d = date.day, weekday = date.weekday;
-  switch (Code(record.Freq)) {
+  switch (FrequencyCode(record.Freq)) {
     case 'O': return query.startDay == query.today;
     case 'D': return !IsExcludedWeekday(record.ExDays, weekday);
     case 'W': return MaskFlag(record.Days, WeekdayPosition(weekday));

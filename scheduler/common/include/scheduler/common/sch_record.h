@@ -53,6 +53,12 @@ struct InfoRecord {
   std::string Password;
 };
 
+// The code of a frequency: the first character of Freq (O once, D daily, W weekly,
+// S semimonthly, M monthly, Q quarterly, A annually); '\0' for an empty text.
+char FrequencyCode(std::string_view freq);
+// UFY names the fiscal year: its first character is "1".
+bool IsFiscalYear(std::string_view ufy);
+
 // ---- masks ----
 // Positions count from 1, as the schedule texts do.
 inline constexpr size_t kDaysMaskLength = 8;

@@ -13,7 +13,7 @@ struct DueQuery {
   int32_t today = 0;           // the day asked about, as a day number
   int32_t startDay = 0;        // the record's SD as a day number (used by once events)
   int fiscalStartMonth = 1;    // 1 to 12; anything else counts as 1
-  bool runNowPending = false;  // a run-now request waits in the store for this event
+  bool runNowPending = false;  // the event's row holds a run-now request (RunNowAt not "")
 };
 
 // A pending run-now request makes any event due. Otherwise, by the first character of Freq:
