@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -57,14 +58,14 @@ std::string TooLong(std::string_view what, size_t limit) {
   return std::string(what) + " is longer than " + std::to_string(limit) + " characters";
 }
 
-// Reads an enumeration into its items.
-template <class First, class Next>
-std::vector<std::string> Enumerate(First first, Next next, int32_t size, int32_t kind = 0,
-                                   bool withKind = false) {
+// Reads an enumeration into its items: first, then next until a call says there is no more.
+using EnumerationStep = std::function<int32_t(char* buf, int32_t size)>;
+std::vector<std::string> Enumerate(const EnumerationStep& first, const EnumerationStep& next,
+                                   int32_t size) {
   std::vector<char> buf(static_cast<size_t>(size), '\0');
   std::vector<std::string> items;
-  auto call = [&](auto fn) { return withKind ? fn(buf.data(), size, kind) : fn(buf.data(), size, 0); };
-  for (int32_t r = call(first); r; r = call(next)) items.emplace_back(buf.data());
+  for (int32_t found = first(buf.data(), size); found; found = next(buf.data(), size))
+    items.emplace_back(buf.data());
   return items;
 }
 
@@ -409,24 +410,24 @@ bool RuntimeBridge::EnumerationEndedCleanly(int32_t h) {
 }
 
 std::string RuntimeBridge::ReportSortFieldList(int32_t h) {
-  auto items = Enumerate([&](char* b, int32_t s, int32_t) { return api_.getFirstSortField(h, b, s); },
-                         [&](char* b, int32_t s, int32_t) { return api_.getNextSortField(h, b, s); },
+  auto items = Enumerate([&](char* b, int32_t s) { return api_.getFirstSortField(h, b, s); },
+                         [&](char* b, int32_t s) { return api_.getNextSortField(h, b, s); },
                          kFieldBufferSize);
   return EnumerationEndedCleanly(h) ? JoinWith(items, false) : std::string();
 }
 
 std::string RuntimeBridge::ReportGroupFieldList(int32_t h) {
-  auto items = Enumerate([&](char* b, int32_t s, int32_t) { return api_.getFirstGroupField(h, b, s); },
-                         [&](char* b, int32_t s, int32_t) { return api_.getNextGroupField(h, b, s); },
+  auto items = Enumerate([&](char* b, int32_t s) { return api_.getFirstGroupField(h, b, s); },
+                         [&](char* b, int32_t s) { return api_.getNextGroupField(h, b, s); },
                          kFieldBufferSize);
   return EnumerationEndedCleanly(h) ? JoinWith(items, false) : std::string();
 }
 
 std::string RuntimeBridge::SuitableFieldList(int32_t h, int32_t kind) {
   auto items = Enumerate(
-      [&](char* b, int32_t s, int32_t k) { return api_.getFirstFilteredFieldName(h, b, s, k); },
-      [&](char* b, int32_t s, int32_t k) { return api_.getNextFilteredFieldName(h, b, s, k); },
-      kFieldBufferSize, kind, true);
+      [&](char* b, int32_t s) { return api_.getFirstFilteredFieldName(h, b, s, kind); },
+      [&](char* b, int32_t s) { return api_.getNextFilteredFieldName(h, b, s, kind); },
+      kFieldBufferSize);
   return EnumerationEndedCleanly(h) ? JoinWith(items, false) : std::string();
 }
 
@@ -435,13 +436,13 @@ bool RuntimeBridge::ReadReportJoinList(CKvocxCtrl& ctl, int32_t h) {
   list.clear();
   std::array<char, kJoinTableBufferSize> table{};
   std::array<char, kJoinAliasBufferSize> alias{};
-  int joins = 0;
-  for (int32_t r = api_.getFirstJoinInfo(h, table.data(), kJoinTableBufferSize, alias.data(), kJoinAliasBufferSize);
-       r && joins < kMaxReportJoins;
-       r = ++joins < kMaxReportJoins
-               ? api_.getNextJoinInfo(h, table.data(), kJoinTableBufferSize, alias.data(), kJoinAliasBufferSize)
-               : 0)
+  for (int k = 0; k < kMaxReportJoins; ++k) {
+    const int32_t found =
+        k == 0 ? api_.getFirstJoinInfo(h, table.data(), kJoinTableBufferSize, alias.data(), kJoinAliasBufferSize)
+               : api_.getNextJoinInfo(h, table.data(), kJoinTableBufferSize, alias.data(), kJoinAliasBufferSize);
+    if (!found) break;
     list += std::string(alias.data()) + "=" + table.data() + ";";
+  }
   if (EnumerationEndedCleanly(h)) return true;
   list.clear();
   return false;
@@ -451,21 +452,21 @@ bool RuntimeBridge::ReadReportParameterList(CKvocxCtrl& ctl, int32_t h) {
   std::string& list = ctl.props().ReportsParameterString;
   list.clear();
   std::vector<char> name(kParamNameBufferSize, '\0'), value(kParamValueBufferSize, '\0');
-  int count = 0;
-  for (int32_t r = api_.getFirstUserParam(h, name.data(), kParamNameBufferSize, value.data(), kParamValueBufferSize);
-       r && count < kMaxReportParameters;
-       r = ++count < kMaxReportParameters
-               ? api_.getNextUserParam(h, name.data(), kParamNameBufferSize, value.data(), kParamValueBufferSize)
-               : 0)
+  for (int k = 0; k < kMaxReportParameters; ++k) {
+    const int32_t found =
+        k == 0 ? api_.getFirstUserParam(h, name.data(), kParamNameBufferSize, value.data(), kParamValueBufferSize)
+               : api_.getNextUserParam(h, name.data(), kParamNameBufferSize, value.data(), kParamValueBufferSize);
+    if (!found) break;
     list += std::string(name.data()) + "=" + value.data() + ";";
+  }
   if (EnumerationEndedCleanly(h)) return true;
   list.clear();
   return false;
 }
 
 bool RuntimeBridge::ReadReportReplaceList(CKvocxCtrl& ctl, int32_t h) {
-  auto items = Enumerate([&](char* b, int32_t s, int32_t) { return api_.getFirstReplace(h, b, s); },
-                         [&](char* b, int32_t s, int32_t) { return api_.getNextReplace(h, b, s); },
+  auto items = Enumerate([&](char* b, int32_t s) { return api_.getFirstReplace(h, b, s); },
+                         [&](char* b, int32_t s) { return api_.getNextReplace(h, b, s); },
                          kReplaceBufferSize);
   std::string& list = ctl.props().ReportReplaceString;
   if (!EnumerationEndedCleanly(h)) {
