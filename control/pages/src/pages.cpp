@@ -1,0 +1,12 @@
+// The pages of the control's sheet, in its order.
+#include "control/pages/pages.h"
+
+namespace ktw::control::pages {
+
+std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
+  std::vector<std::unique_ptr<PageFrame>> pages;
+  pages.push_back(MakeGeneralPage(site));
+  return pages;
+}
+
+}  // namespace ktw::control::pages
