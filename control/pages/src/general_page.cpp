@@ -131,11 +131,7 @@ class GeneralPage final : public PageFrame {
       Message(d, kNoReport, kChooseDataSourceFailed);
       return;
     }
-    std::array<char, kPathBuffer> lib{}, name{};
-    library_.copy(lib.data(), lib.size() - 1);
-    reportName.copy(name.data(), name.size() - 1);
-    const int32_t h = api().chooseReport(kAppName, lib.data(), kPathBuffer, name.data(), kPathBuffer,
-                                         nullptr, nullptr, nullptr, 0);
+    const int32_t h = OpenReport(library_, reportName);
     if (h == 0) {
       ShowFailure(d, 0, kChooseReportFailed);
       return;

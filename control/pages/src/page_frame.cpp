@@ -21,8 +21,6 @@ using ac::Variant;
 constexpr char kTooLong[] = "Please enter no more than %d characters.";
 constexpr char kNotInteger[] = "Please enter an integer.";
 constexpr char kOutOfRange[] = "Please enter an integer between %d and %d.";
-// The most a runtime error message is read into.
-constexpr int32_t kErrorTextSize = 256;
 
 std::string Fill(std::string_view pattern, std::initializer_list<int32_t> values) {
   std::string out;
@@ -259,6 +257,20 @@ void PageFrame::EndHandle(int32_t& handle) const {
   if (handle == 0) return;
   api().endReport(handle);
   handle = 0;
+}
+
+int32_t PageFrame::OpenReport(const std::string& library, const std::string& name) const {
+  std::string lib(kPathBuffer, '\0'), report(kPathBuffer, '\0');
+  library.copy(lib.data(), kPathBuffer - 1);
+  name.copy(report.data(), kPathBuffer - 1);
+  return api().chooseReport(kAppName, lib.data(), kPathBuffer, report.data(),
+                            kPathBuffer, nullptr, nullptr, nullptr, 0);
+}
+
+std::string PageFrame::Suffixed(std::string text, std::string_view suffix, size_t size) {
+  text += suffix;
+  if (size > 0 && text.size() > size - 1) text.resize(size - 1);
+  return text;
 }
 
 int PageFrame::Message(ui::Dialog& d, std::string_view text, std::string_view caption,

@@ -6,6 +6,7 @@ namespace ktw::control::pages {
 std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
   std::vector<std::unique_ptr<PageFrame>> pages;
   pages.push_back(MakeGeneralPage(site));
+  pages.push_back(MakeDatabasePage(site));
   return pages;
 }
 

@@ -27,6 +27,13 @@ inline constexpr char kMessageTitle[] = "K&V Report Control";
 // A runtime error as the pages read it: the letter "C" means the user cancelled.
 inline constexpr uint32_t kCancelledLetter = 'C';
 
+// Buffer sizes the pages hand the runtime library: room for the text and its NUL.
+inline constexpr int32_t kPathBuffer = 261;        // a library or report name of 260
+inline constexpr int32_t kDataSourceBuffer = 33;   // a data source of 32 (DataSource's limit)
+inline constexpr int32_t kTableBuffer = 256;
+inline constexpr int32_t kReportErrorSize = 201;   // what a failed report choice is read into
+inline constexpr int32_t kMasterTableBuffer = 255;
+
 // What the pages of one sheet share: the objects they edit and the runtime library's table
 // (the control's bound table, so the runtime's dialogs run on the caller's host).
 struct PageSite {
@@ -101,6 +108,11 @@ class PageFrame : public ui::PropertyPage {
   // characters, and the letter.
   std::string RuntimeError(int32_t handle, int32_t size, uint32_t* letter) const;
   void EndHandle(int32_t& handle) const;
+  // The report library and name open as a handle (the runtime's choosers stay closed); 0
+  // when it cannot be opened.
+  int32_t OpenReport(const std::string& library, const std::string& name) const;
+  // text followed by suffix, cut to size - 1 characters as a buffer of size would hold it.
+  static std::string Suffixed(std::string text, std::string_view suffix, size_t size);
   // A message box over the page (the stop icon unless told).
   int Message(ui::Dialog& d, std::string_view text, std::string_view caption,
               uint32_t type = 0x10 /* MB_ICONHAND */) const;

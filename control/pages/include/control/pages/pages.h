@@ -8,13 +8,6 @@
 
 namespace ktw::control::pages {
 
-// Buffer sizes the pages hand the runtime library: room for the text and its NUL.
-inline constexpr int32_t kPathBuffer = 261;        // a library or report name of 260
-inline constexpr int32_t kDataSourceBuffer = 33;   // a data source of 32 (DataSource's limit)
-inline constexpr int32_t kTableBuffer = 256;
-inline constexpr int32_t kReportErrorSize = 201;   // what a failed report choice is read into
-inline constexpr int32_t kMasterTableBuffer = 255;
-
 inline constexpr char kNoReport[] = "No report specified";
 inline constexpr char kChooseReportFailed[] = "Choose Report Failed";
 inline constexpr char kChooseDataSourceFailed[] = "Choose Data Source Failed";
