@@ -7,6 +7,8 @@ std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
   std::vector<std::unique_ptr<PageFrame>> pages;
   pages.push_back(MakeGeneralPage(site));
   pages.push_back(MakeDatabasePage(site));
+  pages.push_back(MakeJoinsPage(site));
+  pages.push_back(MakeParametersPage(site));
   return pages;
 }
 

@@ -14,6 +14,7 @@
 
 #include "automation/dispatch.h"
 #include "control/bridge/runtime_api.h"
+#include "ui/host.h"
 #include "ui/property_sheet.h"
 #include "ui/window.h"
 
@@ -115,7 +116,7 @@ class PageFrame : public ui::PropertyPage {
   static std::string Suffixed(std::string text, std::string_view suffix, size_t size);
   // A message box over the page (the stop icon unless told).
   int Message(ui::Dialog& d, std::string_view text, std::string_view caption,
-              uint32_t type = 0x10 /* MB_ICONHAND */) const;
+              uint32_t type = ui::MB_ICONHAND) const;
 
   // ---- DialogHandler and PropertyPage ----
   bool OnInit(ui::Dialog& d) final;

@@ -46,6 +46,9 @@ inline constexpr int kTable = 304;
 inline constexpr int kChooseTable = 307;
 inline constexpr int kSlots = 9;
 inline constexpr size_t kAliasMax = 10;  // what the runtime's alias buffer holds
+inline constexpr char kNoJoinSlot[] = "There is no room for another join override: all 9 are in use.";
+inline constexpr char kAliasTooLong[] = "A join alias longer than 10 characters cannot be overridden.";
+inline constexpr char kTableHasSeparator[] = "A table name cannot hold \";\".";
 }  // namespace joins
 
 namespace parameters {
@@ -53,6 +56,10 @@ inline constexpr char kTemplate[] = "212";
 inline constexpr int kNameList = 257;
 inline constexpr int kValue = 258;
 inline constexpr int kSlots = 10;
+inline constexpr char kNoParameterSlot[] =
+    "There is no room for another parameter override: all 10 are in use.";
+inline constexpr char kValueHasSeparator[] = "A parameter value cannot hold \";\".";
+inline constexpr char kNameHasSeparator[] = "A parameter name holding \"=\" or \";\" cannot be overridden.";
 }  // namespace parameters
 
 std::unique_ptr<PageFrame> MakeGeneralPage(PageSite& site);
