@@ -83,9 +83,9 @@ class ParametersPage final : public PageFrame {
     const size_t i = static_cast<size_t>(row_);
     const std::string& name = report_.names[i];
     const std::string typed = d.Child(kValue)->text();
-    // The list text has no escape: these would read back as a further parameter.
+    // The list text has no escape: a ";" would read back as a further parameter. (A name
+    // comes from the report's own list, cut at "=" and ";", so it never holds either.)
     if (typed.find(';') != std::string::npos) return Refuse(d, kValueHasSeparator);
-    if (name.find_first_of("=;") != std::string::npos) return Refuse(d, kNameHasSeparator);
     switch (EditOverride(overrides_.names, overrides_.values, name, report_.values[i], typed)) {
       case OverrideEdit::Stored: SetModified(true); break;
       case OverrideEdit::NoRoom: Refuse(d, kNoParameterSlot); break;

@@ -59,7 +59,6 @@ inline constexpr int kSlots = 10;
 inline constexpr char kNoParameterSlot[] =
     "There is no room for another parameter override: all 10 are in use.";
 inline constexpr char kValueHasSeparator[] = "A parameter value cannot hold \";\".";
-inline constexpr char kNameHasSeparator[] = "A parameter name holding \"=\" or \";\" cannot be overridden.";
 }  // namespace parameters
 
 std::unique_ptr<PageFrame> MakeGeneralPage(PageSite& site);
