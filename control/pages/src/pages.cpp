@@ -9,6 +9,8 @@ std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
   pages.push_back(MakeDatabasePage(site));
   pages.push_back(MakeJoinsPage(site));
   pages.push_back(MakeParametersPage(site));
+  pages.push_back(MakeUserSqlPage(site));
+  pages.push_back(MakeDefaultsPage(site));
   return pages;
 }
 

@@ -2,6 +2,8 @@
 // pages that exist, and the sheet that shows them.
 #pragma once
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/pages/page_frame.h"
@@ -61,10 +63,49 @@ inline constexpr char kNoParameterSlot[] =
 inline constexpr char kValueHasSeparator[] = "A parameter value cannot hold \";\".";
 }  // namespace parameters
 
+namespace user_sql {
+inline constexpr char kTemplate[] = "305";
+inline constexpr int kEntryList = 313;
+inline constexpr int kWith = 315;
+inline constexpr int kEntries = 10;
+// The list's horizontal extent in pixels, kept as a window property for the host.
+inline constexpr char kHorizontalExtent[] = "HorizontalExtent";
+inline constexpr char kTooManyEntries[] =
+    "The report has more than 10 replace entries; only the first 10 can be given values here.";
+inline constexpr char kBadValue[] =
+    "A replacement value must end with \">>\", hold no other \">>\" and no \",\".";
+}  // namespace user_sql
+
+namespace defaults {
+inline constexpr char kTemplate[] = "302";
+inline constexpr int kReportDirectory = 217;
+inline constexpr int kImageDirectory = 216;
+inline constexpr int kDataDirectory = 218;
+inline constexpr int kChooseReportDirectory = 213;
+inline constexpr int kChooseImageDirectory = 212;
+inline constexpr int kChooseDataDirectory = 223;
+inline constexpr int32_t kTextMax = 260;
+// The control's focus requests (control/object kvocx_ctrl.h TakeDefaultsFocusRequest).
+inline constexpr int kFocusData = 2;
+inline constexpr int kFocusImage = 3;
+}  // namespace defaults
+
 std::unique_ptr<PageFrame> MakeGeneralPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeDatabasePage(PageSite& site);
 std::unique_ptr<PageFrame> MakeJoinsPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeParametersPage(PageSite& site);
+std::unique_ptr<PageFrame> MakeUserSqlPage(PageSite& site);
+std::unique_ptr<PageFrame> MakeDefaultsPage(PageSite& site);
+
+// The parsers of the User-SQL page: the report's entries (each ending ">>", followed by ";")
+// and the Replace text (values in entry order joined with ","; a leading "," is an empty
+// value). At most `user_sql::kEntries` are kept; *more is set when the report had further
+// entries.
+std::vector<std::string> ParseReportReplaceList(std::string_view text, bool* more = nullptr);
+std::vector<std::string> ParseReplaceValues(std::string_view text);
+// A value the Replace text carries back unchanged: empty, or ending with its only ">>" and
+// holding no ",".
+bool IsReplaceValue(std::string_view value);
 
 // The pages that exist, in the order of the control's sheet.
 std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site);
