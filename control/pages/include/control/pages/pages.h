@@ -110,4 +110,10 @@ bool IsReplaceValue(std::string_view value);
 // The pages that exist, in the order of the control's sheet.
 std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site);
 
+// Runs the control's sheet over owner; IDOK, IDCANCEL, or -1 when it cannot be shown.
+intptr_t ShowControlProperties(automation::Dispatch* control, const bridge::RuntimeApi& api,
+                               ui::Window* owner);
+// Makes the properties verb of every control show the sheet over api (the bound table).
+void InstallControlPropertySheet(const bridge::RuntimeApi& api);
+
 }  // namespace ktw::control::pages
