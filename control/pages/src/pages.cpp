@@ -29,6 +29,10 @@ std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
   // are not built yet are left out.
   std::vector<std::unique_ptr<PageFrame>> pages;
   pages.push_back(MakeGeneralPage(site));
+  pages.push_back(MakePrintToPage(site));
+  pages.push_back(MakePrinterPage(site));
+  pages.push_back(MakePreviewPage(site));
+  pages.push_back(MakeFilterPage(site));
   pages.push_back(MakeUserSqlPage(site));
   pages.push_back(MakeJoinsPage(site));
   pages.push_back(MakeDatabasePage(site));

@@ -90,12 +90,61 @@ inline constexpr int kFocusData = 2;
 inline constexpr int kFocusImage = 3;
 }  // namespace defaults
 
+namespace print_to {
+inline constexpr char kTemplate[] = "201";
+inline constexpr int kSaved = 216, kPrompt = 217, kPreview = 212, kPrinter = 213, kExport = 214;
+inline constexpr int kExportList = 215;
+inline constexpr int kFileName = 210;
+inline constexpr int kBrowse = 317;
+inline constexpr int kExcelPreview = 218, kExcelPrinter = 219, kExcelFile = 220;
+inline constexpr int kTextRow = 5;
+inline constexpr int32_t kFileMax = 260;
+// Destination of a radio (0 to 3) and of an export row (0 to 9, the sorted list's order).
+inline constexpr int16_t kRadioDestination[] = {0, 6, 1, 2};
+inline constexpr int16_t kExportDestination[] = {12, 10, 11, 13, 7, 3, 8, 9, 5, 4};
+}  // namespace print_to
+
+namespace printer {
+inline constexpr char kTemplate[] = "209";
+inline constexpr int kSaved = 212, kPrompt = 213, kOverride = 214;
+inline constexpr int kName = 210, kChoose = 211;
+inline constexpr int kStartPage = 231, kEndPage = 232, kCopies = 264, kTestPattern = 252;
+inline constexpr int32_t kPageMax = 999999999;
+inline constexpr int32_t kCopiesMax = 32767;  // what the I2 property holds
+inline constexpr int32_t kNameBuffer = 256;
+inline constexpr char kPromptPrinter[] = "?";
+inline constexpr char kNoPrinterText[] =
+    "To override the printer selection, you must specify a printer name.";  // string 500
+inline constexpr char kNoPrinterTitle[] = "No Printer Specified";           // string 501
+inline constexpr char kWhileChoosingPrinter[] = " ; While choosing a printer";
+inline constexpr int kPrinterDispid = 20, kPortDispid = 18;
+}  // namespace printer
+
+namespace preview {
+inline constexpr char kTemplate[] = "213";
+inline constexpr int kLeft = 259, kTop = 260, kHeight = 211, kWidth = 212, kTitle = 261;
+inline constexpr int kMinButton = 312, kMaxButton = 313, kFixed = 309, kVariable = 310;
+inline constexpr int32_t kTitleMax = 201;
+}  // namespace preview
+
+namespace filter {
+inline constexpr char kTemplate[] = "208";
+inline constexpr int kUse = 212, kIgnore = 213, kOverride = 214, kPrompt = 240;
+inline constexpr int kFilter = 256, kWhere = 257;
+inline constexpr int32_t kOverrideRadio = 2;
+inline constexpr int32_t kWhereMax = 1023;  // the longest text the runtime library is sent
+}  // namespace filter
+
 std::unique_ptr<PageFrame> MakeGeneralPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeDatabasePage(PageSite& site);
 std::unique_ptr<PageFrame> MakeJoinsPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeParametersPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeUserSqlPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeDefaultsPage(PageSite& site);
+std::unique_ptr<PageFrame> MakePrintToPage(PageSite& site);
+std::unique_ptr<PageFrame> MakePrinterPage(PageSite& site);
+std::unique_ptr<PageFrame> MakePreviewPage(PageSite& site);
+std::unique_ptr<PageFrame> MakeFilterPage(PageSite& site);
 
 // The parsers of the User-SQL page: the report's entries (each ending ">>", followed by ";")
 // and the Replace text (values in entry order joined with ","; a leading "," is an empty
