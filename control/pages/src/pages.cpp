@@ -25,8 +25,7 @@ class ControlSheet final : public PropertySheetSeam {
 }  // namespace
 
 std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
-  // The order of the control's page list (CKvocxCtrl::PropertyPages); the output pages that
-  // are not built yet are left out.
+  // The order of the control's page list (CKvocxCtrl::PropertyPages).
   std::vector<std::unique_ptr<PageFrame>> pages;
   pages.push_back(MakeGeneralPage(site));
   pages.push_back(MakePrintToPage(site));
@@ -34,6 +33,8 @@ std::vector<std::unique_ptr<PageFrame>> MakeControlPages(PageSite& site) {
   pages.push_back(MakePreviewPage(site));
   pages.push_back(MakeFilterPage(site));
   pages.push_back(MakeUserSqlPage(site));
+  pages.push_back(MakeSortPage(site));
+  pages.push_back(MakeGroupPage(site));
   pages.push_back(MakeJoinsPage(site));
   pages.push_back(MakeDatabasePage(site));
   pages.push_back(MakeDefaultsPage(site));

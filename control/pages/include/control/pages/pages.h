@@ -135,6 +135,19 @@ inline constexpr int32_t kOverrideRadio = 2;
 inline constexpr int32_t kWhereMax = 1023;  // the longest text the runtime library is sent
 }  // namespace filter
 
+namespace sort {
+inline constexpr char kTemplate[] = "214";
+inline constexpr int kFirstList = 281;   // to 288
+inline constexpr int kFirstAscending = 271;  // to 278
+inline constexpr int kHidden = 300;
+}  // namespace sort
+
+namespace group {
+inline constexpr char kTemplate[] = "215";
+inline constexpr int kFirstList = 291;  // to 298
+inline constexpr int kHidden = 302;
+}  // namespace group
+
 std::unique_ptr<PageFrame> MakeGeneralPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeDatabasePage(PageSite& site);
 std::unique_ptr<PageFrame> MakeJoinsPage(PageSite& site);
@@ -145,6 +158,8 @@ std::unique_ptr<PageFrame> MakePrintToPage(PageSite& site);
 std::unique_ptr<PageFrame> MakePrinterPage(PageSite& site);
 std::unique_ptr<PageFrame> MakePreviewPage(PageSite& site);
 std::unique_ptr<PageFrame> MakeFilterPage(PageSite& site);
+std::unique_ptr<PageFrame> MakeSortPage(PageSite& site);
+std::unique_ptr<PageFrame> MakeGroupPage(PageSite& site);
 
 // The parsers of the User-SQL page: the report's entries (each ending ">>", followed by ";")
 // and the Replace text (values in entry order joined with ","; a leading "," is an empty
