@@ -81,6 +81,30 @@ TEST(TextCompare, OrdersAndMatchesWithoutCase) {
   EXPECT_EQ(FoldCase(std::string_view("Caf\xC9 ABC")), "caf\xE9 abc");
 }
 
+// The system's own names fold A-Z only; a fold that also took the accented letters would let
+// two job variables spelt with different accents answer to one name.
+TEST(TextCompare, AsciiFoldLeavesTheAccentedLettersApart) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"RI_Outfile", "ri_OUTFILE", true},
+      {"RI_\xC9TAT", "ri_\xE9tat", false},  // RI_ÉTAT, ri_état
+      {"RI_\xC9TAT", "ri_\xC9tat", true},
+      {"\x8A", "\x9A", false},  // Š, š
+      {"ab", "abc", false},
+      {"@[`{", "@[`{", true},  // the neighbours of the letters do not fold
+      {"@", "`", false},
+      {"[", "{", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EqualsNoCaseAscii(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+  EXPECT_EQ(FoldCaseAscii(std::string_view("Caf\xC9 ABC[")), "caf\xC9 abc[");
+  EXPECT_EQ(UpperCaseAscii("caf\xE9 abc{"), "CAF\xE9 ABC{");
+  EXPECT_TRUE(StartsWithNoCaseAscii("/Report.rpt", "/REP"));
+  EXPECT_FALSE(StartsWithNoCaseAscii("/R", "/REP"));
+}
+
 TEST(TextTrim, RemovesTheListedBlanksFromEitherEnd) {
   struct Case {
     std::string in, both, left, right;
@@ -96,6 +120,26 @@ TEST(TextTrim, RemovesTheListedBlanksFromEitherEnd) {
     EXPECT_EQ(Trim(c.in), c.both);
     EXPECT_EQ(TrimLeft(c.in), c.left);
     EXPECT_EQ(TrimRight(c.in), c.right);
+  }
+}
+
+TEST(TextTrim, RemovesOnlyTheCallersCharacters) {
+  struct Case {
+    std::string in;
+    std::string_view chars;
+    std::string both, left, right;
+  } cases[] = {
+      {" \ta\r ", kSpaces, "\ta\r", "\ta\r ", " \ta\r"},
+      {"a \t\n", kSpacesAndTabs, "a \t\n", "a \t\n", "a \t\n"},
+      {" \ta \t", kSpacesAndTabs, "a", "a \t", " \ta"},
+      {" \t ", kSpacesAndTabs, "", "", ""},
+      {"", kSpaces, "", "", ""},
+      {"xxaxx", "x", "a", "axx", "xxa"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Trim(c.in, c.chars), c.both) << c.in;
+    EXPECT_EQ(TrimLeft(c.in, c.chars), c.left) << c.in;
+    EXPECT_EQ(TrimRight(c.in, c.chars), c.right) << c.in;
   }
 }
 
@@ -123,6 +167,54 @@ TEST(TextCopy, CutsAndTerminatesInTheCallersBuffer) {
   EXPECT_FALSE(CopyToBuffer("abc", &untouched, 0));
   EXPECT_EQ(untouched, '#');
   EXPECT_FALSE(CopyToBuffer("abc", nullptr, 10));
+}
+
+// A caller may hand back a text that already lies in its buffer (a name read from it).
+TEST(TextCopy, CopiesATextFromInsideTheBuffer) {
+  char buf[8] = "xabcdef";
+  EXPECT_TRUE(CopyToBuffer(std::string_view(buf + 1, 4), buf, sizeof buf));
+  EXPECT_STREQ(buf, "abcd");
+  char back[8] = "abcdef";
+  EXPECT_FALSE(CopyToBufferPadded(std::string_view(back, 6), back + 2, 4));
+  EXPECT_EQ(std::string(back, 5), std::string("ababc"));
+}
+
+// The strncpy form leaves nothing of the old content behind the text, and stops at a NUL
+// inside the text as strncpy does.
+TEST(TextCopy, PaddedCopyClearsTheRestOfTheBuffer) {
+  struct Case {
+    std::string text;
+    size_t size;
+    std::string bytes;  // the first size bytes afterwards
+    bool fit;
+  } cases[] = {
+      {"ab", 5, std::string("ab\0\0\0", 5), true},
+      {"abcdef", 4, std::string("abc\0", 4), false},
+      {"abc", 4, std::string("abc\0", 4), true},
+      {std::string("a\0bc", 4), 5, std::string("a\0\0\0\0", 5), true},
+      {"", 3, std::string("\0\0\0", 3), true},
+      {"abc", 1, std::string("\0", 1), false},
+  };
+  for (const auto& c : cases) {
+    char buf[8];
+    std::fill(std::begin(buf), std::end(buf), '#');
+    EXPECT_EQ(CopyToBufferPadded(c.text, buf, c.size), c.fit) << c.text << " in " << c.size;
+    EXPECT_EQ(std::string(buf, c.size), c.bytes) << c.text << " in " << c.size;
+    EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
+  }
+  char untouched = '#';
+  EXPECT_FALSE(CopyToBufferPadded("abc", &untouched, 0));
+  EXPECT_EQ(untouched, '#');
+  EXPECT_FALSE(CopyToBufferPadded("abc", nullptr, 10));
+}
+
+TEST(TextCopy, ASignedSizeBelowOneGivesNoRoom) {
+  EXPECT_EQ(BufferRoom(-1), 0u);
+  EXPECT_EQ(BufferRoom(0), 0u);
+  EXPECT_EQ(BufferRoom(260), 260u);
+  char untouched = '#';
+  EXPECT_FALSE(CopyToBuffer("abc", &untouched, BufferRoom(-5)));
+  EXPECT_EQ(untouched, '#');
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text.h"
 #include "runtime/core/key_table.h"
 #include "runtime/core/library_state.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/text_util.h"
 
 namespace ktw::rt {
 
@@ -201,7 +201,8 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
 
     if (copyBack && dsSize > 0) {
       const JobControlVariable* ds = FindJobVariable(dsKey);
-      CopyCut(dsBuffer, static_cast<size_t>(dsSize), ds ? ds->Effective() : "");
+      ktw::platform::CopyToBufferPadded(ds ? ds->Effective() : "", dsBuffer,
+                                        static_cast<size_t>(dsSize));
     }
     return 1;
   } catch (const std::bad_alloc&) {

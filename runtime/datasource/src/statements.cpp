@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text.h"
 #include "runtime/datasource/datasource.h"
-#include "runtime/core/text_util.h"
 
 using namespace ktw::rt;
 
@@ -228,7 +228,7 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   if (DBIfetchNextRecord() == 0) {
     std::string name = DBIgetRecordText(1, 1, '.');
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    CopyOut(name, buf, size);
+    ktw::platform::CopyToBuffer(name, buf, ktw::platform::BufferRoom(size));
     DBIendSQL();
     return 0;
   }

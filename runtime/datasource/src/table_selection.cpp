@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
 
 namespace ktw::rt {
 
@@ -91,15 +91,16 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   // A caller's fixed-length field pads the name with blanks, which quoting would make part of
   // the identifier.
   std::string_view given(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
-  std::string table(TrimOuter(given));
+  std::string table(ktw::platform::Trim(given, ktw::platform::kSpaces));
   if (!BuildFieldList(table)) return 0;
   // The name is normalised from what was read at tableSize, and written back cut to that
   // size: a name that filled the caller's buffer has no NUL of its own to stop at.
   std::string normal(table.size() + 1, '\0');
   ds_.DBInormaliseName(table.c_str(), normal.data());
   normal.resize(strlen(normal.c_str()));
-  if (fullNameBuf && fullNameSize >= tableSize) CopyOut(table, fullNameBuf, fullNameSize);
-  CopyOut(normal, tableBuf, tableSize);
+  if (fullNameBuf && fullNameSize >= tableSize)
+    ktw::platform::CopyToBuffer(table, fullNameBuf, ktw::platform::BufferRoom(fullNameSize));
+  ktw::platform::CopyToBuffer(normal, tableBuf, ktw::platform::BufferRoom(tableSize));
   return 1;
 }
 
@@ -220,7 +221,8 @@ int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, ch
     return 0;
   }
   const TableField& f = fields_[walk_++];
-  CopyOut(f.name, nameBuf, static_cast<size_t>(nameSize));
+  ktw::platform::CopyToBuffer(f.name, nameBuf,
+                              ktw::platform::BufferRoom(static_cast<size_t>(nameSize)));
   if (typeOut) *typeOut = f.type;
   if (widthOut) *widthOut = f.width;
   if (decimalsOut) *decimalsOut = f.decimals;

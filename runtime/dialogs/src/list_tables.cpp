@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
@@ -250,7 +250,9 @@ int TableChooser::FillDatabaseCombo(Window* combo) {
       if (ds.DBIexecSQL(KvDataSourceState::DBIdatabaseListSQL(), &err) == 0) {
         while ((rc = ds.DBIfetchNextRecord()) == 0) {
           const char* text = ds.DBIgetRecordText(1, 1, '\x01');
-          if (text) names.push_back(TrimRight(text));
+          if (text)
+            names.push_back(
+                std::string(ktw::platform::TrimRight(text, ktw::platform::kSpacesAndTabs)));
         }
       }
       ds.DBIendSQL();

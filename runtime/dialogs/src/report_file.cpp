@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <utility>
 
-#include "runtime/datasource/datasource.h"
-#include "runtime/datasource/document_link.h"
-#include "runtime/core/text_widths.h"
-#include "runtime/dialogs/filters.h"
 #include "doclib/KvDoc.h"
 #include "doclib/KvRecords.h"
 #include "platform/paths.h"
 #include "platform/storage.h"
+#include "platform/text.h"
+#include "runtime/core/text_widths.h"
+#include "runtime/datasource/datasource.h"
+#include "runtime/datasource/document_link.h"
+#include "runtime/dialogs/filters.h"
 #include "runtime/dialogs/library_report_picker.h"
-#include "runtime/core/text_util.h"
 #include "ui/modal.h"
 
 namespace ktw::rt {
@@ -424,7 +424,8 @@ bool OpenReportFileDialog(CKvDoc* doc, const std::string& initialDirectory,
   if (ui::RunModalDialog(doc, nullptr, &dialog, kReportFileTemplate, 0) != 1) return false;
   choice = dialog.choice();
   if (doc) {
-    if (char* field = doc->WorkReportPath()) CopyCut(field, CKvDoc::kWorkPathSize, choice.path);
+    if (char* field = doc->WorkReportPath())
+      ktw::platform::CopyToBufferPadded(choice.path, field, CKvDoc::kWorkPathSize);
   }
   return true;
 }
