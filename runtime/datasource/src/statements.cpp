@@ -226,8 +226,8 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
     return 1;
   }
   if (DBIfetchNextRecord() == 0) {
-    std::string name = DBIgetRecordText(1, 1, '.');
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string record = DBIgetRecordText(1, 1, '.');
+    const std::string_view name = ktw::platform::TrimRight(record, ktw::platform::kSpaces);
     ktw::platform::CopyToBuffer(name, buf, ktw::platform::BufferRoom(size));
     DBIendSQL();
     return 0;

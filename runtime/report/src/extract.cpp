@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "doclib/KvDoc.h"
-#include "runtime/report/report_read.h"
+#include "platform/text.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_widths.h"
+#include "runtime/report/report_read.h"
 
 namespace ktw::rt {
 
@@ -238,13 +239,9 @@ std::optional<size_t> ExpressionOffset(uint16_t type, Bytes d) {
 std::optional<UserParameterHit> FindUserParameter(std::string_view text, bool& malformed) {
   malformed = false;
   static constexpr std::string_view kSpellings[] = {"riparam", "ripara", "ripar", "ripa"};
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   for (size_t i = 0; i < text.size(); ++i) {
     for (std::string_view s : kSpellings) {
-      if (text.size() - i < s.size()) continue;
-      bool same = true;
-      for (size_t k = 0; k < s.size() && same; ++k) same = lower(text[i + k]) == s[k];
-      if (!same) continue;
+      if (!platform::StartsWithNoCaseAscii(text.substr(i), s)) continue;
       size_t p = i + s.size();
       while (p < text.size() && text[p] == ' ') ++p;
       if (p >= text.size() || text[p] != '(') continue;
