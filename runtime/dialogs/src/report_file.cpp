@@ -10,6 +10,7 @@
 
 #include "doclib/KvDoc.h"
 #include "doclib/KvRecords.h"
+#include "platform/bytes.h"
 #include "platform/paths.h"
 #include "platform/storage.h"
 #include "platform/text.h"
@@ -311,10 +312,11 @@ class DataSourceFileDialog : public ui::DialogHandler {
 
 uint16_t ReadStreamRecord(const StreamReader& read, std::vector<uint8_t>& data) {
   data.clear();
-  uint8_t head[4];
-  if (read(std::span<uint8_t>(head, 4)) != 4) return kStreamReadFailed;
-  const uint16_t type = static_cast<uint16_t>(head[0] | (head[1] << 8));
-  const uint16_t length = static_cast<uint16_t>(head[2] | (head[3] << 8));
+  constexpr size_t kHeadSize = 4;
+  uint8_t head[kHeadSize];
+  if (read(std::span<uint8_t>(head, kHeadSize)) != kHeadSize) return kStreamReadFailed;
+  const uint16_t type = *plat::ReadU16LE(head, 0);
+  const uint16_t length = *plat::ReadU16LE(head, 2);
   if (length < kKeptRecordLimit) {
     data.resize(length);
     if (length && read(std::span<uint8_t>(data.data(), length)) != length) {

@@ -14,13 +14,14 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/ipc.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/roots.h"
-#include "ui/host.h"
 #include "runtime/core/failure.h"
+#include "ui/host.h"
 
 namespace ktw::rt {
 namespace fs = std::filesystem;
@@ -49,9 +50,7 @@ std::string Hex(uint32_t v, int width) {
 }
 
 uint32_t GetU32(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  return platform::ReadU32LE(b, at).value_or(0);
 }
 
 // The text at `at`, up to its NUL or the end of the view.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "doclib/KvDoc.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_widths.h"
@@ -17,24 +18,11 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-std::optional<uint32_t> U8(Bytes d, size_t at) {
-  if (at >= d.size()) return std::nullopt;
-  return d[at];
-}
-std::optional<uint32_t> U16(Bytes d, size_t at) {
-  if (at > d.size() || d.size() - at < 2) return std::nullopt;
-  return static_cast<uint32_t>(d[at] | (d[at + 1] << 8));
-}
-std::optional<int32_t> I16(Bytes d, size_t at) {
-  auto v = U16(d, at);
-  if (!v) return std::nullopt;
-  return static_cast<int16_t>(*v);
-}
-std::optional<uint32_t> U32(Bytes d, size_t at) {
-  if (at > d.size() || d.size() - at < 4) return std::nullopt;
-  return static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
-         (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
+// The record fields, widened as the decoding works with them.
+std::optional<uint32_t> U8(Bytes d, size_t at) { return platform::ReadU8(d, at); }
+std::optional<uint32_t> U16(Bytes d, size_t at) { return platform::ReadU16LE(d, at); }
+std::optional<int32_t> I16(Bytes d, size_t at) { return platform::ReadI16LE(d, at); }
+std::optional<uint32_t> U32(Bytes d, size_t at) { return platform::ReadU32LE(d, at); }
 
 // A NUL-terminated text at pos (running to the end when it has no NUL).
 std::optional<std::string> NulText(Bytes d, size_t pos) {
