@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 
+#include "outside/conversation/conversation.h"
 #include "platform/bytes.h"
 #include "platform/ipc.h"
 #include "platform/module.h"
@@ -27,9 +28,7 @@ namespace ktw::rt {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kMapPrefix = "K&VMapFile";
-constexpr const char* kStartPrefix = "K&VStart";
-constexpr const char* kEventPrefix = "K&VEvent";
+using namespace conversation;
 constexpr const char* kAbnormalEnd = "Abnormal Viewer termination";
 
 // While the caller waits for the runtime program, its windows are kept painted by whatever
@@ -252,13 +251,9 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
 
   // All three objects exist and are checked before anything is started; the view first, so
   // that it is the last to go.
-  auto view = platform::SharedMemory::Create(kMapPrefix + suffix, kConversationViewSize, ec);
+  auto view = platform::SharedMemory::Create(kMapPrefix + suffix, kViewSize, ec);
   if (!view) return startFailure(errorCode(ec));
-  {
-    char greeting[64];
-    std::snprintf(greeting, sizeof greeting, "Conversation Version = %u", kConversationVersion);
-    if (!PutText(*view, greeting, ec)) return startFailure(errorCode(ec));
-  }
+  if (!PutText(*view, kGreeting, ec)) return startFailure(errorCode(ec));
   auto start = platform::NamedEvent::Create(kStartPrefix + suffix, ec);
   if (!start) return startFailure(errorCode(ec));
   auto event = platform::NamedEvent::Create(kEventPrefix + suffix, ec);
@@ -297,7 +292,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
     }
     // A copy, read through the descriptor: the program can change the view's size at any
     // moment, and the caller must never fault on it.
-    std::array<std::uint8_t, kConversationViewSize> copy;
+    std::array<std::uint8_t, kViewSize> copy;
     if (!view->ReadAt(0, copy, ec)) {
       abnormal = true;
       break;
