@@ -1,6 +1,6 @@
 // The qe functions over unixODBC. Handles are slots in two process-wide tables; every call sets
 // the last error code and text that qeErr and qeErrMsg report.
-#include "outside/qe/qe.h"
+#include "outside/qe/qe_odbc.h"
 
 #include <sqlext.h>
 

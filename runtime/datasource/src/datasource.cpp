@@ -9,14 +9,19 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <type_traits>
 
 #include "outside/qe/odbc_api.h"
+#include "outside/qe/qe_odbc.h"
 #include "platform/roots.h"
 #include "platform/text.h"
 
 using namespace ktw::rt;
 
 using ktw::qe::Odbc;
+
+static_assert(std::is_same_v<OdbcEnvironment, SQLHENV> && std::is_same_v<OdbcConnection, SQLHDBC>,
+              "the header's opaque handles must be the driver manager's");
 
 namespace {
 
