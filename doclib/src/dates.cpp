@@ -24,10 +24,6 @@ DateNameSource g_nameSource = nullptr;
 
 bool IsLeapYear(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-void CopyText(char* dst, size_t cap, const char* src) {
-  std::snprintf(dst, cap, "%s", src);
-}
-
 void AppendNumber(std::string& out, const char* fmt, int value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, fmt, value);
@@ -107,9 +103,9 @@ void LoadDateSettings(CKvIntlSettings& intl) {
 void LoadTimeSettings(CKvIntlSettings& intl) {
   char buf[8];
   ktw::platform::GetProfileString("intl", "s1159", "am", buf, sizeof buf);
-  CopyText(intl.am, sizeof intl.am, buf);
+  ktw::platform::CopyToBuffer(buf, intl.am, sizeof intl.am);
   ktw::platform::GetProfileString("intl", "s2359", "pm", buf, sizeof buf);
-  CopyText(intl.pm, sizeof intl.pm, buf);
+  ktw::platform::CopyToBuffer(buf, intl.pm, sizeof intl.pm);
   for (char* p = intl.am; *p; ++p) *p = ktw::platform::FoldCase(*p);
   for (char* p = intl.pm; *p; ++p) *p = ktw::platform::FoldCase(*p);
   ktw::platform::GetProfileString("intl", "sTime", ":", buf, sizeof buf);

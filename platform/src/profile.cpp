@@ -69,12 +69,10 @@ uint32_t CopyList(const std::vector<std::string>& names, char* out, uint32_t siz
 
 uint32_t CopyValue(std::string_view v, char* out, uint32_t size) {
   if (size == 0 || !out) return 0;
-  size_t n = std::min<size_t>(v.size(), size - 1);
   // A NUL inside the value ends it, as it would end a C string.
-  if (size_t z = v.substr(0, n).find('\0'); z != std::string_view::npos) n = z;
-  if (n) std::memcpy(out, v.data(), n);
-  out[n] = '\0';
-  return static_cast<uint32_t>(n);
+  v = v.substr(0, std::min<size_t>(v.find('\0'), size - 1));
+  CopyToBuffer(v, out, size);
+  return static_cast<uint32_t>(v.size());
 }
 
 // The path a write goes to: through a symbolic link to the file it names, so the link stays.

@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/roots.h"
+#include "platform/text.h"
 #include "runtime/core/failure.h"
 #include "ui/host.h"
 
@@ -111,11 +112,7 @@ void WriteOutputs(const RunOutputs& out, ErrorLetter letter, const std::string& 
                   const uint32_t* page) {
   if (out.status) *out.status = static_cast<unsigned char>(LetterChar(letter));
   if (page && out.page) *out.page = *page;
-  if (out.msgBuf && out.msgSize >= 1) {
-    std::size_t n = std::min(message.size(), static_cast<std::size_t>(out.msgSize - 1));
-    std::memcpy(out.msgBuf, message.data(), n);
-    out.msgBuf[n] = 0;
-  }
+  platform::CopyToBuffer(message, out.msgBuf, platform::BufferRoom(out.msgSize));
 }
 
 bool IsErrorLetter(char c) { return c != 0 && c != 'N'; }
