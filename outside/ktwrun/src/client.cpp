@@ -20,13 +20,6 @@ namespace {
 constexpr int kSliceMs = 100;
 constexpr int kPatienceSlices = 600;
 
-// Text at offset `at`, up to the first NUL or the end of the view.
-std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
-  auto begin = b.begin() + static_cast<std::ptrdiff_t>(at);
-  auto end = std::find(begin, b.end(), std::uint8_t{0});
-  return std::string(begin, end);
-}
-
 }  // namespace
 
 std::optional<Client> Client::Open(const std::string& suffix, uint32_t callerPid,
@@ -61,7 +54,7 @@ bool Client::ResizeView(uint32_t size) {
   return ok;
 }
 
-std::string Client::Greeting() const { return TextAt(view_.bytes(), 0); }
+std::string Client::Greeting() const { return platform::ReadNulText(view_.bytes(), 0); }
 
 bool Client::WaitStart() {
   for (int i = 0; i < kPatienceSlices; ++i) {
@@ -90,7 +83,7 @@ bool Client::SendNumber(uint32_t code, uint32_t value) {
 
 std::optional<std::string> Client::NextVariable() {
   if (!Send(conversation::CONV_NEXT_VARIABLE)) return std::nullopt;
-  return TextAt(view_.bytes(), 0);
+  return platform::ReadNulText(view_.bytes(), 0);
 }
 
 }  // namespace ktw::ktwrun

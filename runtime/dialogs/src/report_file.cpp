@@ -55,9 +55,9 @@ const ui::TemplateRegistrar kFileTemplate{{
 }};
 
 std::string RecordText(const std::vector<uint8_t>& data, size_t max) {
-  size_t n = 0;
-  while (n < data.size() && data[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(data.data()), std::min(n, max));
+  std::string text = plat::ReadNulText(data, 0);
+  if (text.size() > max) text.resize(max);
+  return text;
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {

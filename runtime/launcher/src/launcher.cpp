@@ -53,13 +53,6 @@ uint32_t GetU32(std::span<const std::uint8_t> b, std::size_t at) {
   return platform::ReadU32LE(b, at).value_or(0);
 }
 
-// The text at `at`, up to its NUL or the end of the view.
-std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at >= b.size()) return {};
-  auto begin = b.begin() + static_cast<std::ptrdiff_t>(at);
-  return std::string(begin, std::find(begin, b.end(), std::uint8_t{0}));
-}
-
 // Writes text and its NUL at offset 0 of the view, cut to the view. False when the view is
 // no longer what it was made (a program changed its size).
 bool PutText(platform::SharedMemory& view, std::string_view text, std::error_code& ec) {
@@ -301,7 +294,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
         results.statusLetter = b[4] ? static_cast<char>(b[4]) : 'X';
         break;
       case CONV_MESSAGE: {
-        std::string text = TextAt(b, 4);
+        std::string text = platform::ReadNulText(b, 4);
         if (text.size() > kMaxRunMessage) text.resize(kMaxRunMessage);
         results.message = std::move(text);
         break;
