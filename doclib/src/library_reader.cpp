@@ -703,8 +703,8 @@ const char* CKvDoc::GetLibraryErrorText() {
 }
 
 void CKvDoc::SetDefaultLibraryExt(const char* ext) {
-  size_t i = 0;
-  for (; ext && i < 3 && ext[i]; ++i)
-    m_defaultExt[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[i])));
-  for (; i < 4; ++i) m_defaultExt[i] = 0;
+  constexpr size_t kExtensionLength = sizeof m_defaultExt - 1;
+  const std::string_view given = ext ? std::string_view(ext) : std::string_view();
+  plat::CopyToBufferPadded(plat::UpperCaseAscii(given.substr(0, kExtensionLength)), m_defaultExt,
+                           sizeof m_defaultExt);
 }
