@@ -143,30 +143,42 @@ TEST(TextTrim, RemovesOnlyTheCallersCharacters) {
   }
 }
 
+// Both copies cut and terminate alike; the strncpy form also clears the rest of the buffer, so
+// nothing of what it held before survives, and stops at a NUL inside the text as strncpy does.
 TEST(TextCopy, CutsAndTerminatesInTheCallersBuffer) {
   struct Case {
     std::string text;
     size_t size;
-    std::string written;  // what the buffer holds up to its NUL
+    std::string plain;   // the first size bytes after CopyToBuffer
+    std::string padded;  // the same after CopyToBufferPadded
     bool fit;
   } cases[] = {
-      {"abcdef", 4, "abc", false},
-      {"abc", 4, "abc", true},
-      {"abcd", 4, "abc", false},
-      {"", 1, "", true},
-      {"abc", 1, "", false},
+      {"abcdef", 4, std::string("abc\0", 4), std::string("abc\0", 4), false},
+      {"abc", 4, std::string("abc\0", 4), std::string("abc\0", 4), true},
+      {"abcd", 4, std::string("abc\0", 4), std::string("abc\0", 4), false},
+      {"ab", 5, std::string("ab\0##", 5), std::string("ab\0\0\0", 5), true},
+      {"", 1, std::string("\0", 1), std::string("\0", 1), true},
+      {"", 3, std::string("\0##", 3), std::string("\0\0\0", 3), true},
+      {"abc", 1, std::string("\0", 1), std::string("\0", 1), false},
+      {std::string("a\0bc", 4), 5, std::string("a\0bc\0", 5), std::string("a\0\0\0\0", 5), true},
   };
   for (const auto& c : cases) {
     char buf[8];
     std::fill(std::begin(buf), std::end(buf), '#');
     EXPECT_EQ(CopyToBuffer(c.text, buf, c.size), c.fit) << c.text << " in " << c.size;
-    EXPECT_EQ(std::string(buf), c.written);
+    EXPECT_EQ(std::string(buf, c.size), c.plain) << c.text << " in " << c.size;
+    EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
+    std::fill(std::begin(buf), std::end(buf), '#');
+    EXPECT_EQ(CopyToBufferPadded(c.text, buf, c.size), c.fit) << c.text << " in " << c.size;
+    EXPECT_EQ(std::string(buf, c.size), c.padded) << c.text << " in " << c.size;
     EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
   }
-  char untouched = '#';
-  EXPECT_FALSE(CopyToBuffer("abc", &untouched, 0));
-  EXPECT_EQ(untouched, '#');
-  EXPECT_FALSE(CopyToBuffer("abc", nullptr, 10));
+  for (auto copy : {CopyToBuffer, CopyToBufferPadded}) {
+    char untouched = '#';
+    EXPECT_FALSE(copy("abc", &untouched, 0));
+    EXPECT_EQ(untouched, '#');
+    EXPECT_FALSE(copy("abc", nullptr, 10));
+  }
 }
 
 // A caller may hand back a text that already lies in its buffer (a name read from it).
@@ -177,35 +189,6 @@ TEST(TextCopy, CopiesATextFromInsideTheBuffer) {
   char back[8] = "abcdef";
   EXPECT_FALSE(CopyToBufferPadded(std::string_view(back, 6), back + 2, 4));
   EXPECT_EQ(std::string(back, 5), std::string("ababc"));
-}
-
-// The strncpy form leaves nothing of the old content behind the text, and stops at a NUL
-// inside the text as strncpy does.
-TEST(TextCopy, PaddedCopyClearsTheRestOfTheBuffer) {
-  struct Case {
-    std::string text;
-    size_t size;
-    std::string bytes;  // the first size bytes afterwards
-    bool fit;
-  } cases[] = {
-      {"ab", 5, std::string("ab\0\0\0", 5), true},
-      {"abcdef", 4, std::string("abc\0", 4), false},
-      {"abc", 4, std::string("abc\0", 4), true},
-      {std::string("a\0bc", 4), 5, std::string("a\0\0\0\0", 5), true},
-      {"", 3, std::string("\0\0\0", 3), true},
-      {"abc", 1, std::string("\0", 1), false},
-  };
-  for (const auto& c : cases) {
-    char buf[8];
-    std::fill(std::begin(buf), std::end(buf), '#');
-    EXPECT_EQ(CopyToBufferPadded(c.text, buf, c.size), c.fit) << c.text << " in " << c.size;
-    EXPECT_EQ(std::string(buf, c.size), c.bytes) << c.text << " in " << c.size;
-    EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
-  }
-  char untouched = '#';
-  EXPECT_FALSE(CopyToBufferPadded("abc", &untouched, 0));
-  EXPECT_EQ(untouched, '#');
-  EXPECT_FALSE(CopyToBufferPadded("abc", nullptr, 10));
 }
 
 TEST(TextCopy, ASignedSizeBelowOneGivesNoRoom) {
