@@ -237,4 +237,26 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
+std::string_view Utf8Head(std::string_view text, size_t maxChars) {
+  size_t i = 0;
+  for (size_t chars = 0; i < text.size() && chars < maxChars; ++chars) {
+    char32_t u = 0;
+    size_t n = DecodeUtf8(text, i, &u);
+    i += n == 0 ? 1 : n;
+  }
+  return text.substr(0, i);
+}
+
+std::string_view Utf8HeadBytes(std::string_view text, size_t maxBytes) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t u = 0;
+    size_t n = DecodeUtf8(text, i, &u);
+    if (n == 0) n = 1;
+    if (i + n > maxBytes) break;
+    i += n;
+  }
+  return text.substr(0, i);
+}
+
 }  // namespace ktw::platform
