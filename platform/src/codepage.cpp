@@ -6,6 +6,7 @@
 // one side only, the explicit best-fit lists below decide. The lower half (0x00-0x7F, controls
 // included) maps to itself in every direction.
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 #include <array>
 #include <cstdint>
@@ -257,6 +258,12 @@ std::string_view Utf8HeadBytes(std::string_view text, size_t maxBytes) {
     i += n;
   }
   return text.substr(0, i);
+}
+
+bool CopyUtf8ToBuffer(std::string_view text, char* dest, size_t size) {
+  if (!dest || size == 0) return CopyToBuffer(text, dest, size);
+  std::string_view head = Utf8HeadBytes(text, size - 1);
+  return CopyToBuffer(head, dest, size) && head.size() == text.size();
 }
 
 }  // namespace ktw::platform

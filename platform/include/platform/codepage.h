@@ -31,5 +31,8 @@ std::string Utf8ToAnsi(std::string_view text);
 // ("\xE4\xB8\xAD\xE6\x96\x87", 4 => "\xE4\xB8\xAD").
 std::string_view Utf8Head(std::string_view text, size_t maxChars);
 std::string_view Utf8HeadBytes(std::string_view text, size_t maxBytes);
+// CopyToBuffer (text.h) of such a text: at most size - 1 bytes, cut between characters, and a
+// NUL. Returns whether the whole text fit.
+bool CopyUtf8ToBuffer(std::string_view text, char* dest, size_t size);
 
 }  // namespace ktw::platform
