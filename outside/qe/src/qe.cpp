@@ -612,6 +612,25 @@ qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const
   return AddStatement(std::move(st));
 }
 
+qeHANDLE qeCatalogs(qeHANDLE conn) {
+  Connection* c = FindConn(conn);
+  if (!c) return 0;
+  Statement st;
+  st.conn = conn;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
+    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
+    return 0;
+  }
+  // ODBC's form for the catalog list: every catalog, empty owner and table names.
+  SQLRETURN rc = Odbc().Tables(st.h, SQL_ALL_CATALOGS, "", "", "");
+  if (!SQL_SUCCEEDED(rc)) {
+    FailOdbc(SQL_HANDLE_STMT, st.h, "SQLTables");
+    FreeStatement(st);
+    return 0;
+  }
+  return AddStatement(std::move(st));
+}
+
 qeRETURN qeValCharBuf(qeHANDLE stmt, char* buf, int16_t col, const char* nullText, int32_t size) {
   Statement* s = nullptr;
   if (!FindCol(stmt, col, &s)) return Lib().err;

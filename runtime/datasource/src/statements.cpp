@@ -206,6 +206,17 @@ int KvDataSourceState::DBItables(const char* owner) {
   return 0;
 }
 
+int KvDataSourceState::DBIcatalogs() {
+  if (!NeedActive("DBIcatalogs")) return 1;
+  DBIendSQL();
+  active_->stmt = qeCatalogs(active_->libConn);
+  if (!active_->stmt) {
+    handleDBerr(nullptr, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
 int KvDataSourceState::DBIuseDatabase(const char* name) {
   if (!NeedActive("DBIuseDatabase")) return 1;
   DBIendSQL();
@@ -409,6 +420,34 @@ std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view n
   std::string out;
   for (const NamePart& p : *parts) out += QuotePart(p.text, qc) + std::string(p.separatorAfter);
   return out;
+}
+
+bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* database,
+                                         std::string* table) const {
+  if (!CatalogsWithoutOwners() || name.empty()) return false;
+  std::string q = DBIquoteChar();
+  std::string sep = active_->profile.qualifierSeparator.empty() ? "." : active_->profile.qualifierSeparator;
+  auto parts = SplitQualifiedName(name, q.empty() ? '\0' : q[0], {sep});
+  if (!parts || parts->size() > 2) return false;
+  // A quoted part loses its quotes and the doubling inside.
+  auto bare = [&](std::string_view p) {
+    if (q.empty() || !IsQuotedIdentifier(p, q[0])) return std::string(p);
+    std::string out;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+      out += p[i];
+      if (p[i] == q[0]) ++i;
+    }
+    return out;
+  };
+  bool atEnd = active_->profile.catalogLocation == SQL_CL_END;
+  if (parts->size() == 1) {
+    database->clear();
+    *table = bare((*parts)[0].text);
+  } else {
+    *database = bare((*parts)[atEnd ? 1 : 0].text);
+    *table = bare((*parts)[atEnd ? 0 : 1].text);
+  }
+  return true;
 }
 
 std::string KvDataSourceState::QualifyWithCatalog(const std::string& database,

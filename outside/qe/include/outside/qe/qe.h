@@ -132,6 +132,10 @@ qeHANDLE qeSources(int32_t which);
 qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const char* name,
                   int32_t typeMask);
 
+// Lists the catalogs (databases) the connection's server offers, one a row, the name in
+// column 1; for a driver without catalogs the list is empty or the call fails.
+qeHANDLE qeCatalogs(qeHANDLE conn);
+
 // ---- Values of the current row -------------------------------------------------------------
 // Column col as text into buf (at most size - 1 characters and a NUL); a NULL value gives
 // nullText. 0 = done.

@@ -230,6 +230,9 @@ struct KvDataSourceState {
   int DBIcolIsDate(int column);
   int DBIcolIsTime(int column);
   int DBItables(const char* owner);
+  // The catalogs (databases) of the active connection as the current statement, the name in
+  // column 1: 0 running, 1 failure (recorded).
+  int DBIcatalogs();
   int DBIuseDatabase(const char* name);
   int DBIcurrentDatabase(char* buf, int size);
   static const char* DBIdatabaseListSQL();
@@ -249,6 +252,9 @@ struct KvDataSourceState {
   // The table name a dialog hands back for a table of database on a catalog driver: the
   // catalog and the table joined by the driver's separator, on the side the driver names it.
   std::string QualifyWithCatalog(const std::string& database, const std::string& table) const;
+  // The database and the table a name of a catalog driver gives (quotes taken off); false
+  // when it is not such a name (then nothing is set). "other.`a.b`" => "other", "a.b".
+  bool SplitCatalogName(std::string_view name, std::string* database, std::string* table) const;
 
  private:
   ktw::rt::PlatformKind Kind() const {
