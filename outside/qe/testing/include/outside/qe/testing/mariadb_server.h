@@ -46,12 +46,16 @@ class MariaDbServer {
     if (!port_) return "no free port on 127.0.0.1";
     const std::string user = geteuid() == 0 ? " --user=root" : "";
     const std::string data = (dir_ / "data").string();
-    if (std::system((install + " --no-defaults --datadir=" + data + user +
+    // A temporary folder of its own: servers that share /tmp clash over their work files.
+    const std::string tmp = (dir_ / "tmp").string();
+    std::error_code ec;
+    std::filesystem::create_directory(tmp, ec);
+    if (std::system((install + " --no-defaults --datadir=" + data + " --tmpdir=" + tmp + user +
                      " --auth-root-authentication-method=normal --skip-test-db >" +
                      (dir_ / "install.log").string() + " 2>&1").c_str()) != 0)
-      return "mariadb-install-db failed (see " + (dir_ / "install.log").string() + ")";
+      return "mariadb-install-db failed: " + Tail(dir_ / "install.log");
     std::vector<std::string> args = {
-        server, "--no-defaults", "--datadir=" + data, "--socket=" + socket_,
+        server, "--no-defaults", "--datadir=" + data, "--tmpdir=" + tmp, "--socket=" + socket_,
         "--port=" + std::to_string(port_), "--bind-address=127.0.0.1",
         "--pid-file=" + (dir_ / "pid").string(), "--log-error=" + (dir_ / "server.log").string(),
         "--skip-name-resolve", "--innodb-buffer-pool-size=16M", "--skip-log-bin"};
@@ -72,7 +76,7 @@ class MariaDbServer {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    if (!WaitUntilAnswering()) return "mariadbd did not answer (see " + (dir_ / "server.log").string() + ")";
+    if (!WaitUntilAnswering()) return "mariadbd did not answer: " + Tail(dir_ / "server.log");
     std::string setup = "CREATE USER '" + std::string(kUser) + "'@'%' IDENTIFIED BY '" + kPassword + "';";
     for (const std::string& db : databases)
       setup += "CREATE DATABASE `" + db + "` CHARACTER SET utf8mb4; GRANT ALL ON `" + db +
@@ -91,10 +95,7 @@ class MariaDbServer {
   }
 
   // What the client said for the last Sql.
-  std::string SqlLog() const {
-    std::ifstream in(dir_ / "sql.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string SqlLog() const { return Tail(dir_ / "sql.log"); }
 
   void Stop() {
     if (pid_ > 0) {
@@ -114,6 +115,13 @@ class MariaDbServer {
   const std::string& socket() const { return socket_; }
 
  private:
+  // The end of a log, for a skip message (the folder goes with the server).
+  static std::string Tail(const std::filesystem::path& log) {
+    constexpr size_t kTailBytes = 2000;
+    std::ifstream in(log);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    return text.size() > kTailBytes ? text.substr(text.size() - kTailBytes) : text;
+  }
   static std::string Find(std::initializer_list<const char*> candidates) {
     for (const char* c : candidates)
       if (access(c, X_OK) == 0) return c;
