@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/datasource/datasource.h"
+#include "platform/codepage.h"
 #include "runtime/core/text_util.h"
 
 using namespace ktw::rt;
@@ -241,7 +242,7 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   if (DBIfetchNextRecord() == 0) {
     std::string name = DBIgetRecordText(1, 1, '.');
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    CopyOut(name, buf, size);
+    ktw::platform::CopyUtf8ToBuffer(name, buf, static_cast<size_t>(size));
     DBIendSQL();
     return 0;
   }
