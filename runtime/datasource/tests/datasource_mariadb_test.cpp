@@ -84,9 +84,11 @@ TEST_F(MariaDbTest, TablesOfEveryDatabaseOpenInBothQuoteModes) {
           EXPECT_EQ(recorded_.back().first, 'D');
         }
       }
-      // What a dialog hands back for a table of another database opens that table.
-      EXPECT_EQ(FirstField(ds_.QualifyWithCatalog("other", "a.b")), "dotted");
-      EXPECT_EQ(FirstField(ds_.QualifyWithCatalog("other db", "Orders")), "id");
+      // What a dialog hands back for a table of another database opens exactly that table,
+      // whatever its name holds.
+      for (const auto& [table, field] : kHostileTables)
+        EXPECT_EQ(FirstField(ds_.QualifyWithCatalog(kOtherDb, table)), field) << table;
+      EXPECT_EQ(FirstField(ds_.QualifyWithCatalog(kSpacedDb, "Orders")), "id");
       // A name the server would read differently is refused before it gets there.
       recorded_.clear();
       EXPECT_EQ(FirstField(Quoted("Qother.plain_small", m.quote)), "");
