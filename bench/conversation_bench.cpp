@@ -40,7 +40,7 @@ class Host : public rt::ConversationHost {
     ++next_;
     return true;
   }
-  void RecordError(char, const std::string&) override {}
+  void RecordError(ktw::rt::ErrorLetter, const std::string&) override {}
   void KeepMessage(const std::string&) override {}
 
  private:

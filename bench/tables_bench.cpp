@@ -128,7 +128,7 @@ void BM_FieldListConnected(benchmark::State& state) {
   Prepare();
   KvDataSourceState ds;
   ds.DBIuseDataSource(kDsn);
-  ktw::rt::TableSelection sel(ds, [](char, const std::string&) {});
+  ktw::rt::TableSelection sel(ds, [](ktw::rt::ErrorLetter, const std::string&) {});
   for (auto _ : state) {
     if (!sel.BuildFieldList("wide") || WalkFields(sel) != kColumns) {
       state.SkipWithError("field list failed");

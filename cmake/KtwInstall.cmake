@@ -29,6 +29,12 @@ set(KTW_INSTALL_PRODUCTDIR ${KTW_INSTALL_LIBDIR}/ktw)
 
 # Product-directory binaries find the shared libraries installed beside them.
 set(ktw_product_binaries ktrpt32 ktwrun)
+# Deliverables that have landed add themselves here.
+foreach(deliverable ktw32 ktw-regsvr)
+  if(TARGET ${deliverable})
+    list(APPEND ktw_product_binaries ${deliverable})
+  endif()
+endforeach()
 foreach(module ui platform)
   if(TARGET ${module})
     get_target_property(ktw_module_type ${module} TYPE)

@@ -8,6 +8,7 @@ namespace ktw::platform {
 
 namespace {
 constexpr unsigned char kMultiplication = 0xD7;  // between the accented capitals, not a letter
+constexpr unsigned char kDivision = 0xF7;        // between the accented small letters, the same
 constexpr unsigned char kAccentedCapitalsFirst = 0xC0;
 constexpr unsigned char kAccentedCapitalsLast = 0xDE;
 constexpr unsigned char kSmallMinusCapital = 0x20;  // the same offset for ASCII and 0xC0-0xDE
@@ -30,6 +31,27 @@ char FoldCase(char c) {
 std::string FoldCase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = FoldCase(c);
+  return out;
+}
+
+char UpperCase(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - kSmallMinusCapital);
+  if (u >= kAccentedCapitalsFirst + kSmallMinusCapital &&
+      u <= kAccentedCapitalsLast + kSmallMinusCapital && u != kDivision)
+    return static_cast<char>(u - kSmallMinusCapital);
+  switch (u) {
+    case 0x9A: return static_cast<char>(0x8A);  // š
+    case 0x9C: return static_cast<char>(0x8C);  // œ
+    case 0x9E: return static_cast<char>(0x8E);  // ž
+    case 0xFF: return static_cast<char>(0x9F);  // ÿ
+    default: return c;
+  }
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperCase(c);
   return out;
 }
 

@@ -26,6 +26,22 @@ TEST(TextFold, FoldsTheWindows1252LettersOnly) {
         << std::hex << int(c.in);
 }
 
+TEST(TextFold, UpperCaseUndoesTheFoldOnLettersOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"report.ktw", "REPORT.KTW"}, {"\xE9t\xE9", "\xC9T\xC9"}, {"\xF7\xDF\xB5", "\xF7\xDF\xB5"},
+      {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"}, {"A1_-", "A1_-"}, {"", ""}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(UpperCase(in), out) << in;
+  for (int b = 1; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (FoldCase(c) != c) {
+      EXPECT_EQ(UpperCase(FoldCase(c)), c) << "byte " << std::hex << b;
+    }
+    if (UpperCase(c) != c) {
+      EXPECT_EQ(FoldCase(UpperCase(c)), c) << "byte " << std::hex << b;
+    }
+  }
+}
+
 // Every byte against glibc: the small letter Unicode gives the character, when Windows-1252
 // has it. An independent statement of the same rule, so a mistyped range shows.
 TEST(TextFold, AgreesWithUnicodeLowerCaseOnEveryByte) {

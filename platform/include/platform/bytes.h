@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ktw::platform {
@@ -97,5 +99,57 @@ inline void AppendU32LE(std::vector<uint8_t>& out, uint32_t v) { bytes_detail::A
 inline void AppendU64LE(std::vector<uint8_t>& out, uint64_t v) { bytes_detail::Append(out, v); }
 inline void AppendI16LE(std::vector<uint8_t>& out, int16_t v) { bytes_detail::Append(out, v); }
 inline void AppendI32LE(std::vector<uint8_t>& out, int32_t v) { bytes_detail::Append(out, v); }
+
+// A cursor over a byte layout read field after field (persisted property streams). A read that
+// does not fit fails, and the reader fails from then on: a damaged input cannot be half-read
+// into something plausible.
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  [[nodiscard]] bool U8(uint8_t& out) { return Next(ReadU8(bytes_, pos_), out); }
+  [[nodiscard]] bool U16(uint16_t& out) { return Next(ReadU16LE(bytes_, pos_), out); }
+  [[nodiscard]] bool U32(uint32_t& out) { return Next(ReadU32LE(bytes_, pos_), out); }
+  [[nodiscard]] bool I16(int16_t& out) { return Next(ReadI16LE(bytes_, pos_), out); }
+  [[nodiscard]] bool I32(int32_t& out) { return Next(ReadI32LE(bytes_, pos_), out); }
+  // count bytes as text (no terminator expected).
+  [[nodiscard]] bool Text(size_t count, std::string& out);
+
+  size_t position() const { return pos_; }
+  size_t remaining() const { return failed_ ? 0 : bytes_.size() - pos_; }
+  bool failed() const { return failed_; }
+
+ private:
+  template <class T>
+  bool Next(std::optional<T> v, T& out) {
+    if (failed_ || !v) {
+      failed_ = true;
+      return false;
+    }
+    out = *v;
+    pos_ += sizeof(T);
+    return true;
+  }
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+// The writing side: fields appended one after another.
+class ByteWriter {
+ public:
+  void U8(uint8_t v) { AppendU8(out_, v); }
+  void U16(uint16_t v) { AppendU16LE(out_, v); }
+  void U32(uint32_t v) { AppendU32LE(out_, v); }
+  void I16(int16_t v) { AppendI16LE(out_, v); }
+  void I32(int32_t v) { AppendI32LE(out_, v); }
+  void Bytes(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+
+  const std::vector<uint8_t>& bytes() const { return out_; }
+  std::vector<uint8_t> Take() { return std::move(out_); }
+
+ private:
+  std::vector<uint8_t> out_;
+};
 
 }  // namespace ktw::platform

@@ -14,6 +14,11 @@ namespace ktw::platform {
 char FoldCase(char c);
 // The text with every character folded.
 std::string FoldCase(std::string_view text);
+// The upper-case form, FoldCase undone on its letters: a-z, the accented small letters
+// 0xE0-0xFE (except 0xF7, the division sign), 0x9A, 0x9C, 0x9E and 0xFF; every other byte
+// stays ("é" => "É", "ÿ" => "Ÿ", "ß" => "ß", "µ" => "µ"). Extensions are compared in this form.
+char UpperCase(char c);
+std::string UpperCase(std::string_view text);
 
 // Compares the folded texts byte by byte as unsigned characters: <0, 0 or >0
 // ("abc" vs "ABD" => <0; "Émile" vs "émile" => 0; "a" vs "ab" => <0).

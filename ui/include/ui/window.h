@@ -279,6 +279,10 @@ class Window {
   // ---- progress bar ----
   int range_lo = 0, range_hi = 100, position = 0;
 
+  // ---- month calendar: the selected date as year * 10000 + month * 100 + day, 0 for none
+  // (ui/month_calendar.h reads and sets it) ----
+  int32_t calendar_date = 0;
+
   // ---- icon/bitmap and static: the icon or image identifier shown ----
   int image = 0;
 
@@ -323,6 +327,8 @@ struct Notification {
   int code = 0;
   int item = -1;
   int x = 0, y = 0;
+  // Month calendars: the new and the previous date, year * 10000 + month * 100 + day.
+  int32_t date = 0, previous_date = 0;
 };
 
 // The events of one dialog. One handler object per running dialog; it may keep state.

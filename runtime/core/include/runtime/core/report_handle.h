@@ -151,7 +151,16 @@ class CReportHandle {
  private:
   JobControlVariable* LookupForValue(const char* name);
   int NextChanged(std::string& nameOut, std::string& valueOut);
-  int AddFixedKeys();
+  // The steps of BuildRuntimeRecord, in order. Each records its failure on the handle.
+  void ResetRunState();
+  [[nodiscard]] bool AddDataSourceKey(char* dsBuffer, int32_t dsSize);
+  [[nodiscard]] bool AddFixedKeys();
+  [[nodiscard]] bool AddSortAndGroupKeys();
+  [[nodiscard]] bool AddReportLists();
+  void CopyDataSourceBack(char* dsBuffer, int32_t dsSize);
+  // Adds a record entry; a failure is the memory failure it can only be.
+  [[nodiscard]] bool AddOrFail(const std::string& name, uint32_t width, bool userParam,
+                               const char* def, bool enforced, uint32_t defLength = 0);
   int CloseAndFail();
 
   std::list<JobControlVariable> record_;
