@@ -72,7 +72,9 @@ TEST_F(MariaDbTableDialogTest, DatabasesInTheComboAndTheirTablesByName) {
         })
         .SelectText(list_tables::kDatabaseCombo, kOtherDb)
         .Check([](const Dialog& d) {
-          EXPECT_EQ(Sorted(Items(d, list_tables::kTableList)), (Strings{"a.b", "plain_small"}));
+          Strings want = {"plain_small"};
+          for (const auto& [table, field] : kHostileTables) want.push_back(table);
+          EXPECT_EQ(Sorted(Items(d, list_tables::kTableList)), Sorted(want));
         })
         .SelectText(list_tables::kTableList, "a.b")
         .Click(IDOK);
