@@ -1,5 +1,12 @@
 // Statements, fetches, record texts, column kinds, table lists and database switches on the
-// active connection's single current statement.
+// active connection's single current statement, and the table names that statements carry.
+//
+// Divisions, in order:
+//   statements and fetches     DBIexecSQL, DBIendSQL, DBIfetchNextRecord, DBIgetRecordText
+//   column descriptions        DBInumCols, DBIcolType, DBIcolName, widths, date parts
+//   catalog queries            DBItables, DBIcatalogs, DBIuseDatabase, DBIcurrentDatabase
+//   table names                DBInormaliseName, QuoteIdentifier (split by the driver's naming,
+//                              each part quoted), SplitCatalogName, QualifyWithCatalog
 #include <sqlext.h>
 
 #include <algorithm>
