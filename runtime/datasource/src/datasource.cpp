@@ -13,6 +13,7 @@
 
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/qe_odbc.h"
+#include "platform/codepage.h"
 #include "platform/roots.h"
 #include "platform/text.h"
 
@@ -30,7 +31,10 @@ constexpr size_t kConnectStringMax = 255;
 const char* const kOdbcIni = "odbc.ini";
 const char* const kOdbcInstIni = "odbcinst.ini";
 
-std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
+// Names, texts and connect strings are kept within their widths, never cut inside a character.
+std::string Cut(std::string_view s, size_t max) {
+  return std::string(ktw::platform::Utf8HeadBytes(s, max));
+}
 
 // The attributes of a connect string, split at ";" outside braced values.
 std::vector<std::string> SplitAttributes(std::string_view cs) {
@@ -465,8 +469,8 @@ int KvDataSourceState::DBIactiveDatabaseName(char* buf, int size) {
   SQLSMALLINT len = 0;
   if (!SQL_SUCCEEDED(Odbc().GetInfo(active_->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
     return 0;
-  ktw::platform::CopyToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
-                              ktw::platform::BufferRoom(size));
+  ktw::platform::CopyUtf8ToBuffer(Cut(std::string_view(db, strnlen(db, sizeof db)), sizeof db - 1),
+                                  buf, ktw::platform::BufferRoom(size));
   return 1;
 }
 
@@ -477,7 +481,7 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   // and dropped again.
   const std::string name = Cut(*nameIn ? nameIn : "Default", kNameMax);
   if (CacheEntry* e = CacheFind(name)) {
-    ktw::platform::CopyToBuffer(e->database, buf, ktw::platform::BufferRoom(size));
+    ktw::platform::CopyUtf8ToBuffer(e->database, buf, ktw::platform::BufferRoom(size));
     return 1;
   }
   bool made = false;
@@ -495,8 +499,8 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   }
   if (made && !keepConnected && (!active_ || active_->name != name)) DBIdisconnect(name.c_str());
   if (!ok) return 0;
-  ktw::platform::CopyToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
-                              ktw::platform::BufferRoom(size));
+  ktw::platform::CopyUtf8ToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
+                                  ktw::platform::BufferRoom(size));
   return 1;
 }
 

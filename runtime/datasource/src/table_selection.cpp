@@ -7,10 +7,17 @@
 #include <new>
 
 #include "platform/text.h"
+#include "platform/codepage.h"
 
 namespace ktw::rt {
 
 namespace {
+
+using ktw::platform::Utf8Head;
+using ktw::platform::CopyUtf8ToBuffer;
+
+// The field name width of a table's field list, in characters.
+constexpr size_t kFieldNameChars = 129;
 
 void Wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
@@ -99,8 +106,8 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   ds_.DBInormaliseName(table.c_str(), normal.data());
   normal.resize(strlen(normal.c_str()));
   if (fullNameBuf && fullNameSize >= tableSize)
-    ktw::platform::CopyToBuffer(table, fullNameBuf, ktw::platform::BufferRoom(fullNameSize));
-  ktw::platform::CopyToBuffer(normal, tableBuf, ktw::platform::BufferRoom(tableSize));
+    CopyUtf8ToBuffer(table, fullNameBuf, ktw::platform::BufferRoom(fullNameSize));
+  CopyUtf8ToBuffer(normal, tableBuf, ktw::platform::BufferRoom(tableSize));
   return 1;
 }
 
@@ -154,7 +161,7 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
     TableField f;
     char colName[QE_NAME_MAX + 1] = {};
     ds_.DBIcolName(col, colName);
-    f.name = std::string(colName).substr(0, 129);
+    f.name = std::string(Utf8Head(colName, kFieldNameChars));
     int32_t width = ds_.DBIcolWidth(col);
     uint32_t w = width > 0 ? static_cast<uint32_t>(width) : 0;
     switch (k) {
@@ -221,8 +228,7 @@ int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, ch
     return 0;
   }
   const TableField& f = fields_[walk_++];
-  ktw::platform::CopyToBuffer(f.name, nameBuf,
-                              ktw::platform::BufferRoom(static_cast<size_t>(nameSize)));
+  CopyUtf8ToBuffer(f.name, nameBuf, ktw::platform::BufferRoom(nameSize));
   if (typeOut) *typeOut = f.type;
   if (widthOut) *widthOut = f.width;
   if (decimalsOut) *decimalsOut = f.decimals;
