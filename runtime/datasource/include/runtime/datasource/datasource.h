@@ -52,8 +52,6 @@ bool EnsureDatabaseLibrary();
 // later EnsureDatabaseLibrary starts it afresh.
 void EndDatabaseLibrary();
 
-}  // namespace ktw::rt
-
 // What ktwsql.ini and the driver say about one connection's DBMS.
 struct DbmsProfile {
   std::string platformName;  // matched platform, "" when none
@@ -108,6 +106,8 @@ struct DataSourceConnection {
   ~DataSourceConnection();
 };
 
+}  // namespace ktw::rt
+
 struct KvDataSourceState {
   KvDataSourceState();
   ~KvDataSourceState();
@@ -131,16 +131,16 @@ struct KvDataSourceState {
 
   // ---- Connections -------------------------------------------------------------------------
   int DBIconnect(const char* name, bool prompt, bool reportErrors);
-  int DBIconnectDirectory(const char* directory, const char* newName, DataSourceConnection** out);
+  int DBIconnectDirectory(const char* directory, const char* newName, ktw::rt::DataSourceConnection** out);
   int DBIdisconnect(const char* name);
   void DBIsetActive(const char* name);
   int DBIuseDataSource(const char* name);
-  DataSourceConnection* DBIfindConnection(const char* name);
+  ktw::rt::DataSourceConnection* DBIfindConnection(const char* name);
   int DBIisConnected(const char* name);
-  DataSourceConnection* DBIactiveConnection() { return active_; }
+  ktw::rt::DataSourceConnection* DBIactiveConnection() { return active_; }
   int DBIconnectionCount() const { return count_; }
   void DBIrewindConnections() { walk_ = 0; }
-  DataSourceConnection* DBInextConnection();
+  ktw::rt::DataSourceConnection* DBInextConnection();
   int DBIgetDatabaseName(const char* name, char* buf, int size, bool keepConnected);
   // The data source's position in the database-name cache, counted from 1; 0 when it has no
   // entry.
@@ -189,7 +189,7 @@ struct KvDataSourceState {
   const std::string& lastMessage() const { return lastMessage_; }
 
   // ---- DBMS profile ------------------------------------------------------------------------
-  int LoadDbmsProfile(DataSourceConnection& conn);
+  int LoadDbmsProfile(ktw::rt::DataSourceConnection& conn);
   bool IsDbasePlatform() const { return Kind() == ktw::rt::PlatformKind::Dbase; }
   bool IsParadoxPlatform() const { return Kind() == ktw::rt::PlatformKind::Paradox; }
   bool IsSqlServerPlatform() const { return Kind() == ktw::rt::PlatformKind::SqlServer; }
@@ -264,8 +264,8 @@ struct KvDataSourceState {
   ktw::rt::PlatformKind Kind() const {
     return active_ ? active_->profile.kind : ktw::rt::PlatformKind::None;
   }
-  int EnterConnection(std::unique_ptr<DataSourceConnection> conn);
-  void GiveUp(std::unique_ptr<DataSourceConnection>& conn);
+  int EnterConnection(std::unique_ptr<ktw::rt::DataSourceConnection> conn);
+  void GiveUp(std::unique_ptr<ktw::rt::DataSourceConnection>& conn);
   std::string ConnectStringFor(const std::string& dsn) const;
   // The login timeout for connecting to data source dsn, before anything is known of its DBMS:
   // LoginTimeout of the first platform whose DataSourceDriver list names the data source's
@@ -276,8 +276,8 @@ struct KvDataSourceState {
   bool NeedActive(const char* operation);
 
   static constexpr int kSlots = 100;
-  std::array<std::unique_ptr<DataSourceConnection>, kSlots> slots_;
-  DataSourceConnection* active_ = nullptr;
+  std::array<std::unique_ptr<ktw::rt::DataSourceConnection>, kSlots> slots_;
+  ktw::rt::DataSourceConnection* active_ = nullptr;
   int count_ = 0;
   int walk_ = 0;
   qeHANDLE sourcesStmt_ = 0;

@@ -12,9 +12,8 @@
 #include <vector>
 #include "runtime/core/failure.h"
 
-class CReportHandle;
-
 namespace ktw::rt {
+class CReportHandle;
 
 // The library's buffers for the switches text and the whole command line.
 inline constexpr std::size_t kMaxCommandLine = 299;
