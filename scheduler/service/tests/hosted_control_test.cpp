@@ -93,6 +93,19 @@ TEST_F(HostedControl, TheReportControlIsCreatedAtRunTimeAndKeptBetweenEvents) {
   EXPECT_EQ(ktw.Get(kCopiesToPrinter), Variant::I2(4));  // what the runner does not put stays
 }
 
+TEST_F(HostedControl, AnAsynchronousStartReadsBackTheClearedLastErrorCode) {
+  Register();
+  ui::TestHost t;
+  RegisteredControlForms forms(kProduct);
+  StatusClass sc(&forms);
+  Fill(sc, "D:\\R\\sales.ktw", "3");
+  sc.SetRunAsync(Variant::Bool(true));
+  int16_t result = -1;
+  sc.Show("sales", result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(forms.KtwControl().Get(ktw_dispid::kAction), Variant::I2(kActionStart));
+}
+
 TEST_F(HostedControl, FrmKTWRunStartsFromItsSavedSettingsWhenThereAreAny) {
   Register();
   ui::TestHost t;

@@ -15,6 +15,7 @@
 #include "scheduler/common/common.h"
 #include "scheduler/service/event_runner.h"
 #include "testing/scratch.h"
+#include "ui/headless_host.h"
 #include "ui/modeless.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -179,6 +180,22 @@ TEST(ProgramEvent, AFailedStartGivesThreeAndTellsOnlyWhenErrorsIsOn) {
       EXPECT_EQ(sc.Form().phase(), FrmStatus::Phase::Failed);
     }
   }
+}
+
+// Unattended, a shown failure is the headless host's log line; nothing waits for an answer.
+TEST(ProgramEvent, HeadlessAFailedStartIsLogged) {
+  std::vector<std::string> hostLog;
+  ui::HeadlessHost host([&](const std::string& l) { hostLog.push_back(l); });
+  ui::ScopedHost scope(host);
+  CapturedLog log;
+  StatusClass sc(nullptr);
+  FillProgram(sc, "/no/such/program", "", false, "T");
+  int16_t result = -1;
+  sc.Show("missing", result);
+  EXPECT_EQ(result, 3);
+  ASSERT_FALSE(hostLog.empty());
+  EXPECT_NE(hostLog.back().find("message box"), std::string::npos) << hostLog.back();
+  EXPECT_NE(hostLog.back().find("/no/such/program"), std::string::npos) << hostLog.back();
 }
 
 // A document goes to the desktop's opener; here a stand-in opener on PATH records its argument.
