@@ -93,6 +93,12 @@ KvCalendarDate DayNumberToDate(int32_t dayNumber) {
   return out;
 }
 
+int DaysInMonth(int32_t year, int month) {
+  if (month < 1 || month > 12) return 0;
+  const int days = kMonthDays[(month + 9) % 12];
+  return month == 2 && IsLeapYear(year) ? days + 1 : days;
+}
+
 KvTimeOfDay SplitTimeOfDay(double time) {
   KvTimeOfDay out;
   if (!std::isfinite(time) || time < 0) return out;

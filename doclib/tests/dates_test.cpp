@@ -53,6 +53,17 @@ TEST(DayNumbers, EveryDayRoundTripsAgainstChrono) {
   }
 }
 
+// Every month of the day-number range, against the last day the standard library gives.
+TEST(DayNumbers, DaysInMonthAgreesWithChrono) {
+  for (int y = 1600; y <= 2400; ++y)
+    for (unsigned m = 1; m <= 12; ++m)
+      ASSERT_EQ(DaysInMonth(y, int(m)),
+                int(unsigned(year_month_day_last{year{y} / month{m} / last}.day())))
+          << y << "-" << m;
+  EXPECT_EQ(DaysInMonth(2024, 0), 0);
+  EXPECT_EQ(DaysInMonth(2024, 13), 0);
+}
+
 TEST(DayNumbers, BelowZeroContinuesTheCalendar) {
   for (int32_t n : {-1, -59, -60, -146097, -146098, -500000}) {
     year_month_day want{kEpoch + days{n}};

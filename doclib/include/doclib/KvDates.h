@@ -30,6 +30,9 @@ int DateToDayNumber(const KvCalendarDate& date, int32_t& dayNumber);
 // The date of a day number, with its weekday (day 0 is Wednesday 1 March 1600). Numbers below
 // 0 continue the Gregorian calendar backwards.
 KvCalendarDate DayNumberToDate(int32_t dayNumber);
+// The number of days of a month of the Gregorian calendar (2024, 2 => 29; 2100, 2 => 28);
+// 0 for a month outside 1 to 12. The year is taken as written (no 1900 offset).
+int DaysInMonth(int32_t year, int month);
 
 // Microseconds since midnight, taken apart. A negative or non-finite time gives 0:00:00; a
 // time of a day or more is taken modulo one day.
