@@ -144,12 +144,16 @@ std::vector<std::string> ProgramEventArgv(std::string_view reportName, std::stri
 int16_t FrmStatus::EventRun() {
   const std::filesystem::path program = platform::HostPath(ReportName);
   std::error_code ec;
+  std::string why;
   bool started = false;
   struct stat st {};
   if (::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & kAnyExecute) == 0) {
     // A document: the desktop's opener shows it; there is nothing to wait for.
     started = platform::ShellOpen(program.string());
-    if (!started) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!started) {
+      ec = std::make_error_code(std::errc::no_such_file_or_directory);
+      why = "Cannot open " + ReportName + ": no document opener (xdg-open) can be started";
+    }
   } else {
     const std::vector<std::string> argv = ProgramEventArgv(ReportName, CommandLine);
     platform::SpawnOptions options;
@@ -162,7 +166,7 @@ int16_t FrmStatus::EventRun() {
     }
   }
   if (!started) {
-    const std::string why = "Cannot start " + ReportName + ": " + ec.message();
+    if (why.empty()) why = "Cannot start " + ReportName + ": " + ec.message();
     Failed(why);
     if (ShowErrors)
       ReportError(kModule, kProcedure, kReportErrorStyle, ec.value(), why);

@@ -224,8 +224,20 @@ TEST(ProgramEvent, ADocumentIsOpenedNotRun) {
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(sc.IsReady());  // an opened document has no end to wait for
   for (int i = 0; i < kMaxPolls && !fs::exists(opened); ++i) usleep(kPollMs * 1000);
-  setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(Slurp(opened), doc.string());
+
+  // Without an opener the document is not started, and the log says what is missing.
+  setenv("PATH", (dir.path / "empty").c_str(), 1);
+  {
+    CapturedLog log;
+    StatusClass none(nullptr);
+    FillProgram(none, doc.string(), "", false);
+    none.Show("notes", result);
+    EXPECT_EQ(result, 3);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("no document opener"), std::string::npos) << log.lines[0];
+  }
+  setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace
