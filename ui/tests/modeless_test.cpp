@@ -75,7 +75,10 @@ TEST_F(Modeless, LivesOnThePumpUntilDestroyed) {
   EXPECT_EQ(t.host.shown(), (std::vector<std::string>{"modeless MODELESS_METER"}));
   EXPECT_EQ(ModalDepth(), 0);  // nothing runs it: Create and Show returned
 
+  w->dialog().PostCommand(kLabel);
+  EXPECT_TRUE(m.commands.empty());  // posted: it waits for the pump
   PumpMessages();
+  EXPECT_EQ(m.commands, (std::vector<int>{kLabel}));
   EXPECT_EQ(m.ticks, 0);  // not due yet
   Advance(kTickMs);
   PumpMessages();

@@ -62,6 +62,28 @@ class HostedControl : public ::testing::Test {
   ktw::testing::ScopedRoot root_{dir_.path};
 };
 
+TEST(ErrorNumberOf, AControlErrorGivesItsOwnNumberAndAFailedCallTheRunTimeOne) {
+  struct Case {
+    automation::HRESULT hr;
+    automation::HRESULT scode;  // what the control raised, for DISP_E_EXCEPTION
+    int32_t number;
+  } cases[] = {
+      {automation::DISP_E_EXCEPTION, automation::CTL_E_INVALIDPROPERTYVALUE, 380},
+      {automation::DISP_E_EXCEPTION, automation::CTL_E_SETNOTSUPPORTED, 383},
+      {automation::DISP_E_EXCEPTION, automation::E_OUTOFMEMORY, automation::E_OUTOFMEMORY},
+      {automation::DISP_E_TYPEMISMATCH, 0, 13},
+      {automation::DISP_E_OVERFLOW, 0, 6},
+      {automation::DISP_E_MEMBERNOTFOUND, 0, 438},
+      {automation::DISP_E_BADPARAMCOUNT, 0, automation::DISP_E_BADPARAMCOUNT},
+  };
+  for (const auto& c : cases) {
+    automation::CallResult r;
+    r.hr = c.hr;
+    r.excep.scode = c.scode;
+    EXPECT_EQ(ErrorNumberOf(r), c.number) << std::hex << c.hr << " " << c.scode;
+  }
+}
+
 TEST_F(HostedControl, TheReportControlIsCreatedAtRunTimeAndKeptBetweenEvents) {
   Register();
   ui::TestHost t;
