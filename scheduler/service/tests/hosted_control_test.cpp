@@ -1,5 +1,6 @@
 // The hidden forms with the real report control, registered with ktw-regsvr into the test's
-// own root: created through the registry at run time, started from frmKTWRun.ctl when it
+// own root (with the runtime program named by KTW.INI and a report file made by the test
+// builders): created through the registry at run time, started from frmKTWRun.ctl when it
 // exists, kept between events; and the ways a form fails (nothing registered, damaged
 // settings, the absent older control), each ending in 3.
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 
 #include "automation/create_object.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/service/event_runner.h"
+#include "testing/reportbuilder.h"
 #include "testing/scratch.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -28,7 +31,16 @@ const std::vector<fs::path> kProduct = {KTW_PRODUCT_DIR};
 
 class HostedControl : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(platform::EnsureRoots()); }
+  void SetUp() override { ASSERT_TRUE(Prepare()); }
+  // A root that can run a report: the runtime program named, a report file in place.
+  static bool Prepare() {
+    ktw::testing::ReportBuilder b;
+    b.DataSource("DS1").MasterTable("CUST");
+    return platform::EnsureRoots() &&
+           platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR, "KTW.INI") &&
+           b.WriteCompoundFile(Report()) == 0u;
+  }
+  static std::string Report() { return (platform::Root() / "sales.ktw").string(); }
   // Registers the control the way an installer does.
   static void Register() {
     std::error_code ec;
@@ -92,7 +104,7 @@ TEST_F(HostedControl, TheReportControlIsCreatedAtRunTimeAndKeptBetweenEvents) {
   EXPECT_FALSE(ktw.created());  // on first use only
   {
     StatusClass sc(&forms);
-    Fill(sc, "D:\\R\\sales.ktw", "3");
+    Fill(sc, Report(), "3");
     int16_t result = -1;
     sc.Show("sales", result);
     EXPECT_EQ(result, 0);
@@ -106,7 +118,7 @@ TEST_F(HostedControl, TheReportControlIsCreatedAtRunTimeAndKeptBetweenEvents) {
   automation::Dispatch* first = &ktw.Control();
   {
     StatusClass sc(&forms);
-    Fill(sc, "D:\\R\\sales.ktw", "2");
+    Fill(sc, Report(), "2");
     int16_t result = -1;
     sc.Show("sales", result);
     EXPECT_EQ(result, 0);
@@ -120,7 +132,7 @@ TEST_F(HostedControl, AnAsynchronousStartReadsBackTheClearedLastErrorCode) {
   ui::TestHost t;
   RegisteredControlForms forms(kProduct);
   StatusClass sc(&forms);
-  Fill(sc, "D:\\R\\sales.ktw", "3");
+  Fill(sc, Report(), "3");
   sc.SetRunAsync(Variant::Bool(true));
   int16_t result = -1;
   sc.Show("sales", result);
@@ -155,20 +167,21 @@ TEST_F(HostedControl, EachWayAFormFailsEndsInThree) {
     const char* what;
     bool registered;
     const char* settings;  // frmKTWRun.ctl's bytes, nullptr: no file
-    const char* report;
+    const char* report;  // nullptr: the report of the root
     const char* destination;
     bool box;
   } cases[] = {
-      {"nothing registered", false, nullptr, "D:\\R\\sales.ktw", "3", true},
-      {"damaged saved settings", true, "not a property stream", "D:\\R\\sales.ktw", "3", true},
+      {"nothing registered", false, nullptr, nullptr, "3", true},
+      {"damaged saved settings", true, "not a property stream", nullptr, "3", true},
       {"the older control is not there", true, nullptr, "C:\\OLD\\cust.kvw", "3", true},
-      {"a destination that is no number", true, nullptr, "D:\\R\\sales.ktw", "Printer", false},
+      {"a destination that is no number", true, nullptr, nullptr, "Printer", false},
+      {"a report that is not there", true, nullptr, "/no/such/report.ktw", "3", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ktw::testing::TempDir dir("ktw-runner-case");
     ktw::testing::ScopedRoot root(dir.path);
-    ASSERT_TRUE(platform::EnsureRoots());
+    ASSERT_TRUE(Prepare());
     if (c.registered) Register();
     if (c.settings) {
       fs::create_directories(KtwRunSettingsFile().parent_path());
@@ -178,7 +191,7 @@ TEST_F(HostedControl, EachWayAFormFailsEndsInThree) {
     if (c.box) ExpectComponentsBox(t.host);
     RegisteredControlForms forms(kProduct);
     StatusClass sc(&forms);
-    Fill(sc, c.report, c.destination);
+    Fill(sc, c.report ? c.report : Report(), c.destination);
     int16_t result = -1;
     sc.Show("e", result);
     EXPECT_EQ(result, 3);
