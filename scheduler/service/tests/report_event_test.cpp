@@ -61,7 +61,7 @@ class ReportEvent : public ::testing::Test {
     std::ofstream(p) << steps;
     setenv("KTWRUN_SCRIPT", p.c_str(), 1);
   }
-  int16_t Run(bool async) {
+  int16_t Run(bool async, const char* status = "F", const char* errors = "F") {
     StatusClass sc(&forms_);
     sc.SetEventType(Variant::Bstr("0"));
     sc.SetDestination(Variant::Bstr("3"));  // a text file
@@ -70,8 +70,8 @@ class ReportEvent : public ::testing::Test {
     sc.SetReportName(Variant::Bstr(report_.string()));
     sc.SetUsername(Variant::Bstr("joe"));
     sc.SetPassword(Variant::Bstr("secret"));
-    sc.SetStatus(Variant::Bstr("F"));
-    sc.SetErrors(Variant::Bstr("F"));
+    sc.SetStatus(Variant::Bstr(status));
+    sc.SetErrors(Variant::Bstr(errors));
     int16_t result = -1;
     sc.Show("sales", result);
     EXPECT_TRUE(sc.IsReady());
@@ -104,10 +104,40 @@ TEST_F(ReportEvent, AnAsynchronousStartGivesZeroUnlessTheStartFailed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(Slurp(out_).find("User: joe"), std::string::npos);
 
+  // A failure the kept control recorded for the last event is not this start's.
+  Script("variables\nmessage Bad value\nstatus S\nfinished\n");
+  EXPECT_EQ(Run(false), 5);
+  unsetenv("KTWRUN_SCRIPT");
+  EXPECT_EQ(Run(true), 0);
+
   const fs::path nowhere = dir_.path / "no-program-here";
   fs::create_directories(nowhere);
   ProgramDir(nowhere.string());
   EXPECT_NE(Run(true), 0);
+}
+
+// The event's switches reach the runtime program through the control, whatever the control
+// was left with (a new control would show both), and Status alone shows the status window.
+TEST_F(ReportEvent, TheStatusAndErrorsSwitchesReachTheRuntimeProgram) {
+  struct Case {
+    const char* status;
+    const char* errors;
+    bool shows_status, shows_errors;
+  } cases[] = {
+      {"T", "T", true, true},
+      {"F", "T", false, true},
+      {"T", "F", true, false},
+      {"F", "F", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + "/" + c.errors);
+    const size_t windowsBefore = host_.host.shown().size();
+    EXPECT_EQ(Run(false, c.status, c.errors), 0);
+    const std::string summary = Slurp(out_);
+    EXPECT_EQ(summary.find("RI_STATUS=T\n") != std::string::npos, c.shows_status) << summary;
+    EXPECT_EQ(summary.find("RI_DISPERR=T\n") != std::string::npos, c.shows_errors) << summary;
+    EXPECT_EQ(host_.host.shown().size() - windowsBefore, c.shows_status ? 1u : 0u);
+  }
 }
 
 }  // namespace
