@@ -115,6 +115,22 @@ TEST(TextTrim, RemovesTheListedBlanksFromEitherEnd) {
   }
 }
 
+TEST(TextReplace, ReplacesEveryOccurrenceByAText) {
+  struct Case {
+    std::string text;
+    char c;
+    std::string r, out;
+  } cases[] = {
+      {"03/05/1998", '/', "-", "03-05-1998"},
+      {"14:07", ':', "-", "14-07"},
+      {"a::b:", ':', "", "ab"},          // removal
+      {"x.y.", '.', "..", "x..y.."},   // a replacement holding c is not walked again
+      {"none", '/', "-", "none"},
+      {"", '/', "-", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplaceChar(c.text, c.c, c.r), c.out) << c.text;
+}
+
 TEST(TextCopy, CutsAndTerminatesInTheCallersBuffer) {
   struct Case {
     std::string text;
