@@ -2,10 +2,12 @@
 // quirks, the file the runner starts and the output file of a run.
 #include <gtest/gtest.h>
 
+#include "scheduler/common/common.h"
 #include "scheduler/service/event_lists.h"
 #include "scheduler/service/scheduler_loop.h"
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/testing/store_test.h"
+#include "ui/testing/scripted_gtest.h"
 
 namespace ktw::scheduler {
 namespace {
@@ -141,6 +143,33 @@ TEST(LoopNames, OutputFileTakesTheLaunchBeforeTheFileNamesExtension) {
     EXPECT_EQ(OutputFileForRun(r, launch), c.out) << c.file;
     EXPECT_EQ(r.OutputFile, c.file);
   }
+}
+
+TEST(HostMessageSink, ShowsBoxesAsTheyAreAndErrorsAsTheCommonReport) {
+  SetProgramTitle("KVBGSch");
+  ui::TestHost t;
+  t.host.ExpectMessageBox("Unloading KVServer Failed").Answer(1).CheckBox(
+      [](const ui::MessageBoxCall& c) {
+        EXPECT_EQ(c.text, "pending");
+        EXPECT_EQ(c.type, 0u);
+      });
+  t.host.ExpectMessageBox("KVBGSch").Answer(1).CheckBox([](const ui::MessageBoxCall& c) {
+    EXPECT_EQ(c.text, ReportErrorText("frmDorvan", "BuildActiveList", 13, "Type mismatch"));
+    EXPECT_EQ(c.type, kReportErrorStyle);
+  });
+  HostMessageSink sink;
+  LoopMessage box;
+  box.text = "pending";
+  box.caption = "Unloading KVServer Failed";
+  sink.Deliver(box);
+  LoopMessage error;
+  error.kind = LoopMessage::Kind::Error;
+  error.module = "frmDorvan";
+  error.procedure = "BuildActiveList";
+  error.number = 13;
+  error.description = "Type mismatch";
+  sink.Deliver(error);
+  SetProgramTitle("");
 }
 
 }  // namespace
