@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
   if (tick > 0 && walk > 0) {
     const double tickSeconds = tick * 1e-6;  // microseconds
     std::printf("idle tick with %d events: %.3f us, %.4f of the active list's empty walk; "
-                "%.6f of its second (goal: below %.2f) %s\n",
-                kEvents, tick, tick / walk, tickSeconds, kTickBudget,
+                "%.5f%% of its second (goal: below %.0f%%) %s\n",
+                kEvents, tick, tick / walk, tickSeconds * 100, kTickBudget * 100,
                 tickSeconds < kTickBudget ? "ok" : "ABOVE GOAL");
   }
   if (build > 0 && store > 0)

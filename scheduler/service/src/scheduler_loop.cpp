@@ -435,7 +435,7 @@ void SchedulerLoop::ExitSteps() {
   if (CheckForFutureEvents()) return;
   SchedulerSettings settings;
   if (!settings.SetNextRunTime(kStopNowRunTime))
-    Error("NextTimeToRun", kStoreRefusedError, settings.LastError());
+    Error("Form_Unload", kStoreRefusedError, settings.LastError());
 }
 
 // ---- the row helpers ----
