@@ -3,6 +3,7 @@
 
 #include "automation/guid.h"
 #include "automation/result.h"
+#include "control/bridge/runtime_bridge.h"
 #include "control/object/server.h"
 #include "platform/module.h"
 #include "platform/roots.h"
@@ -24,6 +25,8 @@ std::string ThisModulePath() {
 KTW32_API ac::HRESULT DllGetClassObject(const ac::Guid* clsid, const ac::Guid* iid, void** out) {
   if (!clsid || !iid || !out) return ac::E_POINTER;
   try {
+    // The first request binds the runtime library; without it every factory refuses.
+    ktw::control::bridge::StartRuntimeBridge();
     return ktw::control::GetClassObject(*clsid, *iid, out);
   } catch (...) {
     return ac::E_OUTOFMEMORY;

@@ -1,6 +1,8 @@
 // The main job, end to end: a report library with one report over an SQLite data source
 // reached through unixODBC, opened with chooseReport through the C API, a few settings
-// overridden, and run with execRuntime by the runtime program; then what came of it.
+// overridden, and run with execRuntime by the runtime program; then what came of it. Then the
+// same report once more the way a host program runs it: through the report control of
+// libktw32.so, by property puts and Action.
 //
 // Everything it makes lives under $KTW_ROOT (scripts/demo.sh points that at a scratch folder).
 #include <sqlite3.h>
@@ -13,8 +15,13 @@
 #include <sstream>
 #include <string>
 
+#include "automation/dispatch.h"
+#include "automation/guid.h"
+#include "automation/unknown.h"
+#include "control/object/identifiers.h"
 #include "demo_library.h"
 #include "ktrpt32.h"
+#include "platform/module.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +63,44 @@ bool MakeDatabase(const fs::path& file) {
 }
 
 }  // namespace
+
+// 5. The same report through the report control, as a host drives it by dispatch identifier.
+int RunThroughTheControl(const fs::path& lib, const fs::path& out) {
+  namespace ac = ktw::automation;
+  using ac::Variant;
+  std::string why;
+  auto module = ktw::platform::Module::Load("KTW32.OCX", {KTW_PRODUCT_DIR}, &why);
+  if (!module) return Fail("cannot load the report control: " + why);
+  using GetClassObjectFn = ac::HRESULT (*)(const ac::Guid*, const ac::Guid*, void**);
+  auto get = reinterpret_cast<GetClassObjectFn>(module->Symbol("DllGetClassObject"));
+  void* factoryOut = nullptr;
+  if (!get || get(&ktw::control::kClsidKTReport, &ac::IID_IClassFactory, &factoryOut) != ac::S_OK)
+    return Fail("the report control has no class factory");
+  auto* factory = static_cast<ac::ClassFactory*>(factoryOut);
+  void* obj = nullptr;
+  const ac::HRESULT made = factory->CreateInstance(nullptr, ac::IID_IDispatch, &obj);
+  factory->Release();
+  if (made != ac::S_OK) return Fail("the report control refused to be made (see above)");
+  auto* control = static_cast<ac::Dispatch*>(obj);
+  ac::Put(*control, 37, Variant::Bstr(lib.string()));             // ReportLibrary
+  ac::Put(*control, 38, Variant::Bstr(ktw::demo::kReportName));   // ReportName
+  ac::Put(*control, 9, Variant::Bstr("3"));                       // Destination: text file
+  ac::Put(*control, 19, Variant::Bstr(out.string()));             // PrintFileName
+  ac::Put(*control, 33, Variant::Bstr("Customer balances"));      // WindowTitle
+  ac::CallResult run = ac::Put(*control, 1, Variant::I2(1));      // Action: run and wait
+  const int16_t code = ac::Get(*control, 4).value.i2();
+  std::cout << "\nThrough the report control: Action = 1 gave LastErrorCode " << code
+            << ", LastErrorPage " << ac::Get(*control, 6).value.i2() << ", LastErrorString \""
+            << ac::Get(*control, 5).value.bstr() << "\"\n";
+  control->Release();
+  if (!run.ok()) return Fail("the control's run raised: " + run.excep.description);
+  std::ifstream in(out);
+  if (!in) return Fail("the control's run wrote no output file");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::cout << "--- " << out.string() << " ---\n" << text.str() << "--- end ---\n";
+  return code == 0 ? 0 : 1;
+}
 
 int main() {
   const char* rootEnv = getenv("KTW_ROOT");
@@ -135,5 +180,6 @@ int main() {
   std::stringstream text;
   text << in.rdbuf();
   std::cout << "\n--- " << out.string() << " ---\n" << text.str() << "--- end ---\n";
-  return status == 'N' ? 0 : 1;
+  if (status != 'N') return 1;
+  return RunThroughTheControl(lib, data / "control.txt");
 }

@@ -52,6 +52,7 @@ class ServerFactory final : public ac::ClassFactory {
     if (!out) return ac::E_POINTER;
     *out = nullptr;
     if (outer) return ac::CLASS_E_NOAGGREGATION;
+    if (!ObjectRefusal().empty()) return ac::E_FAIL;
     // Creating a page belongs to the property pages; until they exist none can be made.
     if (!info_.control) return ac::CLASS_E_CLASSNOTAVAILABLE;
     CKvocxCtrl* ctl = nullptr;
@@ -125,6 +126,16 @@ HRESULT GetClassObject(const Guid& clsid, const Guid& iid, void** out) {
     if (kFactories[i].clsid == clsid) return g_factories[i].QueryInterface(iid, out);
   return ac::CLASS_E_CLASSNOTAVAILABLE;
 }
+
+namespace {
+std::string& Refusal() {
+  static std::string reason;
+  return reason;
+}
+}  // namespace
+
+void RefuseObjects(std::string reason) { Refusal() = std::move(reason); }
+const std::string& ObjectRefusal() { return Refusal(); }
 
 HRESULT CanUnloadNow() {
   return CKvocxCtrl::LiveObjects() == 0 && g_locks == 0 ? ac::S_OK : ac::S_FALSE;

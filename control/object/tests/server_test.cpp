@@ -214,8 +214,13 @@ TEST(CreateObject, AHostDrivesTheControlByNumberAndKeepsItsState) {
     ASSERT_TRUE(ac::Put(d, dispid::PrintFileName, Variant::Bstr("C:\\OUT.TXT")).ok());
     ASSERT_TRUE(ac::Put(d, dispid::Username, Variant::Bstr("me")).ok());
     ASSERT_TRUE(ac::Put(d, dispid::Password, Variant::Bstr("pw")).ok());
-    ASSERT_TRUE(ac::Put(d, dispid::Action, Variant::I2(1)).ok());
-    EXPECT_EQ(ac::Get(d, dispid::LastErrorCode).value, Variant::I2(0));
+    // The run reaches the runtime library beside the control, which finds no such report:
+    // the failure comes back to the host, never as success.
+    ac::CallResult run = ac::Put(d, dispid::Action, Variant::I2(1));
+    EXPECT_EQ(run.hr, ac::DISP_E_EXCEPTION);
+    EXPECT_EQ(run.excep.scode, ac::CTL_E_INVALIDPROPERTYVALUE);
+    EXPECT_FALSE(run.excep.description.empty());
+    EXPECT_NE(ac::Get(d, dispid::LastErrorCode).value, Variant::I2(0));
     uint32_t misc = 0;
     obj.control()->GetMiscStatus(&misc);
     EXPECT_EQ(misc, 0x20591u);

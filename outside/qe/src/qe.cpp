@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outside/qe/odbc_api.h"
+#include "platform/codepage.h"
 
 using ktw::qe::Odbc;
 
@@ -129,6 +130,12 @@ void FreeStatement(Statement& s) {
   s.h = nullptr;
 }
 
+// A name from a driver's buffer: up to its NUL, at most QE_NAME_CHARS whole characters.
+std::string NameOf(const std::string& buf) {
+  std::string_view text(buf.data(), strnlen(buf.data(), buf.size()));
+  return std::string(ktw::platform::Utf8Head(text, QE_NAME_CHARS));
+}
+
 bool Describe(Statement& s) {
   if (s.described) return true;
   if (s.kind == StatementKind::Sources) {
@@ -144,16 +151,23 @@ bool Describe(Statement& s) {
   }
   std::vector<Column> cols(std::max<SQLSMALLINT>(n, 0));
   for (SQLSMALLINT i = 0; i < n; ++i) {
-    char name[QE_NAME_MAX + 1] = {};
+    std::string name(QE_NAME_MAX + 1, '\0');
     SQLSMALLINT nameLen = 0, nullable = 0;
     Column& c = cols[i];
-    SQLRETURN rc = Odbc().DescribeCol(s.h, i + 1, name, sizeof name, &nameLen, &c.sqlType,
-                                      &c.size, &c.digits, &nullable);
+    SQLRETURN rc = Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                      &nameLen, &c.sqlType, &c.size, &c.digits, &nullable);
+    // A driver that cut the name (at a byte, perhaps inside a character) is asked again with
+    // room for all of it, so the cut below is the only one.
+    if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= static_cast<SQLSMALLINT>(name.size())) {
+      name.assign(static_cast<size_t>(nameLen) + 1, '\0');
+      rc = Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                              &nameLen, &c.sqlType, &c.size, &c.digits, &nullable);
+    }
     if (!SQL_SUCCEEDED(rc)) {
       FailOdbc(SQL_HANDLE_STMT, s.h, "SQLDescribeCol");
       return false;
     }
-    c.label.assign(name, strnlen(name, sizeof name));
+    c.label = NameOf(name);
   }
   if (s.kind == StatementKind::Tables && cols.size() >= 4) {
     cols[3].sqlType = SQL_INTEGER;  // the type column carries the library's type numbers
@@ -598,6 +612,25 @@ qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const
   return AddStatement(std::move(st));
 }
 
+qeHANDLE qeCatalogs(qeHANDLE conn) {
+  Connection* c = FindConn(conn);
+  if (!c) return 0;
+  Statement st;
+  st.conn = conn;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
+    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
+    return 0;
+  }
+  // ODBC's form for the catalog list: every catalog, empty owner and table names.
+  SQLRETURN rc = Odbc().Tables(st.h, SQL_ALL_CATALOGS, "", "", "");
+  if (!SQL_SUCCEEDED(rc)) {
+    FailOdbc(SQL_HANDLE_STMT, st.h, "SQLTables");
+    FreeStatement(st);
+    return 0;
+  }
+  return AddStatement(std::move(st));
+}
+
 qeRETURN qeValCharBuf(qeHANDLE stmt, char* buf, int16_t col, const char* nullText, int32_t size) {
   Statement* s = nullptr;
   if (!FindCol(stmt, col, &s)) return Lib().err;
@@ -717,13 +750,19 @@ qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col) {
   if (!FindCol(stmt, col, &s)) return Lib().err;
   Column& c = s->cols[col - 1];
   if (!c.baseName) {
-    char text[QE_NAME_MAX + 1] = {};
+    std::string text(QE_NAME_MAX + 1, '\0');
     SQLSMALLINT len = 0;
     SQLLEN num = 0;
     c.baseName = "";
-    if (s->h && SQL_SUCCEEDED(Odbc().ColAttribute(s->h, col, SQL_DESC_BASE_COLUMN_NAME, text,
-                                                  sizeof text, &len, &num)))
-      c.baseName = std::string(text, strnlen(text, sizeof text));
+    SQLRETURN rc = s->h ? Odbc().ColAttribute(s->h, col, SQL_DESC_BASE_COLUMN_NAME, text.data(),
+                                              static_cast<SQLSMALLINT>(text.size()), &len, &num)
+                        : SQL_ERROR;
+    if (rc == SQL_SUCCESS_WITH_INFO && len >= static_cast<SQLSMALLINT>(text.size())) {
+      text.assign(static_cast<size_t>(len) + 1, '\0');
+      rc = Odbc().ColAttribute(s->h, col, SQL_DESC_BASE_COLUMN_NAME, text.data(),
+                               static_cast<SQLSMALLINT>(text.size()), &len, &num);
+    }
+    if (SQL_SUCCEEDED(rc)) c.baseName = NameOf(text);
     if (c.baseName->empty()) c.baseName = c.label;
   }
   CopyOut(*c.baseName, buf, QE_NAME_MAX + 1);

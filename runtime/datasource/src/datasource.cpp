@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "platform/codepage.h"
 #include "platform/roots.h"
 #include "outside/qe/odbc_api.h"
 #include "runtime/core/text_util.h"
@@ -25,7 +26,10 @@ constexpr size_t kConnectStringMax = 255;
 const char* const kOdbcIni = "odbc.ini";
 const char* const kOdbcInstIni = "odbcinst.ini";
 
-std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
+// Names, texts and connect strings are kept within their widths, never cut inside a character.
+std::string Cut(std::string_view s, size_t max) {
+  return std::string(ktw::platform::Utf8HeadBytes(s, max));
+}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -463,7 +467,8 @@ int KvDataSourceState::DBIactiveDatabaseName(char* buf, int size) {
   SQLSMALLINT len = 0;
   if (!SQL_SUCCEEDED(Odbc().GetInfo(active_->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
     return 0;
-  CopyOut(std::string_view(db, strnlen(db, sizeof db)), buf, size);
+  ktw::platform::CopyUtf8ToBuffer(Cut(std::string_view(db, strnlen(db, sizeof db)), sizeof db - 1),
+                                  buf, static_cast<size_t>(size));
   return 1;
 }
 
@@ -474,7 +479,7 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   // and dropped again.
   const std::string name = Cut(*nameIn ? nameIn : "Default", kNameMax);
   if (CacheEntry* e = CacheFind(name)) {
-    CopyOut(e->database, buf, size);
+    ktw::platform::CopyUtf8ToBuffer(e->database, buf, static_cast<size_t>(size));
     return 1;
   }
   bool made = false;
@@ -492,7 +497,8 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   }
   if (made && !keepConnected && (!active_ || active_->name != name)) DBIdisconnect(name.c_str());
   if (!ok) return 0;
-  CopyOut(std::string_view(db, strnlen(db, sizeof db)), buf, size);
+  ktw::platform::CopyUtf8ToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
+                                  static_cast<size_t>(size));
   return 1;
 }
 

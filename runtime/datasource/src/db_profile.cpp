@@ -122,6 +122,8 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
   p.identifierCase = idCase - 1;
   p.quoteChar = UpToBlank(InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR, 10));
   p.qualifierSeparator = UpToBlank(InfoText(dbc, SQL_QUALIFIER_NAME_SEPARATOR, 10));
+  p.supportsCatalogs = InfoYes(dbc, SQL_CATALOG_NAME);
+  p.catalogLocation = InfoNumber<SQLUSMALLINT>(dbc, SQL_CATALOG_LOCATION, 0);
 
   IniReader ini(sqlIniPath);
   // Platforms are tried in file order; a missing file gives no platform and every default.

@@ -1,12 +1,22 @@
 // Statements, fetches, record texts, column kinds, table lists and database switches on the
-// active connection's single current statement.
+// active connection's single current statement, and the table names that statements carry.
+//
+// Divisions, in order:
+//   statements and fetches     DBIexecSQL, DBIendSQL, DBIfetchNextRecord, DBIgetRecordText
+//   column descriptions        DBInumCols, DBIcolType, DBIcolName, widths, date parts
+//   catalog queries            DBItables, DBIcatalogs, DBIuseDatabase, DBIcurrentDatabase
+//   table names                DBInormaliseName, QuoteIdentifier (split by the driver's naming,
+//                              each part quoted), SplitCatalogName, QualifyWithCatalog
 #include <sqlext.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/datasource/datasource.h"
+#include "platform/codepage.h"
 #include "runtime/core/text_util.h"
 
 using namespace ktw::rt;
@@ -204,6 +214,17 @@ int KvDataSourceState::DBItables(const char* owner) {
   return 0;
 }
 
+int KvDataSourceState::DBIcatalogs() {
+  if (!NeedActive("DBIcatalogs")) return 1;
+  DBIendSQL();
+  active_->stmt = qeCatalogs(active_->libConn);
+  if (!active_->stmt) {
+    handleDBerr(nullptr, nullptr);
+    return 1;
+  }
+  return 0;
+}
+
 int KvDataSourceState::DBIuseDatabase(const char* name) {
   if (!NeedActive("DBIuseDatabase")) return 1;
   DBIendSQL();
@@ -228,7 +249,7 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   if (DBIfetchNextRecord() == 0) {
     std::string name = DBIgetRecordText(1, 1, '.');
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    CopyOut(name, buf, size);
+    ktw::platform::CopyUtf8ToBuffer(name, buf, static_cast<size_t>(size));
     DBIendSQL();
     return 0;
   }
@@ -297,9 +318,86 @@ std::string QuotePart(std::string_view part, char q) {
   return out;
 }
 
+// One part of a qualified name and the separator that follows it ("" after the last).
+struct NamePart {
+  std::string_view text;
+  std::string_view separatorAfter;
+};
+
+// Splits name at the separators outside quoted parts. A part that opens with q runs to its
+// closing q (a doubled q inside stays in it) and must be followed by a separator or the end;
+// any other part runs to the next separator. nullopt for an unclosed quote, text after a
+// closing quote, or an empty part (quoted or not).
+std::optional<std::vector<NamePart>> SplitQualifiedName(std::string_view name, char q,
+                                                        const std::vector<std::string>& seps) {
+  std::vector<NamePart> parts;
+  auto separatorAt = [&](size_t i) -> std::string_view {
+    for (const std::string& sep : seps)
+      if (!sep.empty() && name.compare(i, sep.size(), sep) == 0) return name.substr(i, sep.size());
+    return {};
+  };
+  size_t i = 0;
+  for (;;) {
+    size_t start = i;
+    if (i < name.size() && name[i] == q) {
+      for (++i;; ++i) {
+        if (i >= name.size()) return std::nullopt;  // never closed
+        if (name[i] != q) continue;
+        if (i + 1 < name.size() && name[i + 1] == q) {
+          ++i;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      if (i - start == 2) return std::nullopt;  // an empty identifier
+    } else {
+      while (i < name.size() && separatorAt(i).empty()) ++i;
+    }
+    if (i == start) return std::nullopt;
+    std::string_view sep = i < name.size() ? separatorAt(i) : std::string_view();
+    if (i < name.size() && sep.empty()) return std::nullopt;  // text after a closing quote
+    parts.push_back({name.substr(start, i - start), sep});
+    if (sep.empty()) return parts;
+    i += sep.size();
+    if (i == name.size()) return std::nullopt;  // a separator ends the name
+  }
+}
+
+// True when the separators between the parts fit a name the driver can have: catalog (before
+// or after, by its location), owner and table, each of them only when the driver has it.
+bool FitsDriverNaming(const std::vector<NamePart>& parts, bool catalogs, bool catalogAtEnd,
+                      bool owners, std::string_view catalogSep) {
+  constexpr std::string_view kOwnerSep = ".";
+  switch (parts.size()) {
+    case 1:
+      return true;
+    case 2: {
+      std::string_view sep = parts[0].separatorAfter;
+      // With "." for both, two parts are owner and table (owner.table is the common name).
+      if (owners && sep == kOwnerSep) return true;
+      return catalogs && sep == catalogSep;
+    }
+    case 3:
+      if (!catalogs || !owners) return false;
+      return catalogAtEnd ? parts[0].separatorAfter == kOwnerSep && parts[1].separatorAfter == catalogSep
+                          : parts[0].separatorAfter == catalogSep && parts[1].separatorAfter == kOwnerSep;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
+bool KvDataSourceState::DriverSupportsCatalogs() const {
+  if (!active_) return false;
+  if (IsSqlServerPlatform()) return true;
+  return active_->profile.supportsCatalogs && active_->profile.catalogLocation != 0 &&
+         !active_->profile.qualifierSeparator.empty();
+}
+
 std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view name) const {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
   std::string q = DBIquoteChar();
   if (q.empty()) {
     // No way to quote: only plain names pass.
@@ -309,23 +407,69 @@ std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view n
     return std::string(name);
   }
   char qc = q[0];
-  std::string sep = active_ ? active_->profile.qualifierSeparator : "";
+  const bool catalogs = DriverSupportsCatalogs();
+  const bool owners = DriverSupportsOwners();
+  std::string catalogSep = active_ ? active_->profile.qualifierSeparator : "";
+  if (catalogs && catalogSep.empty()) catalogSep = ".";
+  const bool catalogAtEnd = catalogs && active_->profile.catalogLocation == SQL_CL_END;
+  // A file path names one table of a file-based source, whatever its dots and separators.
   bool path = name.find_first_of("\\/") != std::string_view::npos;
-  if (sep.empty() || path || !DriverSupportsOwners() || IsQuotedIdentifier(name, qc))
+  if ((path && name.front() != qc) || (!catalogs && !owners)) {
+    if (name.front() == qc && !IsQuotedIdentifier(name, qc)) return std::nullopt;
     return QuotePart(name, qc);
-  // owner.table: each part quoted on its own (a part already quoted stays as it is).
-  std::string out;
-  size_t start = 0;
-  bool inQuote = false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == qc) inQuote = !inQuote;
-    if (!inQuote && name.compare(i, sep.size(), sep) == 0) {
-      out += QuotePart(name.substr(start, i - start), qc) + sep;
-      start = i + sep.size();
-      i += sep.size() - 1;
-    }
   }
-  out += QuotePart(name.substr(start), qc);
+  std::vector<std::string> seps;
+  if (owners) seps.push_back(".");
+  if (catalogs && catalogSep != ".") seps.push_back(catalogSep);
+  if (catalogs && catalogSep == "." && !owners) seps.push_back(".");
+  auto parts = SplitQualifiedName(name, qc, seps);
+  if (!parts || !FitsDriverNaming(*parts, catalogs, catalogAtEnd, owners, catalogSep))
+    return std::nullopt;
+  std::string out;
+  for (const NamePart& p : *parts) out += QuotePart(p.text, qc) + std::string(p.separatorAfter);
   return out;
 }
 
+bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* database,
+                                         std::string* table) const {
+  if (!CatalogsWithoutOwners() || name.empty()) return false;
+  std::string q = DBIquoteChar();
+  std::string sep = active_->profile.qualifierSeparator.empty() ? "." : active_->profile.qualifierSeparator;
+  auto parts = SplitQualifiedName(name, q.empty() ? '\0' : q[0], {sep});
+  if (!parts || parts->size() > 2) return false;
+  // A quoted part loses its quotes and the doubling inside.
+  auto bare = [&](std::string_view p) {
+    if (q.empty() || !IsQuotedIdentifier(p, q[0])) return std::string(p);
+    std::string out;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+      out += p[i];
+      if (p[i] == q[0]) ++i;
+    }
+    return out;
+  };
+  bool atEnd = active_->profile.catalogLocation == SQL_CL_END;
+  if (parts->size() == 1) {
+    database->clear();
+    *table = bare((*parts)[0].text);
+  } else {
+    *database = bare((*parts)[atEnd ? 1 : 0].text);
+    *table = bare((*parts)[atEnd ? 0 : 1].text);
+  }
+  return true;
+}
+
+std::string KvDataSourceState::QualifyWithCatalog(const std::string& database,
+                                                  const std::string& table) const {
+  if (database.empty() || !DriverSupportsCatalogs()) return table;
+  std::string sep = active_->profile.qualifierSeparator.empty() ? "." : active_->profile.qualifierSeparator;
+  std::string q = DBIquoteChar();
+  // A part holding a separator or a quote travels quoted, so that the name splits back into
+  // exactly these two parts.
+  auto part = [&](const std::string& p) {
+    bool plain = p.find(sep) == std::string::npos && p.find('.') == std::string::npos &&
+                 (q.empty() || p.find(q[0]) == std::string::npos);
+    return plain || q.empty() ? p : QuotePart(p, q[0]);
+  };
+  return active_->profile.catalogLocation == SQL_CL_END ? part(table) + sep + part(database)
+                                                        : part(database) + sep + part(table);
+}

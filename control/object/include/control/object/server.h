@@ -30,6 +30,12 @@ const platform::StringTable& ControlStrings();
 // The factory of clsid, queried for iid; CLASS_E_CLASSNOTAVAILABLE for an unknown class.
 automation::HRESULT GetClassObject(const automation::Guid& clsid, const automation::Guid& iid,
                                    void** out);
+// From now on every factory refuses to create objects (E_FAIL) for this reason, or, with an
+// empty reason, creates them again. The bridge refuses when the runtime library cannot be
+// bound: a control without it would accept every property and then fail every run.
+void RefuseObjects(std::string reason);
+const std::string& ObjectRefusal();
+
 // S_OK when no object of the module lives and no host holds a lock, else S_FALSE.
 automation::HRESULT CanUnloadNow();
 

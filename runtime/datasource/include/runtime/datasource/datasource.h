@@ -61,7 +61,11 @@ struct DbmsProfile {
   bool outerJoinsSupported = false;
   int identifierCase = 3;     // SQL_IDENTIFIER_CASE less one
   std::string quoteChar;      // identifier quote character, at most 9 characters
-  std::string qualifierSeparator;
+  std::string qualifierSeparator;  // between a catalog (database) and the rest of a name
+  // Catalogs in table names (SQL_CATALOG_NAME "Y") and where they stand: SQL_CL_START before
+  // the owner and table, SQL_CL_END after them, 0 not at all.
+  bool supportsCatalogs = false;
+  int catalogLocation = 0;
   // Profile options (defaults as when no section is found).
   bool addWhereFalse = true;
   bool useFileExt = true;
@@ -200,6 +204,14 @@ struct KvDataSourceState {
   bool ProfileListSystemTables() const { return active_ && active_->profile.listSystemTables; }
   bool ProfileJetDBFilter() const { return active_ && active_->profile.jetDbFilter; }
   bool DriverSupportsOwners() const { return active_ && active_->profile.supportsOwners; }
+  // Catalogs in table names, as the driver reports them; a SQL Server platform always has its
+  // databases there.
+  bool DriverSupportsCatalogs() const;
+  // Databases as catalogs without owners (the MySQL family): the table dialog lists the
+  // catalogs as databases and names a table by its database and name.
+  bool CatalogsWithoutOwners() const {
+    return active_ && !IsSqlServerPlatform() && DriverSupportsCatalogs() && !DriverSupportsOwners();
+  }
   std::string ProfileSection() const;
   int ProfileDBTerm(char* buf, int size) const;
   int ProfileJoinAcrossDir() const;
@@ -218,6 +230,9 @@ struct KvDataSourceState {
   int DBIcolIsDate(int column);
   int DBIcolIsTime(int column);
   int DBItables(const char* owner);
+  // The catalogs (databases) of the active connection as the current statement, the name in
+  // column 1: 0 running, 1 failure (recorded).
+  int DBIcatalogs();
   int DBIuseDatabase(const char* name);
   int DBIcurrentDatabase(char* buf, int size);
   static const char* DBIdatabaseListSQL();
@@ -225,10 +240,21 @@ struct KvDataSourceState {
   // The table name as the active data source expects it; result may be name's own buffer
   // (then it must hold the name; the result is never longer).
   char* DBInormaliseName(const char* name, char* result);
-  // Table name quoted as an identifier with the active quote character (embedded quotes
-  // doubled); unchanged when the driver has no quote character.
-  // Without a quote character only plain names pass (nullopt otherwise).
+  // A table name quoted for a statement. The name is split into catalog, owner and table as
+  // the driver names tables (its catalog separator and location, owners or none); each part is
+  // quoted on its own with the active quote character (embedded quotes doubled), and a part
+  // that arrives quoted is kept as given once its quotes are found balanced. A name with a path
+  // is one part. nullopt refuses the name: unbalanced quotes, an empty part, more parts than
+  // the driver has, a NUL; without a quote character, anything but a plain name.
+  //   MariaDB (`, catalogs, no owners): other.t => `other`.`t`; `a.b`.t => `a.b`.`t`
+  //   SQLite (", owners): main.orders => "main"."orders"; we"ird => "we""ird"
   std::optional<std::string> QuoteIdentifier(std::string_view name) const;
+  // The table name a dialog hands back for a table of database on a catalog driver: the
+  // catalog and the table joined by the driver's separator, on the side the driver names it.
+  std::string QualifyWithCatalog(const std::string& database, const std::string& table) const;
+  // The database and the table a name of a catalog driver gives (quotes taken off); false
+  // when it is not such a name (then nothing is set). "other.`a.b`" => "other", "a.b".
+  bool SplitCatalogName(std::string_view name, std::string* database, std::string* table) const;
 
  private:
   ktw::rt::PlatformKind Kind() const {
