@@ -1,5 +1,10 @@
 // The loop tick by tick over a real store, with a clock that moves only when told and a fake
 // runner: what starts when, what is logged, what the lists show, and the exit procedures.
+//
+// Map: when events start (their minute, overdue, equal times, a new day, a store change,
+// launched today, run now, the two clock changes) - command words and the exit - what the
+// runner and the run log get - texts that cannot be read and messages - the all-events list -
+// NextTimeToRun, CheckForFutureEvents and the tooltip.
 #include <gtest/gtest.h>
 
 #include "loop_fixture.h"
