@@ -311,6 +311,23 @@ TEST_F(LoopTest, ABadDateTextLeavesItsEventOutAndIsReportedOncePerRebuild) {
   EXPECT_EQ(sink_.messages.size(), 4u);
 }
 
+TEST_F(LoopTest, AStoreThatRefusesTheLaunchBookkeepingIsReportedOncePerRebuild) {
+  AddEvent(DailyEvent("a.ktw", "08:00"));
+  AddEvent(DailyEvent("b.ktw", "08:00"));
+  StartAt(At(kY, kM, kD, 9, 0, 0));
+  Sql("CREATE TRIGGER no_stamp BEFORE UPDATE ON events BEGIN SELECT RAISE(ABORT, 'no'); END;"
+      "CREATE TRIGGER no_log BEFORE INSERT ON runlog BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  Run(4);  // both start: the runs go on without their bookkeeping
+  EXPECT_EQ(runners_.launches.size(), 2u);
+  std::vector<std::string> procedures;
+  for (const LoopMessage& m : sink_.messages) procedures.push_back(m.procedure);
+  EXPECT_EQ(procedures, (std::vector<std::string>{"LetLaunchDT", "Timer_Timer"}));
+  MarkChanged();
+  Run(7);  // the rebuild lists both again, as their launch dates were not written
+  EXPECT_EQ(runners_.launches.size(), 3u);
+  EXPECT_EQ(sink_.messages.size(), 4u);
+}
+
 TEST_F(LoopTest, AnItemGoneFromTheStoreIsImpossibleOncePerRebuild) {
   const int16_t a = AddEvent(DailyEvent("a.ktw", "18:00"));
   const int16_t b = AddEvent(DailyEvent("b.ktw", "18:00"));
