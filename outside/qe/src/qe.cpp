@@ -1,6 +1,6 @@
 // The qe functions over unixODBC. Handles are slots in two process-wide tables; every call sets
 // the last error code and text that qeErr and qeErrMsg report.
-#include "outside/qe/qe.h"
+#include "outside/qe/qe_odbc.h"
 
 #include <sqlext.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outside/qe/odbc_api.h"
+#include "platform/text.h"
 #include "platform/codepage.h"
 
 using ktw::qe::Odbc;
@@ -191,11 +192,6 @@ const Column* FindCol(qeHANDLE stmt, int16_t col, Statement** out = nullptr) {
   return &s->cols[col - 1];
 }
 
-std::string Lower(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
-
 const std::string& TypeName(Statement& s, Column& c, int16_t col) {
   if (!c.typeName) {
     char text[130] = {};
@@ -204,7 +200,7 @@ const std::string& TypeName(Statement& s, Column& c, int16_t col) {
     c.typeName = "";
     if (s.h && SQL_SUCCEEDED(Odbc().ColAttribute(s.h, col, SQL_DESC_TYPE_NAME, text, sizeof text,
                                                  &len, &num)))
-      c.typeName = Lower(std::string(text, strnlen(text, sizeof text)));
+      c.typeName = ktw::platform::FoldCaseAscii(std::string(text, strnlen(text, sizeof text)));
   }
   return *c.typeName;
 }
@@ -247,7 +243,7 @@ int16_t LastDatePart(const Column& c) {
 }
 
 int32_t TypeFromTableType(const std::string& text) {
-  std::string t = Lower(text);
+  std::string t = ktw::platform::FoldCaseAscii(text);
   if (t == "table" || t == "base table") return QE_TABLE;
   if (t == "view") return QE_VIEW;
   if (t == "system table" || t == "system view") return QE_SYSTEM_TABLE;
@@ -361,13 +357,6 @@ void EndStatementsOf(qeHANDLE conn) {
   }
 }
 
-void CopyOut(const std::string& text, char* buf, size_t size) {
-  if (!buf || size == 0) return;
-  size_t n = std::min(text.size(), size - 1);
-  memcpy(buf, text.data(), n);
-  buf[n] = '\0';
-}
-
 }  // namespace
 
 qeRETURN qeLibInit() {
@@ -402,7 +391,7 @@ void qeLibTerm() {
 qeRETURN qeErr() { return Lib().err; }
 const char* qeErrMsg() { return Lib().msg.c_str(); }
 char* qeErrMsgBuf(char* buf) {
-  CopyOut(Lib().msg, buf, 600);
+  ktw::platform::CopyToBuffer(Lib().msg, buf, 600);
   return buf;
 }
 SQLHENV qeGetODBCHenv() { return Lib().env; }
@@ -636,8 +625,8 @@ qeRETURN qeValCharBuf(qeHANDLE stmt, char* buf, int16_t col, const char* nullTex
   if (!FindCol(stmt, col, &s)) return Lib().err;
   if (!ReadRow(*s)) return Lib().err;
   const auto& v = s->row[col - 1];
-  CopyOut(v ? *v : std::string(nullText ? nullText : ""), buf,
-          size > 0 ? static_cast<size_t>(size) : 0);
+  ktw::platform::CopyToBuffer(v ? *v : std::string(nullText ? nullText : ""), buf,
+                              ktw::platform::BufferRoom(size));
   Ok();
   return QE_OK;
 }
@@ -740,7 +729,7 @@ int16_t qeColDBType(qeHANDLE stmt, int16_t col) {
 qeRETURN qeColAliasBuf(qeHANDLE stmt, char* buf, int16_t col) {
   const Column* c = FindCol(stmt, col);
   if (!c) return Lib().err;
-  CopyOut(c->label, buf, QE_NAME_MAX + 1);
+  ktw::platform::CopyToBuffer(c->label, buf, QE_NAME_MAX + 1);
   Ok();
   return QE_OK;
 }
@@ -765,7 +754,7 @@ qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col) {
     if (SQL_SUCCEEDED(rc)) c.baseName = NameOf(text);
     if (c.baseName->empty()) c.baseName = c.label;
   }
-  CopyOut(*c.baseName, buf, QE_NAME_MAX + 1);
+  ktw::platform::CopyToBuffer(*c.baseName, buf, QE_NAME_MAX + 1);
   Ok();
   return QE_OK;
 }

@@ -9,15 +9,20 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <type_traits>
 
+#include "outside/qe/odbc_api.h"
+#include "outside/qe/qe_odbc.h"
 #include "platform/codepage.h"
 #include "platform/roots.h"
-#include "outside/qe/odbc_api.h"
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
 
 using namespace ktw::rt;
 
 using ktw::qe::Odbc;
+
+static_assert(std::is_same_v<OdbcEnvironment, SQLHENV> && std::is_same_v<OdbcConnection, SQLHDBC>,
+              "the header's opaque handles must be the driver manager's");
 
 namespace {
 
@@ -29,11 +34,6 @@ const char* const kOdbcInstIni = "odbcinst.ini";
 // Names, texts and connect strings are kept within their widths, never cut inside a character.
 std::string Cut(std::string_view s, size_t max) {
   return std::string(ktw::platform::Utf8HeadBytes(s, max));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The attributes of a connect string, split at ";" outside braced values.
@@ -86,7 +86,7 @@ bool ktw::rt::IsInColonList(std::string_view text, std::string_view list) {
   while (!list.empty()) {
     size_t p = list.find(':');
     std::string_view entry = list.substr(0, p);
-    if (!entry.empty() && SameNoCase(entry, text)) return true;
+    if (!entry.empty() && ktw::platform::EqualsNoCaseAscii(entry, text)) return true;
     if (p == std::string_view::npos) break;
     list.remove_prefix(p + 1);
   }
@@ -296,7 +296,7 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
     GiveUp(conn);
     return 0;
   }
-  bool jet = SameNoCase(conn->driverName, "ODBCJT32.DLL");
+  bool jet = ktw::platform::EqualsNoCaseAscii(conn->driverName, "ODBCJT32.DLL");
   if (!EnterConnection(std::move(conn))) return 0;
   // The Jet support library of Windows has no counterpart here; only the once-per-process
   // state is kept.
@@ -318,7 +318,9 @@ int KvDataSourceState::DBIconnectDirectory(const char* directory, const char* ne
   std::string value = BraceConnectValue(directory);
   std::string cs;
   std::string key = ";" + term + "=";
-  size_t at = term.empty() ? std::string::npos : Upper(old).find(Upper(key));
+  size_t at = term.empty()
+                  ? std::string::npos
+                  : ktw::platform::UpperCaseAscii(old).find(ktw::platform::UpperCaseAscii(key));
   if (at != std::string::npos) {
     cs = old.substr(0, at) + old.substr(at, key.size()) + value;
     size_t next = old.find(';', at + key.size());
@@ -468,7 +470,7 @@ int KvDataSourceState::DBIactiveDatabaseName(char* buf, int size) {
   if (!SQL_SUCCEEDED(Odbc().GetInfo(active_->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
     return 0;
   ktw::platform::CopyUtf8ToBuffer(Cut(std::string_view(db, strnlen(db, sizeof db)), sizeof db - 1),
-                                  buf, static_cast<size_t>(size));
+                                  buf, ktw::platform::BufferRoom(size));
   return 1;
 }
 
@@ -479,7 +481,7 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   // and dropped again.
   const std::string name = Cut(*nameIn ? nameIn : "Default", kNameMax);
   if (CacheEntry* e = CacheFind(name)) {
-    ktw::platform::CopyUtf8ToBuffer(e->database, buf, static_cast<size_t>(size));
+    ktw::platform::CopyUtf8ToBuffer(e->database, buf, ktw::platform::BufferRoom(size));
     return 1;
   }
   bool made = false;
@@ -498,7 +500,7 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   if (made && !keepConnected && (!active_ || active_->name != name)) DBIdisconnect(name.c_str());
   if (!ok) return 0;
   ktw::platform::CopyUtf8ToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
-                                  static_cast<size_t>(size));
+                                  ktw::platform::BufferRoom(size));
   return 1;
 }
 
@@ -513,7 +515,7 @@ void KvDataSourceState::SetCurrentDataSource(const char* name) {
 
 int KvDataSourceState::GetCurrentDataSource(char* buf, int size) const {
   if (!buf || size <= 0) return 0;
-  CopyOut(currentDataSource_, buf, size);
+  ktw::platform::CopyToBuffer(currentDataSource_, buf, ktw::platform::BufferRoom(size));
   return 1;
 }
 
@@ -614,7 +616,7 @@ int KvDataSourceState::DBIgetDriverDescription(char* buf, int size) {
     Odbc().GetPrivateProfileString("Default", "Driver", "", def, sizeof def, kOdbcInstIni);
     desc = def;
   }
-  CopyOut(desc, buf, size);
+  ktw::platform::CopyToBuffer(desc, buf, ktw::platform::BufferRoom(size));
   return desc.empty() ? 0 : 1;
 }
 
@@ -658,18 +660,18 @@ std::string KvDataSourceState::DriverFileOf(const std::string& dsn) const {
 
 int KvDataSourceState::DBIisCompatible(const char* name) {
   if (!active_ || !name) return 0;
-  if (SameNoCase(name, active_->name)) return 1;
+  if (ktw::platform::EqualsNoCaseAscii(name, active_->name)) return 1;
   std::string driverId = ProfileSection().empty() ? "" : Cut(active_->profile.driverId, 29);
   // Both sides are compared as library files named in the ODBC settings; the driver's own
   // file-name answer stands in for the active side when its settings do not name one.
   std::string mine = DriverFileOf(active_->name);
   if (mine.empty()) mine = active_->driverName;
-  if (!SameNoCase(DriverFileOf(name), mine)) return 0;
+  if (!ktw::platform::EqualsNoCaseAscii(DriverFileOf(name), mine)) return 0;
   if (driverId.empty()) return 1;
   std::string a = OdbcIniValue(active_->name, driverId.c_str(), 31);
   std::string b = OdbcIniValue(name, driverId.c_str(), 31);
   if (a.empty()) return 0;
-  return SameNoCase(a, b) ? 1 : 0;
+  return ktw::platform::EqualsNoCaseAscii(a, b) ? 1 : 0;
 }
 
 int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
@@ -678,13 +680,15 @@ int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
   if (!active_) return 0;
   std::string out;
   for (const std::string& attr : SplitAttributes(active_->connectString)) {
-    std::string key = Upper(std::string(TrimOuter(std::string_view(attr).substr(0, attr.find('=')), " \t")));
+    std::string key = ktw::platform::UpperCaseAscii(ktw::platform::Trim(
+        std::string_view(attr).substr(0, attr.find('=')), ktw::platform::kSpacesAndTabs));
     // Login attributes never reach a stored connect string, however they are spelled.
     if (key == "UID" || key == "PWD" || key == "PASSWORD") continue;
     if (!out.empty()) out += ';';
     out += attr;
   }
-  CopyOut(out, buf, static_cast<int>(kConnectStringMax) + 1);
+  ktw::platform::CopyToBuffer(out, buf,
+                              ktw::platform::BufferRoom(static_cast<int>(kConnectStringMax) + 1));
   return static_cast<int>(std::min(out.size(), kConnectStringMax));
 }
 

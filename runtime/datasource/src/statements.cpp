@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "runtime/datasource/datasource.h"
 #include "platform/codepage.h"
-#include "runtime/core/text_util.h"
 
 using namespace ktw::rt;
 
@@ -247,9 +247,9 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
     return 1;
   }
   if (DBIfetchNextRecord() == 0) {
-    std::string name = DBIgetRecordText(1, 1, '.');
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    ktw::platform::CopyUtf8ToBuffer(name, buf, static_cast<size_t>(size));
+    const std::string record = DBIgetRecordText(1, 1, '.');
+    const std::string_view name = ktw::platform::TrimRight(record, ktw::platform::kSpaces);
+    ktw::platform::CopyUtf8ToBuffer(name, buf, ktw::platform::BufferRoom(size));
     DBIendSQL();
     return 0;
   }

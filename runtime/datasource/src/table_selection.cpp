@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text.h"
 #include "platform/codepage.h"
-#include "runtime/core/text_util.h"
 
 namespace ktw::rt {
 
@@ -98,7 +98,7 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   // A caller's fixed-length field pads the name with blanks, which quoting would make part of
   // the identifier.
   std::string_view given(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
-  std::string table(TrimOuter(given));
+  std::string table(ktw::platform::Trim(given, ktw::platform::kSpaces));
   if (!BuildFieldList(table)) return 0;
   // The name is normalised from what was read at tableSize, and written back cut to that
   // size: a name that filled the caller's buffer has no NUL of its own to stop at.
@@ -106,8 +106,8 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   ds_.DBInormaliseName(table.c_str(), normal.data());
   normal.resize(strlen(normal.c_str()));
   if (fullNameBuf && fullNameSize >= tableSize)
-    CopyUtf8ToBuffer(table, fullNameBuf, static_cast<size_t>(fullNameSize));
-  CopyUtf8ToBuffer(normal, tableBuf, static_cast<size_t>(tableSize));
+    CopyUtf8ToBuffer(table, fullNameBuf, ktw::platform::BufferRoom(fullNameSize));
+  CopyUtf8ToBuffer(normal, tableBuf, ktw::platform::BufferRoom(tableSize));
   return 1;
 }
 
@@ -228,7 +228,7 @@ int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, ch
     return 0;
   }
   const TableField& f = fields_[walk_++];
-  CopyUtf8ToBuffer(f.name, nameBuf, static_cast<size_t>(nameSize));
+  CopyUtf8ToBuffer(f.name, nameBuf, ktw::platform::BufferRoom(nameSize));
   if (typeOut) *typeOut = f.type;
   if (widthOut) *widthOut = f.width;
   if (decimalsOut) *decimalsOut = f.decimals;

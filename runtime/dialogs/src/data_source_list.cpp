@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
+#include "runtime/core/failure.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
@@ -358,7 +358,7 @@ int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
   }
   DataSourceConnection* active = ds.DBIactiveConnection();
   if (rc != kDsListConnected || !active) return 0;  // the failure has been recorded
-  CopyOut(active->name, dsBuf, dsSize);
+  ktw::platform::CopyToBuffer(active->name, dsBuf, ktw::platform::BufferRoom(dsSize));
   return 1;
 }
 

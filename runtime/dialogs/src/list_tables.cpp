@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text.h"
 #include "platform/codepage.h"
-#include "runtime/core/text_util.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
@@ -265,7 +265,9 @@ int TableChooser::FillDatabaseCombo(Window* combo) {
       if (listed) {
         while ((rc = ds.DBIfetchNextRecord()) == 0) {
           const char* text = ds.DBIgetRecordText(1, 1, '\x01');
-          if (text) names.push_back(TrimRight(text));
+          if (text)
+            names.push_back(
+                std::string(ktw::platform::TrimRight(text, ktw::platform::kSpacesAndTabs)));
         }
       }
       ds.DBIendSQL();

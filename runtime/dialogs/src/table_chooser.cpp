@@ -6,15 +6,15 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/text.h"
+#include "runtime/core/failure.h"
 #include "platform/codepage.h"
-#include "runtime/core/text_util.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/message.h"
 #include "ui/modal.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
@@ -117,9 +117,12 @@ int TableChooser::FillTableList(Dialog& d) {
   for (const std::string& row : tableCache) {
     size_t a = row.find('\x01');
     size_t b = a == std::string::npos ? a : row.find('\x01', a + 1);
-    std::string rowOwner = TrimRight(row.substr(0, a));
-    std::string rowTable = TrimRight(a == std::string::npos ? "" : row.substr(a + 1, b - a - 1));
-    std::string type = TrimRight(b == std::string::npos ? "" : row.substr(b + 1));
+    std::string rowOwner =
+        std::string(ktw::platform::TrimRight(row.substr(0, a), ktw::platform::kSpacesAndTabs));
+    std::string rowTable = std::string(ktw::platform::TrimRight(
+        a == std::string::npos ? "" : row.substr(a + 1, b - a - 1), ktw::platform::kSpacesAndTabs));
+    std::string type = std::string(ktw::platform::TrimRight(
+        b == std::string::npos ? "" : row.substr(b + 1), ktw::platform::kSpacesAndTabs));
     bool system = type == "8" || type == "SYSTEM TABLE";
     if (system) systemTablesExist = true;
     if (system != systemMode) continue;
@@ -192,7 +195,8 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
     if (ds.DBIuseDataSource(name.c_str()) != 1) return 0;
   } else if (!ds.currentDataSource().empty()) {
     if (ds.UseCurrentDataSource() != 1) return 0;
-    if (dsBuf && dsSize > 0) CopyOut(ds.currentDataSource(), dsBuf, dsSize);
+    if (dsBuf && dsSize > 0)
+      ktw::platform::CopyToBuffer(ds.currentDataSource(), dsBuf, ktw::platform::BufferRoom(dsSize));
   } else if (!ds.DBIactiveConnection()) {
     if (!dsBuf) {
       record(ErrorLetter::kArgument, "Missing data-source argument");
@@ -207,7 +211,7 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
   if (dsBuf && dsSize > 0) s.dsName.assign(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
   s.requested.assign(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
   if (s.RunTableDialog(ActiveDialog(), TablePurpose::kMaster) == 1) {
-    CopyOut(s.requested, tableBuf, tableSize);
+    ktw::platform::CopyToBuffer(s.requested, tableBuf, ktw::platform::BufferRoom(tableSize));
     return 1;
   }
   if (s.failed) {

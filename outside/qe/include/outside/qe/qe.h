@@ -5,7 +5,6 @@
 // The library's own codes are chosen here; the values the runtime library relies on are fixed
 // and marked so.
 #pragma once
-#include <sql.h>
 #include <cstdint>
 
 using qeHANDLE = uint16_t;  // connection or statement handle; 0 = none or failure
@@ -108,15 +107,12 @@ qeRETURN qeLibInit();                 // 0 = initialised (allocates the ODBC env
 qeRETURN qeErr();                     // code of the last call, 0 = none
 const char* qeErrMsg();               // text of the last error, "" when none
 char* qeErrMsgBuf(char* buf);         // the same text copied into buf (room for 600 bytes)
-SQLHENV qeGetODBCHenv();              // the library's ODBC environment, null before qeLibInit
 
 // ---- Connections ---------------------------------------------------------------------------
 // Opens a connection without prompting. A login timeout above 0 bounds the wait for the
 // server's answer (a timeout fails as any failed connect, with the driver's text); 0 leaves
 // the driver's own.
 qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds = 0);
-qeHANDLE qeSetODBCHdbc(SQLHDBC dbc);            // wraps a connection made elsewhere; takes it over
-SQLHDBC qeGetODBCHdbc(qeHANDLE conn);
 qeRETURN qeDisconnect(qeHANDLE conn);           // 0 = disconnected; ends its statements
 qeRETURN qeSetDB(qeHANDLE conn, const char* database);  // switches the current catalog
 

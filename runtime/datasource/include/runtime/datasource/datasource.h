@@ -3,8 +3,6 @@
 // settings lookups, statements and catalog queries, and the "DB access: " error texts.
 // One KvDataSourceState belongs to one document (CKvComposite's m_dataSource).
 #pragma once
-#include <sql.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -16,6 +14,12 @@
 #include "outside/qe/qe.h"
 
 namespace ktw::rt {
+
+// A connection's ODBC handles as this header's users see them: opaque. They are the driver
+// manager's SQLHENV and SQLHDBC (datasource.cpp checks that the types agree), so that only the
+// code in this module that talks ODBC includes <sql.h>, and no dialog does.
+using OdbcEnvironment = void*;
+using OdbcConnection = void*;
 
 // Platform kinds of ktwsql.ini's platform types.
 enum class PlatformKind { None, NetWareSql, Dbase, SqlServer, Btrieve, Oracle, Paradox, Excel, Text, Access };
@@ -98,8 +102,8 @@ struct DataSourceConnection {
   std::string driverDescription;  // at most 79
   qeHANDLE libConn = 0;
   qeHANDLE stmt = 0;
-  SQLHDBC hdbc = nullptr;
-  SQLHENV henv = nullptr;
+  ktw::rt::OdbcConnection hdbc = nullptr;
+  ktw::rt::OdbcEnvironment henv = nullptr;
   DbmsProfile profile;
   ~DataSourceConnection();
 };
@@ -179,7 +183,7 @@ struct KvDataSourceState {
   // With out: "DB access: " and the library's message into *out, nothing recorded. Without:
   // recorded (with "context: " before the message when a context is given).
   void handleDBerr(std::string* out, const char* context);
-  void handleODBCerr(std::string* out, SQLHDBC dbc);
+  void handleODBCerr(std::string* out, ktw::rt::OdbcConnection dbc);
   // Records a text of this layer through routeError, keeping the last one.
   void Record(const std::string& text);
   const std::string& lastMessage() const { return lastMessage_; }
