@@ -132,6 +132,16 @@ std::string_view Trim(std::string_view text, std::string_view chars) {
   return TrimRight(TrimLeft(text, chars), chars);
 }
 
+std::string ReplaceChar(std::string_view text, char c, std::string_view r) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    if (ch == c) out.append(r);
+    else out.push_back(ch);
+  }
+  return out;
+}
+
 bool CopyToBuffer(std::string_view text, char* dest, size_t size) {
   // Without room for the terminator nothing fits, not even the empty text.
   if (dest == nullptr || size == 0) return false;

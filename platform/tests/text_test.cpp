@@ -159,6 +159,22 @@ TEST(TextTrim, RemovesOnlyTheCallersCharacters) {
   }
 }
 
+TEST(TextReplace, ReplacesEveryOccurrenceByAText) {
+  struct Case {
+    std::string text;
+    char c;
+    std::string r, out;
+  } cases[] = {
+      {"03/05/1998", '/', "-", "03-05-1998"},
+      {"14:07", ':', "-", "14-07"},
+      {"a::b:", ':', "", "ab"},          // removal
+      {"x.y.", '.', "..", "x..y.."},     // a replacement holding c is not walked again
+      {"none", '/', "-", "none"},
+      {"", '/', "-", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplaceChar(c.text, c.c, c.r), c.out) << c.text;
+}
+
 // Both copies cut and terminate alike; the strncpy form also clears the rest of the buffer, so
 // nothing of what it held before survives, and stops at a NUL inside the text as strncpy does.
 TEST(TextCopy, CutsAndTerminatesInTheCallersBuffer) {

@@ -57,6 +57,10 @@ std::string_view Trim(std::string_view text, std::string_view chars);
 std::string_view TrimLeft(std::string_view text, std::string_view chars);
 std::string_view TrimRight(std::string_view text, std::string_view chars);
 
+// Every occurrence of the character c replaced by the text r: ("3/5/1998", '/', "-") =>
+// "3-5-1998"; ("a:b", ':', "") => "ab".
+std::string ReplaceChar(std::string_view text, char c, std::string_view r);
+
 // Copies text into a caller's buffer of size bytes, as the C exports hand texts out:
 // size 0 writes nothing; otherwise at most size - 1 characters and then a NUL, so the buffer
 // always holds a terminated (possibly cut) text. Returns whether the whole text fit.
