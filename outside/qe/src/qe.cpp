@@ -32,7 +32,7 @@ struct Column {
 enum class StatementKind { Query, Tables, Sources };
 
 struct Statement {
-  SQLHSTMT h = nullptr;  // null for lists the library builds itself
+  ktw::qe::OdbcStmtHandle h;  // null for lists the library builds itself
   qeHANDLE conn = 0;
   StatementKind kind = StatementKind::Query;
   int32_t typeMask = 0;
@@ -126,10 +126,7 @@ Statement* FindStmt(qeHANDLE h) {
   return &it->second;
 }
 
-void FreeStatement(Statement& s) {
-  if (s.h) Odbc().FreeHandle(SQL_HANDLE_STMT, s.h);
-  s.h = nullptr;
-}
+void FreeStatement(Statement& s) { s.h.reset(); }
 
 // A name from a driver's buffer: up to its NUL, at most QE_NAME_CHARS whole characters.
 std::string NameOf(const std::string& buf) {
@@ -402,8 +399,8 @@ qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
     Fail(QE_ERR_NOT_INITIALISED, "Database library not initialised");
     return 0;
   }
-  SQLHDBC dbc = nullptr;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, lib.env, &dbc))) {
+  ktw::qe::OdbcDbcHandle dbc;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, lib.env, dbc.out()))) {
     FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLAllocHandle");
     return 0;
   }
@@ -420,14 +417,13 @@ qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
       Fail(QE_CANCELLED, "Connection cancelled");
     else
       FailOdbc(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
     return 0;
   }
   qeHANDLE h = AddConnection(dbc);
-  if (!h) {
+  if (h)
+    dbc.release();  // the registry owns it now
+  else
     Odbc().Disconnect(dbc);
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
-  }
   return h;
 }
 
@@ -487,7 +483,7 @@ qeHANDLE qeExecSQL(qeHANDLE conn, const char* text) {
   }
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, st.h.out()))) {
     FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
     return 0;
   }
@@ -585,7 +581,7 @@ qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const
   st.conn = conn;
   st.kind = StatementKind::Tables;
   st.typeMask = typeMask;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, st.h.out()))) {
     FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
     return 0;
   }
@@ -606,7 +602,7 @@ qeHANDLE qeCatalogs(qeHANDLE conn) {
   if (!c) return 0;
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, st.h.out()))) {
     FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
     return 0;
   }

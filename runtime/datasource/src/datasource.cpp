@@ -259,8 +259,8 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
     return 0;
   }
   std::string in = ConnectStringFor(dsn);
-  SQLHDBC dbc = nullptr;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, qeGetODBCHenv(), &dbc))) return 0;
+  ktw::qe::OdbcDbcHandle dbc;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, qeGetODBCHenv(), dbc.out()))) return 0;
   // A driver that has no such attribute simply waits as it always does.
   Odbc().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(LoginTimeoutFor(dsn))),
@@ -270,19 +270,15 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
   SQLRETURN rc = Odbc().DriverConnect(dbc, nullptr, in.c_str(), out, sizeof out, &outLen,
                                       prompt ? SQL_DRIVER_COMPLETE : SQL_DRIVER_NOPROMPT);
   std::fill(in.begin(), in.end(), '\0');
-  if (rc == SQL_NO_DATA) {
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
-    return -1;
-  }
+  if (rc == SQL_NO_DATA) return -1;
   if (!SQL_SUCCEEDED(rc)) {
     if (reportErrors) handleODBCerr(nullptr, dbc);
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
     return 0;
   }
   conn->connectString = Cut(std::string_view(out, strnlen(out, sizeof out)), kConnectStringMax);
   std::fill(std::begin(out), std::end(out), '\0');
-  conn->hdbc = dbc;
-  conn->libConn = qeSetODBCHdbc(dbc);
+  conn->hdbc = dbc.release();  // the connection owns it from here (GiveUp frees it)
+  conn->libConn = qeSetODBCHdbc(conn->hdbc);
   conn->name = dsn;
   if (qeRETURN code = qeErr(); code != QE_OK) {
     if (reportErrors && code != QE_CANCELLED && code != QE_LOGIN_CANCELLED)
