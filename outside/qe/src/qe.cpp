@@ -128,6 +128,13 @@ Statement* FindStmt(qeHANDLE h) {
 
 void FreeStatement(Statement& s) { s.h.reset(); }
 
+// A statement handle on connection c for st; false with the driver's reason recorded.
+bool AllocStatement(Connection& c, Statement& st) {
+  if (SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c.h, st.h.out()))) return true;
+  FailOdbc(SQL_HANDLE_DBC, c.h, "SQLAllocHandle");
+  return false;
+}
+
 // A name from a driver's buffer: up to its NUL, at most QE_NAME_CHARS whole characters.
 std::string NameOf(const std::string& buf) {
   std::string_view text(buf.data(), strnlen(buf.data(), buf.size()));
@@ -483,10 +490,7 @@ qeHANDLE qeExecSQL(qeHANDLE conn, const char* text) {
   }
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, st.h.out()))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   SQLRETURN rc = Odbc().ExecDirect(st.h, sql.c_str());
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     FailOdbc(SQL_HANDLE_STMT, st.h, "SQLExecDirect");
@@ -581,10 +585,7 @@ qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const
   st.conn = conn;
   st.kind = StatementKind::Tables;
   st.typeMask = typeMask;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, st.h.out()))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   std::string types = TableTypeList(typeMask);
   const char* schema = pattern(owner);
   SQLRETURN rc = Odbc().Tables(st.h, pattern(qualifier), schema ? schema : "%",
@@ -602,10 +603,7 @@ qeHANDLE qeCatalogs(qeHANDLE conn) {
   if (!c) return 0;
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, st.h.out()))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   // ODBC's form for the catalog list: every catalog, empty owner and table names.
   SQLRETURN rc = Odbc().Tables(st.h, SQL_ALL_CATALOGS, "", "", "");
   if (!SQL_SUCCEEDED(rc)) {
