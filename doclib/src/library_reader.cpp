@@ -1,5 +1,8 @@
 // The report library reader: opening and checking, the document's block cache, record chains,
 // the directory look-up and the report list, and the library error texts.
+// Divisions, in order: the file-call seam; the block cache and its write-back in the crash-safe
+// order; opening, creating and closing; record chains; the directory and the report list;
+// the error texts.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>

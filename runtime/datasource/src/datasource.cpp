@@ -1,5 +1,8 @@
 // Connections, the active connection, the database-name cache, the data-source list, the ODBC
 // settings lookups and the "DB access: " texts of a document's data-source layer.
+// Divisions: helpers and the database library's start and end; error texts; connections and
+// the active connection; the database-name cache and the current names; the data-source
+// list; the ODBC settings lookups and tools.
 #include "runtime/datasource/datasource.h"
 
 #include <odbcinst.h>

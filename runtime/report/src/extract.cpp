@@ -1,6 +1,9 @@
 // What a handle takes from its open report: header, aliases, field definitions, the filled
 // defaults of the key table, and the sort, group, relation, user-parameter and replace lists.
 // Every offset and length comes from the report file and is checked against the bytes read.
+// Divisions: decoders of one record each (field definitions, aliases, relations, user
+// parameters); the ReportReader members that walk the report (header, data source, aliases
+// and fields, key defaults, sort, group, relation and user-parameter lists, replace text).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
