@@ -239,8 +239,8 @@ std::string KvDataSourceState::PlatformFileExtension() const {
 }
 
 std::string KvDataSourceState::ProfileSection() const {
-  if (!active_) return "";
-  return active_->profile.platformName.empty() ? active_->dbmsName : active_->profile.platformName;
+  if (!connections_.active) return "";
+  return connections_.active->profile.platformName.empty() ? connections_.active->dbmsName : connections_.active->profile.platformName;
 }
 
 int KvDataSourceState::ProfileDBTerm(char* buf, int size) const {

@@ -106,6 +106,34 @@ struct DataSourceConnection {
   ~DataSourceConnection();
 };
 
+// The connections of one document's layer: up to 100 named connections, the active one, the
+// walk over them, and the database-name cache beside them.
+struct ConnectionTable {
+  static constexpr int kSlots = 100;
+  struct CacheEntry {
+    std::string name, database;
+  };
+  std::array<std::unique_ptr<DataSourceConnection>, kSlots> slots;
+  DataSourceConnection* active = nullptr;
+  int count = 0;
+  int walk = 0;
+  std::array<std::optional<CacheEntry>, kSlots> cache;
+};
+
+// The walk over the data-source list and the text of the current record.
+struct CatalogCursor {
+  qeHANDLE sourcesStmt = 0;
+  std::string recordText;  // of DBIgetRecordText
+};
+
+// What the layer connects to and as: the current names and the login copies (none when given
+// none), and whether the data source speaks ANSI.
+struct LoginState {
+  std::string currentDataSource, currentDatabase;
+  std::optional<std::string> user, password;
+  bool ansi = false;
+};
+
 }  // namespace ktw::rt
 
 struct KvDataSourceState {
@@ -137,9 +165,9 @@ struct KvDataSourceState {
   int DBIuseDataSource(const char* name);
   ktw::rt::DataSourceConnection* DBIfindConnection(const char* name);
   int DBIisConnected(const char* name);
-  ktw::rt::DataSourceConnection* DBIactiveConnection() { return active_; }
-  int DBIconnectionCount() const { return count_; }
-  void DBIrewindConnections() { walk_ = 0; }
+  ktw::rt::DataSourceConnection* DBIactiveConnection() { return connections_.active; }
+  int DBIconnectionCount() const { return connections_.count; }
+  void DBIrewindConnections() { connections_.walk = 0; }
   ktw::rt::DataSourceConnection* DBInextConnection();
   int DBIgetDatabaseName(const char* name, char* buf, int size, bool keepConnected);
   // The data source's position in the database-name cache, counted from 1; 0 when it has no
@@ -161,12 +189,12 @@ struct KvDataSourceState {
   int GetCurrentDataSource(char* buf, int size) const;
   int UseCurrentDataSource();
   void SetCurrentDatabase(const char* name);
-  const std::string& currentDataSource() const { return currentDataSource_; }
-  const std::string& currentDatabase() const { return currentDatabase_; }
+  const std::string& currentDataSource() const { return login_.currentDataSource; }
+  const std::string& currentDatabase() const { return login_.currentDatabase; }
   // Login copies (none when given none). Used for connecting: see DBIconnect.
   void SetLoginUser(const char* user);
   void SetLoginPassword(const char* password);
-  bool ansi() const { return ansi_; }
+  bool ansi() const { return login_.ansi; }
 
   // ---- Data-source list --------------------------------------------------------------------
   int DBIbeginSources();
@@ -201,20 +229,20 @@ struct KvDataSourceState {
   bool IsXbaseOrParadoxPlatform() const { return IsDbasePlatform() || IsParadoxPlatform(); }
   uint32_t PlatformFileFilter() const;          // string id of the file-type filter
   std::string PlatformFileExtension() const;
-  bool ProfileUsesDirPrefix() const { return active_ && active_->profile.usesDirPrefix; }
-  bool ProfileUsesDOSFile() const { return active_ && active_->profile.usesDosFile; }
-  bool ProfileAddWhereFalse() const { return active_ && active_->profile.addWhereFalse; }
-  bool ProfileUseFileExt() const { return active_ && active_->profile.useFileExt; }
-  bool ProfileListSystemTables() const { return active_ && active_->profile.listSystemTables; }
-  bool ProfileJetDBFilter() const { return active_ && active_->profile.jetDbFilter; }
-  bool DriverSupportsOwners() const { return active_ && active_->profile.supportsOwners; }
+  bool ProfileUsesDirPrefix() const { return connections_.active && connections_.active->profile.usesDirPrefix; }
+  bool ProfileUsesDOSFile() const { return connections_.active && connections_.active->profile.usesDosFile; }
+  bool ProfileAddWhereFalse() const { return connections_.active && connections_.active->profile.addWhereFalse; }
+  bool ProfileUseFileExt() const { return connections_.active && connections_.active->profile.useFileExt; }
+  bool ProfileListSystemTables() const { return connections_.active && connections_.active->profile.listSystemTables; }
+  bool ProfileJetDBFilter() const { return connections_.active && connections_.active->profile.jetDbFilter; }
+  bool DriverSupportsOwners() const { return connections_.active && connections_.active->profile.supportsOwners; }
   // Catalogs in table names, as the driver reports them; a SQL Server platform always has its
   // databases there.
   bool DriverSupportsCatalogs() const;
   // Databases as catalogs without owners (the MySQL family): the table dialog lists the
   // catalogs as databases and names a table by its database and name.
   bool CatalogsWithoutOwners() const {
-    return active_ && !IsSqlServerPlatform() && DriverSupportsCatalogs() && !DriverSupportsOwners();
+    return connections_.active && !IsSqlServerPlatform() && DriverSupportsCatalogs() && !DriverSupportsOwners();
   }
   std::string ProfileSection() const;
   int ProfileDBTerm(char* buf, int size) const;
@@ -262,7 +290,7 @@ struct KvDataSourceState {
 
  private:
   ktw::rt::PlatformKind Kind() const {
-    return active_ ? active_->profile.kind : ktw::rt::PlatformKind::None;
+    return connections_.active ? connections_.active->profile.kind : ktw::rt::PlatformKind::None;
   }
   int EnterConnection(std::unique_ptr<ktw::rt::DataSourceConnection> conn);
   void GiveUp(std::unique_ptr<ktw::rt::DataSourceConnection>& conn);
@@ -275,23 +303,13 @@ struct KvDataSourceState {
   bool CacheAdd(const std::string& name, const std::string& database);
   bool NeedActive(const char* operation);
 
-  static constexpr int kSlots = 100;
-  std::array<std::unique_ptr<ktw::rt::DataSourceConnection>, kSlots> slots_;
-  ktw::rt::DataSourceConnection* active_ = nullptr;
-  int count_ = 0;
-  int walk_ = 0;
-  qeHANDLE sourcesStmt_ = 0;
-  struct CacheEntry {
-    std::string name, database;
-  };
-  CacheEntry* CacheFind(const std::string& name);
+  ktw::rt::ConnectionTable::CacheEntry* CacheFind(const std::string& name);
   // The driver library file behind a data source, from odbc.ini and odbcinst.ini.
   std::string DriverFileOf(const std::string& dsn) const;
-  std::array<std::optional<CacheEntry>, kSlots> cache_;
-  std::string currentDataSource_, currentDatabase_;
-  std::optional<std::string> loginUser_, loginPassword_;
-  bool ansi_ = false;
+
+  ktw::rt::ConnectionTable connections_;
+  ktw::rt::CatalogCursor cursor_;
+  ktw::rt::LoginState login_;
   std::string lastMessage_;
-  std::string recordText_;  // text of DBIgetRecordText
 };
 
