@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
+  unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql mariadb-server odbc-mariadb
   libgsf-1-dev libsqlite3-dev libsodium-dev
   python3 python3-olefile
 )

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace ktw::automation {
 namespace {
@@ -16,20 +17,12 @@ constexpr std::string_view kTrueText = "True";
 constexpr std::string_view kFalseText = "False";
 constexpr int32_t kVariantTrue = -1;  // TRUE as a number
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view t) {
-  while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
-  while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
-  return t;
-}
-
 enum class Parsed { Ok, Mismatch, Overflow };
 
 // Decimal digits with an optional sign; the value is kept in 64 bits so that every text of
 // more digits than fit is an overflow rather than a wrap.
 Parsed ParseInteger(std::string_view text, int64_t lo, int64_t hi, int64_t* out) {
-  std::string_view t = TrimBlanks(text);
+  std::string_view t = platform::Trim(text, platform::kSpacesAndTabs);
   bool negative = false;
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
     negative = t.front() == '-';
@@ -53,7 +46,7 @@ Parsed ParseInteger(std::string_view text, int64_t lo, int64_t hi, int64_t* out)
 }
 
 std::optional<double> ParseReal(std::string_view text) {
-  std::string t(TrimBlanks(text));
+  std::string t(platform::Trim(text, platform::kSpacesAndTabs));
   if (t.empty()) return std::nullopt;
   for (char c : t)
     if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
@@ -163,7 +156,7 @@ HRESULT ChangeType(const Variant& in, VarType to, Variant* out) {
     }
     case VarType::Bool: {
       if (in.type() == VarType::Bstr) {
-        std::string_view t = TrimBlanks(in.bstr());
+        std::string_view t = platform::Trim(in.bstr(), platform::kSpacesAndTabs);
         if (platform::EqualsNoCase(t, kTrueText)) {
           *out = Variant::Bool(true);
           return S_OK;

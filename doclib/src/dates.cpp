@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -22,20 +23,6 @@ constexpr const char* kMonthNames[12] = {"January", "February", "March",     "Ap
 DateNameSource g_nameSource = nullptr;
 
 bool IsLeapYear(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// Lower case as the platform's CharLower does it for Windows-1252.
-char LowerAnsi(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 32);
-  if (u == 0x8A || u == 0x8C || u == 0x8E) return static_cast<char>(u + 16);
-  if (u == 0x9F) return static_cast<char>(0xFF);
-  return c;
-}
-
-void CopyText(char* dst, size_t cap, const char* src) {
-  std::snprintf(dst, cap, "%s", src);
-}
 
 void AppendNumber(std::string& out, const char* fmt, int value) {
   char buf[16];
@@ -122,11 +109,11 @@ void LoadDateSettings(CKvIntlSettings& intl) {
 void LoadTimeSettings(CKvIntlSettings& intl) {
   char buf[8];
   ktw::platform::GetProfileString("intl", "s1159", "am", buf, sizeof buf);
-  CopyText(intl.am, sizeof intl.am, buf);
+  ktw::platform::CopyToBuffer(buf, intl.am, sizeof intl.am);
   ktw::platform::GetProfileString("intl", "s2359", "pm", buf, sizeof buf);
-  CopyText(intl.pm, sizeof intl.pm, buf);
-  for (char* p = intl.am; *p; ++p) *p = LowerAnsi(*p);
-  for (char* p = intl.pm; *p; ++p) *p = LowerAnsi(*p);
+  ktw::platform::CopyToBuffer(buf, intl.pm, sizeof intl.pm);
+  for (char* p = intl.am; *p; ++p) *p = ktw::platform::FoldCase(*p);
+  for (char* p = intl.pm; *p; ++p) *p = ktw::platform::FoldCase(*p);
   ktw::platform::GetProfileString("intl", "sTime", ":", buf, sizeof buf);
   intl.timeSep = buf[0] ? buf[0] : ' ';
   intl.timeFlags = 0;
@@ -227,7 +214,7 @@ std::string DateOrder(const CKvIntlSettings& intl) {
     // An absent letter counts as lying before every other.
     auto first = [&](char letter) -> long {
       for (size_t i = 0; i < len; ++i)
-        if (LowerAnsi(intl.shortDate[i]) == letter) return static_cast<long>(i);
+        if (ktw::platform::FoldCase(intl.shortDate[i]) == letter) return static_cast<long>(i);
       return -1;
     };
     const long m = first('m'), d = first('d'), y = first('y');

@@ -10,18 +10,12 @@
 #include "doclib/KvText.h"
 #include "platform/paths.h"
 #include "platform/printers.h"
+#include "platform/text.h"
 
 namespace {
 
 // Every heap block carries its size in front so that a resize can zero-fill the growth.
 constexpr size_t kHeapHeader = 16;
-
-void CopyCut(char* dst, size_t dstSize, const char* src) {
-  size_t n = std::strlen(src);
-  if (n >= dstSize) n = dstSize - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
 
 }  // namespace
 
@@ -73,7 +67,7 @@ char* CKvDoc::GetDocFileTitle(const char* path) {
   if (!path || !*path) return nullptr;
   char* title = WorkTitle();
   if (!title) return nullptr;
-  CopyCut(title, kWorkTitleSize, GetFileNamePart(path));
+  ktw::platform::CopyToBuffer(GetFileNamePart(path), title, kWorkTitleSize);
   return title;
 }
 
@@ -83,9 +77,9 @@ int CKvDoc::LoadDefaultPrinter(int clearWhenNone) {
     if (clearWhenNone) m_printerDevice[0] = 0;
     return 0;
   }
-  CopyCut(m_printerDriver, sizeof m_printerDriver, printer->driver.c_str());
-  CopyCut(m_printerPort, sizeof m_printerPort, printer->port.c_str());
-  CopyCut(m_printerDevice, sizeof m_printerDevice, printer->device.c_str());
+  ktw::platform::CopyToBuffer(printer->driver, m_printerDriver, sizeof m_printerDriver);
+  ktw::platform::CopyToBuffer(printer->port, m_printerPort, sizeof m_printerPort);
+  ktw::platform::CopyToBuffer(printer->device, m_printerDevice, sizeof m_printerDevice);
   return 1;
 }
 

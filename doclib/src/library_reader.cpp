@@ -1,5 +1,8 @@
 // The report library reader: opening and checking, the document's block cache, record chains,
 // the directory look-up and the report list, and the library error texts.
+// Divisions, in order: the file-call seam; the block cache and its write-back in the crash-safe
+// order; opening, creating and closing; record chains; the directory and the report list;
+// the error texts.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/fsutil.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace plat = ktw::platform;
 
@@ -24,17 +28,6 @@ constexpr uint32_t kReadAheadBlocks = 128;
 
 bool ValidRecordSize(uint32_t s) {
   return s == 32 || s == 64 || s == 128 || s == 256 || s == 512;
-}
-
-bool SameNoCase(const char* a, size_t alen, const char* b) {
-  size_t blen = std::strlen(b);
-  if (alen != blen) return false;
-  for (size_t i = 0; i < alen; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 int64_t DefaultReadAt(plat::File& f, uint64_t offset, std::span<uint8_t> out) {
@@ -52,9 +45,7 @@ bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::pa
 }  // namespace
 
 std::string KvDirectoryNameKey(const char* name, size_t n) {
-  std::string out(name, n);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return plat::FoldCaseAscii(std::string_view(name, n));
 }
 
 const KvFileCalls& KvDefaultFileCalls() {
@@ -602,7 +593,8 @@ int CKvDoc::ScanDirectory(char* name, std::unordered_set<std::string>* names) {
       continue;
     }
     if (names) names->insert(KvDirectoryNameKey(entryName, head[0]));
-    if (wantLen <= KV_LIB_MAX_NAME && SameNoCase(entryName, head[0], name)) {
+    if (wantLen <= KV_LIB_MAX_NAME &&
+        plat::EqualsNoCaseAscii(std::string_view(entryName, head[0]), name)) {
       std::memcpy(name, entryName, head[0]);
       name[head[0]] = 0;
       m_dirFirstRecord = first;
@@ -714,8 +706,8 @@ const char* CKvDoc::GetLibraryErrorText() {
 }
 
 void CKvDoc::SetDefaultLibraryExt(const char* ext) {
-  size_t i = 0;
-  for (; ext && i < 3 && ext[i]; ++i)
-    m_defaultExt[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[i])));
-  for (; i < 4; ++i) m_defaultExt[i] = 0;
+  constexpr size_t kExtensionLength = sizeof m_defaultExt - 1;
+  const std::string_view given = ext ? std::string_view(ext) : std::string_view();
+  plat::CopyToBufferPadded(plat::UpperCaseAscii(given.substr(0, kExtensionLength)), m_defaultExt,
+                           sizeof m_defaultExt);
 }

@@ -13,6 +13,7 @@
 #include "platform/bytes.h"
 #include "platform/fsutil.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace plat = ktw::platform;
 
@@ -43,11 +44,7 @@ KvLibrary* CKvDoc::CreateLibrary(const char* path, plat::FileShare share, char* 
   uint16_t size = RecordSizeFromHint(sizeHint);
   m_libError = 0;
   if (!path) return Fail(LIBERR_OPEN), nullptr;
-  if (pathOut) {
-    size_t n = std::min<size_t>(std::strlen(path), 260);
-    std::memcpy(pathOut, path, n);
-    pathOut[n] = 0;
-  }
+  if (pathOut) plat::CopyToBuffer(path, pathOut, CKvDoc::kWorkPathSize);
   std::filesystem::path host = plat::HostPath(path);
   std::error_code ec;
   if (std::filesystem::exists(host, ec)) return Fail(LIBERR_OPEN), nullptr;

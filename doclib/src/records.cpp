@@ -115,10 +115,8 @@ std::optional<std::string> TakeText(std::span<const uint8_t> data, size_t& pos,
     pos += 1 + n;
     return text;
   }
-  const void* nul = left ? std::memchr(start, 0, left) : nullptr;
-  size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - start) : left;
-  std::string text(reinterpret_cast<const char*>(start), n);
-  pos += nul ? n + 1 : n;
+  std::string text = plat::ReadNulText(data, pos);
+  pos += text.size() < left ? text.size() + 1 : text.size();  // past the NUL when there is one
   return text;
 }
 

@@ -14,9 +14,11 @@
 #include "ktwrun/script.h"
 #include "ktwrun/summary.h"
 #include "ktwrun/switches.h"
+#include "outside/conversation/conversation.h"
 
 namespace {
 using namespace ktw::ktwrun;
+namespace conversation = ktw::conversation;
 
 // Exit codes of the stand-in itself.
 enum { kExitOk = 0, kExitUsage = 2, kExitObjects = 3, kExitScript = 4, kExitConversation = 5 };
@@ -67,10 +69,11 @@ struct Run {
     // A caller that does not wait has left after the empty answer: anything sent now would
     // wait for an answer that never comes.
     if (sw.noWait) return kExitOk;
-    if (!client->SendNumber(kConvPage, 1) || !client->Send(kConvMessage, message) ||
-        !client->Send(kConvStatus, std::string(1, status)))
+    if (!client->SendNumber(conversation::CONV_PAGE, 1) ||
+        !client->Send(conversation::CONV_MESSAGE, message) ||
+        !client->Send(conversation::CONV_STATUS, std::string(1, status)))
       return Fail(kExitConversation, "the library stopped answering");
-    client->Send(kConvFinished, {}, /*waitAnswer=*/false);
+    client->Send(conversation::CONV_FINISHED, {}, /*waitAnswer=*/false);
     return kExitOk;
   }
 
@@ -86,12 +89,19 @@ struct Run {
           break;
         }
         case Step::Status:
-          ok = client->Send(kConvStatus, std::string(1, static_cast<char>(st.number)));
+          ok =
+              client->Send(conversation::CONV_STATUS, std::string(1, static_cast<char>(st.number)));
           break;
-        case Step::Message: ok = client->Send(kConvMessage, st.text); break;
+        case Step::Message:
+          ok = client->Send(conversation::CONV_MESSAGE, st.text);
+          break;
         case Step::Number: ok = client->SendNumber(st.code, st.number); break;
-        case Step::Release: ok = client->Send(kConvRelease); break;
-        case Step::Finished: ok = client->Send(kConvFinished, {}, false); break;
+        case Step::Release:
+          ok = client->Send(conversation::CONV_RELEASE);
+          break;
+        case Step::Finished:
+          ok = client->Send(conversation::CONV_FINISHED, {}, false);
+          break;
         case Step::Send:
           ok = st.hasNumber ? client->SendNumber(st.code, st.number) : client->Send(st.code);
           break;
@@ -136,7 +146,7 @@ int main(int argc, char** argv) {
 
   auto client = Client::Open(sw->suffix(), sw->processId(), &error);
   if (!client) return Fail(kExitObjects, error);
-  if (client->Greeting() != "Conversation Version = 1")
+  if (client->Greeting() != conversation::kGreeting)
     return Fail(kExitConversation, "unknown conversation version: " + client->Greeting());
   if (!client->WaitStart()) return Fail(kExitConversation, "the library never said start");
 

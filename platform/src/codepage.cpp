@@ -6,6 +6,7 @@
 // one side only, the explicit best-fit lists below decide. The lower half (0x00-0x7F, controls
 // included) maps to itself in every direction.
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 #include <array>
 #include <cstdint>
@@ -235,6 +236,34 @@ std::string Utf8ToAnsi(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+std::string_view Utf8Head(std::string_view text, size_t maxChars) {
+  size_t i = 0;
+  for (size_t chars = 0; i < text.size() && chars < maxChars; ++chars) {
+    char32_t u = 0;
+    size_t n = DecodeUtf8(text, i, &u);
+    i += n == 0 ? 1 : n;
+  }
+  return text.substr(0, i);
+}
+
+std::string_view Utf8HeadBytes(std::string_view text, size_t maxBytes) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t u = 0;
+    size_t n = DecodeUtf8(text, i, &u);
+    if (n == 0) n = 1;
+    if (i + n > maxBytes) break;
+    i += n;
+  }
+  return text.substr(0, i);
+}
+
+bool CopyUtf8ToBuffer(std::string_view text, char* dest, size_t size) {
+  if (!dest || size == 0) return CopyToBuffer(text, dest, size);
+  std::string_view head = Utf8HeadBytes(text, size - 1);
+  return CopyToBuffer(head, dest, size) && head.size() == text.size();
 }
 
 }  // namespace ktw::platform

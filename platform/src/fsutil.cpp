@@ -10,21 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace ktw::platform {
 namespace fs = std::filesystem;
-
-namespace {
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-}  // namespace
 
 std::optional<fs::path> FindCaseInsensitive(const fs::path& dir, std::string_view name) {
   std::error_code ec;
@@ -34,7 +23,7 @@ std::optional<fs::path> FindCaseInsensitive(const fs::path& dir, std::string_vie
   for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::string n = it->path().filename().string();
-    if (EqualsNoCase(n, name)) hits.push_back(std::move(n));
+    if (EqualsNoCaseAscii(n, name)) hits.push_back(std::move(n));
   }
   if (hits.empty()) return std::nullopt;
   std::sort(hits.begin(), hits.end());

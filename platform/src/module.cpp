@@ -14,9 +14,7 @@ std::string ArtifactName(std::string_view windowsName) {
   size_t dot = name.rfind('.');
   std::string_view stem = name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  std::string lower;
-  lower.reserve(stem.size());
-  for (char c : stem) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  const std::string lower = FoldCaseAscii(stem);
   bool library = EqualsNoCase(ext, "dll") || EqualsNoCase(ext, "ocx") || EqualsNoCase(ext, "drv");
   return library ? "lib" + lower + ".so" : lower;
 }

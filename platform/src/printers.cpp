@@ -1,8 +1,7 @@
 #include "platform/printers.h"
 
-#include <cctype>
-
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace ktw::platform {
 
@@ -24,19 +23,10 @@ bool ValidPart(const std::string& s) {
   return s.find_first_of(std::string_view(",\r\n\0", 4)) == std::string::npos;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::optional<PrinterInfo> Lookup(const Registry& reg, const std::string& device) {
   if (!ValidDevice(device)) return std::nullopt;
   for (const std::string& name : reg.SubKeyNames(kPrinters)) {
-    if (!SameName(name, device)) continue;
+    if (!EqualsNoCaseAscii(name, device)) continue;
     // The installed printer's own spelling of its name.
     std::string key = PrinterKey(name);
     return PrinterInfo{name, reg.GetString(key, "Printer Driver").value_or(""),

@@ -25,21 +25,6 @@ namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-std::string LowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
 // One pair of matching enclosing quotes goes, as the original's string read does.
 std::string_view StripQuotes(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -84,12 +69,10 @@ uint32_t CopyList(const std::vector<std::string>& names, char* out, uint32_t siz
 
 uint32_t CopyValue(std::string_view v, char* out, uint32_t size) {
   if (size == 0 || !out) return 0;
-  size_t n = std::min<size_t>(v.size(), size - 1);
   // A NUL inside the value ends it, as it would end a C string.
-  if (size_t z = v.substr(0, n).find('\0'); z != std::string_view::npos) n = z;
-  if (n) std::memcpy(out, v.data(), n);
-  out[n] = '\0';
-  return static_cast<uint32_t>(n);
+  v = v.substr(0, std::min<size_t>(v.find('\0'), size - 1));
+  CopyToBuffer(v, out, size);
+  return static_cast<uint32_t>(v.size());
 }
 
 // The path a write goes to: through a symbolic link to the file it names, so the link stays.
@@ -181,7 +164,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
 size_t IniDocument::FindSection(std::string_view section) const {
   section = Trim(section);
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == Line::Section && SameName(lines_[i].name, section)) return i;
+    if (lines_[i].kind == Line::Section && EqualsNoCaseAscii(lines_[i].name, section)) return i;
   return npos;
 }
 
@@ -194,7 +177,7 @@ size_t IniDocument::SectionEnd(size_t sec) const {
 size_t IniDocument::FindKey(size_t sec, std::string_view key) const {
   key = Trim(key);
   for (size_t i = sec + 1; i < lines_.size() && lines_[i].kind != Line::Section; ++i)
-    if (lines_[i].kind == Line::Key && SameName(lines_[i].name, key)) return i;
+    if (lines_[i].kind == Line::Key && EqualsNoCaseAscii(lines_[i].name, key)) return i;
   return npos;
 }
 
@@ -214,7 +197,7 @@ std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> out;
   std::unordered_set<std::string> seen;
   for (const Line& l : lines_)
-    if (l.kind == Line::Section && !l.name.empty() && seen.insert(LowerCopy(l.name)).second)
+    if (l.kind == Line::Section && !l.name.empty() && seen.insert(FoldCaseAscii(l.name)).second)
       out.push_back(l.name);
   return out;
 }
@@ -225,7 +208,7 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   if (sec == npos) return out;
   std::unordered_set<std::string> seen;
   for (size_t i = sec + 1; i < lines_.size() && lines_[i].kind != Line::Section; ++i)
-    if (lines_[i].kind == Line::Key && seen.insert(LowerCopy(lines_[i].name)).second)
+    if (lines_[i].kind == Line::Key && seen.insert(FoldCaseAscii(lines_[i].name)).second)
       out.push_back(lines_[i].name);
   return out;
 }
@@ -318,8 +301,7 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
   if (!section) return CopyList(doc.SectionNames(), out, size);
   if (!key) return CopyList(doc.KeyNames(section), out, size);
   if (auto v = doc.Get(section, key)) return CopyValue(StripQuotes(*v), out, size);
-  std::string_view d = View(def);
-  while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+  const std::string_view d = TrimRight(View(def), kSpaces);
   return CopyValue(d, out, size);
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/fsutil.h"
+#include "platform/text.h"
 
 namespace ktw::platform {
 namespace fs = std::filesystem;
@@ -21,21 +22,8 @@ namespace {
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxDepth = 512;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-std::string LowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+// The file's lines keep a form feed or vertical tab as text; only these pad them.
+constexpr std::string_view kLineBlanks = " \t\r";
 
 bool HasControlBreak(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -51,7 +39,7 @@ std::string_view RootName(std::string_view name) {
       {"hkey_current_config", "HKEY_CURRENT_CONFIG"}, {"hkcc", "HKEY_CURRENT_CONFIG"},
       {"hkey_dyn_data", "HKEY_DYN_DATA"},
   };
-  std::string low = LowerCopy(name);
+  std::string low = FoldCaseAscii(name);
   for (const auto& [alias, canonical] : kRoots)
     if (low == alias) return canonical;
   return {};
@@ -82,13 +70,9 @@ std::vector<std::string> SplitKey(std::string_view path) {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
+  c = FoldCaseAscii(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && LowerCopy(s.substr(0, prefix.size())) == prefix;
 }
 
 // A quoted text from s[pos] == '"', with "\\" and "\"" undone; pos ends after the closing quote.
@@ -123,12 +107,13 @@ std::string Escape(std::string_view s) {
 // "41,42,00" (blanks allowed, empty allowed) into bytes.
 std::optional<std::string> ParseHexBytes(std::string_view s) {
   std::string out;
-  s = Trim(s);
+  s = Trim(s, kLineBlanks);
   if (s.empty()) return out;
   size_t pos = 0;
   while (true) {
     size_t comma = s.find(',', pos);
-    std::string_view tok = Trim(s.substr(pos, comma == std::string_view::npos ? s.npos : comma - pos));
+    std::string_view tok =
+        Trim(s.substr(pos, comma == std::string_view::npos ? s.npos : comma - pos), kLineBlanks);
     if (tok.empty() || tok.size() > 2) return std::nullopt;
     int v = 0;
     for (char c : tok) {
@@ -168,30 +153,30 @@ struct Node {
   std::unordered_map<std::string, size_t> valueIndex;
 
   Node* Kid(std::string_view n) const {
-    auto it = kidIndex.find(LowerCopy(n));
+    auto it = kidIndex.find(FoldCaseAscii(n));
     return it == kidIndex.end() ? nullptr : kids[it->second].get();
   }
   Node* AddKid(std::string_view n) {
     if (Node* k = Kid(n)) return k;
-    kidIndex.emplace(LowerCopy(n), kids.size());
+    kidIndex.emplace(FoldCaseAscii(n), kids.size());
     kids.push_back(std::make_unique<Node>());
     kids.back()->name = std::string(n);
     return kids.back().get();
   }
   bool RemoveKid(std::string_view n) {
-    auto it = kidIndex.find(LowerCopy(n));
+    auto it = kidIndex.find(FoldCaseAscii(n));
     if (it == kidIndex.end()) return false;
     kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(it->second));
     kidIndex.clear();
-    for (size_t i = 0; i < kids.size(); ++i) kidIndex.emplace(LowerCopy(kids[i]->name), i);
+    for (size_t i = 0; i < kids.size(); ++i) kidIndex.emplace(FoldCaseAscii(kids[i]->name), i);
     return true;
   }
   const Value* FindValue(std::string_view n) const {
-    auto it = valueIndex.find(LowerCopy(n));
+    auto it = valueIndex.find(FoldCaseAscii(n));
     return it == valueIndex.end() ? nullptr : &values[it->second];
   }
   void PutValue(Value v) {
-    std::string low = LowerCopy(v.name);
+    std::string low = FoldCaseAscii(v.name);
     if (auto it = valueIndex.find(low); it != valueIndex.end()) {
       // A value keeps its place and its first spelling, as a registry value does.
       v.name = values[it->second].name;
@@ -202,11 +187,11 @@ struct Node {
     values.push_back(std::move(v));
   }
   bool RemoveValue(std::string_view n) {
-    auto it = valueIndex.find(LowerCopy(n));
+    auto it = valueIndex.find(FoldCaseAscii(n));
     if (it == valueIndex.end()) return false;
     values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
     valueIndex.clear();
-    for (size_t i = 0; i < values.size(); ++i) valueIndex.emplace(LowerCopy(values[i].name), i);
+    for (size_t i = 0; i < values.size(); ++i) valueIndex.emplace(FoldCaseAscii(values[i].name), i);
     return true;
   }
   std::unique_ptr<Node> Clone() const {
@@ -278,7 +263,7 @@ void Registry::Impl::Load(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     size_t nl = text.find('\n', pos);
     size_t end = nl == std::string_view::npos ? text.size() : nl;
-    lines.push_back(Trim(text.substr(pos, end - pos)));
+    lines.push_back(Trim(text.substr(pos, end - pos), kLineBlanks));
     pos = end + 1;
   }
   Node* current = nullptr;
@@ -312,9 +297,9 @@ void Registry::Impl::Load(std::string_view text) {
     } else if (!ReadQuoted(line, pos, name)) {
       continue;
     }
-    std::string_view rest = Trim(line.substr(pos));
+    std::string_view rest = Trim(line.substr(pos), kLineBlanks);
     if (rest.empty() || rest.front() != '=') continue;
-    std::string_view data = Trim(rest.substr(1));
+    std::string_view data = Trim(rest.substr(1), kLineBlanks);
     if (data == "-") {
       current->RemoveValue(name);
       continue;
@@ -322,12 +307,12 @@ void Registry::Impl::Load(std::string_view text) {
     if (!data.empty() && data.front() == '"') {
       std::string s;
       size_t p = 0;
-      if (!ReadQuoted(data, p, s) || !Trim(data.substr(p)).empty()) continue;
+      if (!ReadQuoted(data, p, s) || !Trim(data.substr(p), kLineBlanks).empty()) continue;
       if (size_t z = s.find('\0'); z != std::string::npos) s.resize(z);
       current->PutValue({name, std::move(s), {}});
       continue;
     }
-    if (StartsWithNoCase(data, "dword:")) {
+    if (StartsWithNoCaseAscii(data, "dword:")) {
       std::string_view digits = data.substr(6);
       if (digits.empty() || digits.size() > 8) continue;
       uint32_t v = 0;
@@ -340,10 +325,10 @@ void Registry::Impl::Load(std::string_view text) {
       if (ok) current->PutValue({name, v, {}});
       continue;
     }
-    if (StartsWithNoCase(data, "hex")) {
+    if (StartsWithNoCaseAscii(data, "hex")) {
       size_t colon = data.find(':');
       if (colon == std::string_view::npos) continue;
-      std::string type = LowerCopy(data.substr(0, colon));
+      std::string type = FoldCaseAscii(data.substr(0, colon));
       bool known = type == "hex";
       if (!known && type.size() > 5 && type.compare(0, 4, "hex(") == 0 && type.back() == ')') {
         known = true;

@@ -1,9 +1,13 @@
 // Compound files over libgsf: the whole tree is read into memory when a file is opened and
 // written out whole by Commit (libgsf writes compound files only from scratch, which is exactly
 // the transacted model: a new file renamed over the old one).
+// Divisions: the in-memory tree and file state; reading a tree with libgsf; writing a tree
+// with libgsf; the free functions (IsCompoundFile, open and create); CompoundStream;
+// CompoundStorage; CompoundFile and its commit.
 #include "platform/storage.h"
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <gsf/gsf-infile-msole.h>
@@ -171,24 +175,15 @@ bool ValidName(std::string_view name) {
   return units <= 31;
 }
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
-
 std::shared_ptr<Node> FindChild(const Node& dir, std::string_view name) {
   for (const auto& c : dir.children)
-    if (SameName(c->name, name)) return c;
+    if (EqualsNoCaseAscii(c->name, name)) return c;
   return nullptr;
 }
 
 std::vector<std::shared_ptr<Node>>::iterator ChildSlot(Node& dir, std::string_view name) {
   return std::find_if(dir.children.begin(), dir.children.end(),
-                      [&](const auto& c) { return SameName(c->name, name); });
+                      [&](const auto& c) { return EqualsNoCaseAscii(c->name, name); });
 }
 
 // Puts a new element under `dir`: an element of the same name is replaced in place, keeping

@@ -1,7 +1,8 @@
 #include "platform/strtable.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
+
+#include "platform/text.h"
 
 namespace ktw::platform {
 
@@ -13,14 +14,10 @@ StringTable::StringTable(std::initializer_list<std::pair<uint32_t, std::string_v
 int StringTable::LoadString(uint32_t id, char* buf, int size) const {
   if (!buf || size <= 0) return 0;
   auto it = texts_.find(id);
-  if (it == texts_.end()) {
-    buf[0] = '\0';
-    return 0;
-  }
-  size_t n = std::min(it->second.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buf, it->second.data(), n);
-  buf[n] = '\0';
-  return static_cast<int>(n);
+  const std::string_view text =
+      it == texts_.end() ? std::string_view() : std::string_view(it->second).substr(0, size - 1);
+  CopyToBuffer(text, buf, static_cast<size_t>(size));
+  return static_cast<int>(text.size());
 }
 
 std::string StringTable::Load(uint32_t id) const {

@@ -34,6 +34,34 @@ std::string FoldCase(std::string_view text) {
   return out;
 }
 
+char FoldCaseAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + kSmallMinusCapital) : c;
+}
+
+std::string FoldCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = FoldCaseAscii(c);
+  return out;
+}
+
+std::string UpperCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - kSmallMinusCapital);
+  return out;
+}
+
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCaseAscii(a[i]) != FoldCaseAscii(b[i])) return false;
+  return true;
+}
+
+bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
+}
+
 char UpperCase(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - kSmallMinusCapital);
@@ -90,12 +118,45 @@ std::string_view TrimRight(std::string_view text) {
 
 std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
+std::string_view TrimLeft(std::string_view text, std::string_view chars) {
+  const size_t b = text.find_first_not_of(chars);
+  return b == std::string_view::npos ? std::string_view{} : text.substr(b);
+}
+
+std::string_view TrimRight(std::string_view text, std::string_view chars) {
+  const size_t e = text.find_last_not_of(chars);
+  return e == std::string_view::npos ? std::string_view{} : text.substr(0, e + 1);
+}
+
+std::string_view Trim(std::string_view text, std::string_view chars) {
+  return TrimRight(TrimLeft(text, chars), chars);
+}
+
+std::string ReplaceChar(std::string_view text, char c, std::string_view r) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    if (ch == c) out.append(r);
+    else out.push_back(ch);
+  }
+  return out;
+}
+
 bool CopyToBuffer(std::string_view text, char* dest, size_t size) {
   // Without room for the terminator nothing fits, not even the empty text.
   if (dest == nullptr || size == 0) return false;
   const size_t n = std::min(text.size(), size - 1);
-  if (n > 0) std::memcpy(dest, text.data(), n);
+  if (n > 0) std::memmove(dest, text.data(), n);
   dest[n] = '\0';
+  return n == text.size();
+}
+
+bool CopyToBufferPadded(std::string_view text, char* dest, size_t size) {
+  if (dest == nullptr || size == 0) return false;
+  text = text.substr(0, text.find('\0'));
+  const size_t n = std::min(text.size(), size - 1);
+  if (n > 0) std::memmove(dest, text.data(), n);
+  std::memset(dest + n, 0, size - n);
   return n == text.size();
 }
 

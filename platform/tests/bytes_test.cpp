@@ -81,6 +81,20 @@ TEST(Bytes, AppendsRoundTripThroughTheReads) {
   EXPECT_EQ(plat::ReadU64LE(v, 13), 0x0123456789ABCDEFu);
 }
 
+TEST(Bytes, NulTextsStopAtTheirNulOrTheEnd) {
+  const std::vector<uint8_t> v = {'a', 'b', 0, 'c', 'd'};
+  struct Case {
+    size_t offset;
+    std::string text;
+  } cases[] = {
+      {0, "ab"}, {2, ""},  // the NUL itself
+      {3, "cd"},           // no NUL before the end
+      {5, ""},             // at the end
+      {99, ""},            // past it
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::ReadNulText(v, c.offset), c.text) << c.offset;
+}
+
 // The cursors over the same fields.
 namespace ktw::platform {
 namespace {

@@ -162,3 +162,37 @@ TEST(CodePage, Utf8ToAnsiReplacesWhatItCannotMap) {
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
 }
+
+// Driver names are cut without splitting a character: a cut inside a sequence falls back to
+// its start, and bytes that begin no sequence (a single-byte text) are characters of their own.
+TEST(Utf8Cut, HeadsEndOnCharacterBoundaries) {
+  const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";  // two three-byte characters
+  const std::string emoji = "a\xF0\x9F\x98\x80" "b";    // a four-byte character between
+  const std::string latin1 = "caf\xE9 x";               // Windows-1252 text, not UTF-8
+  struct Case {
+    std::string text;
+    size_t limit;
+    std::string chars, bytes;  // Utf8Head(text, limit), Utf8HeadBytes(text, limit)
+  } cases[] = {
+      {cjk, 0, "", ""},
+      {cjk, 1, "\xE4\xB8\xAD", ""},
+      {cjk, 2, cjk, ""},
+      {cjk, 3, cjk, "\xE4\xB8\xAD"},
+      {cjk, 5, cjk, "\xE4\xB8\xAD"},
+      {cjk, 6, cjk, cjk},
+      {emoji, 2, "a\xF0\x9F\x98\x80", "a"},
+      {emoji, 4, emoji, "a"},
+      {emoji, 5, emoji, "a\xF0\x9F\x98\x80"},
+      {latin1, 4, "caf\xE9", "caf\xE9"},
+      {"\xE4\xB8", 1, "\xE4", "\xE4"},  // a sequence already cut: its bytes stand alone
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8Head(c.text, c.limit), c.chars) << c.text << " " << c.limit;
+    EXPECT_EQ(Utf8HeadBytes(c.text, c.limit), c.bytes) << c.text << " " << c.limit;
+  }
+  // 64 CJK letters, a legal column name, are 192 bytes: a 128-byte cut keeps 42 whole ones.
+  std::string name;
+  for (int i = 0; i < 64; ++i) name += cjk.substr(0, 3);
+  EXPECT_EQ(Utf8HeadBytes(name, 128).size(), 126u);
+  EXPECT_EQ(Utf8Head(name, 129), name);
+}

@@ -97,6 +97,30 @@ TEST(TextCompare, OrdersAndMatchesWithoutCase) {
   EXPECT_EQ(FoldCase(std::string_view("Caf\xC9 ABC")), "caf\xE9 abc");
 }
 
+// The system's own names fold A-Z only; a fold that also took the accented letters would let
+// two job variables spelt with different accents answer to one name.
+TEST(TextCompare, AsciiFoldLeavesTheAccentedLettersApart) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"RI_Outfile", "ri_OUTFILE", true},
+      {"RI_\xC9TAT", "ri_\xE9tat", false},  // RI_ÉTAT, ri_état
+      {"RI_\xC9TAT", "ri_\xC9tat", true},
+      {"\x8A", "\x9A", false},  // Š, š
+      {"ab", "abc", false},
+      {"@[`{", "@[`{", true},  // the neighbours of the letters do not fold
+      {"@", "`", false},
+      {"[", "{", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EqualsNoCaseAscii(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+  EXPECT_EQ(FoldCaseAscii(std::string_view("Caf\xC9 ABC[")), "caf\xC9 abc[");
+  EXPECT_EQ(UpperCaseAscii("caf\xE9 abc{"), "CAF\xE9 ABC{");
+  EXPECT_TRUE(StartsWithNoCaseAscii("/Report.rpt", "/REP"));
+  EXPECT_FALSE(StartsWithNoCaseAscii("/R", "/REP"));
+}
+
 TEST(TextTrim, RemovesTheListedBlanksFromEitherEnd) {
   struct Case {
     std::string in, both, left, right;
@@ -115,30 +139,97 @@ TEST(TextTrim, RemovesTheListedBlanksFromEitherEnd) {
   }
 }
 
+TEST(TextTrim, RemovesOnlyTheCallersCharacters) {
+  struct Case {
+    std::string in;
+    std::string_view chars;
+    std::string both, left, right;
+  } cases[] = {
+      {" \ta\r ", kSpaces, "\ta\r", "\ta\r ", " \ta\r"},
+      {"a \t\n", kSpacesAndTabs, "a \t\n", "a \t\n", "a \t\n"},
+      {" \ta \t", kSpacesAndTabs, "a", "a \t", " \ta"},
+      {" \t ", kSpacesAndTabs, "", "", ""},
+      {"", kSpaces, "", "", ""},
+      {"xxaxx", "x", "a", "axx", "xxa"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Trim(c.in, c.chars), c.both) << c.in;
+    EXPECT_EQ(TrimLeft(c.in, c.chars), c.left) << c.in;
+    EXPECT_EQ(TrimRight(c.in, c.chars), c.right) << c.in;
+  }
+}
+
+TEST(TextReplace, ReplacesEveryOccurrenceByAText) {
+  struct Case {
+    std::string text;
+    char c;
+    std::string r, out;
+  } cases[] = {
+      {"03/05/1998", '/', "-", "03-05-1998"},
+      {"14:07", ':', "-", "14-07"},
+      {"a::b:", ':', "", "ab"},          // removal
+      {"x.y.", '.', "..", "x..y.."},     // a replacement holding c is not walked again
+      {"none", '/', "-", "none"},
+      {"", '/', "-", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReplaceChar(c.text, c.c, c.r), c.out) << c.text;
+}
+
+// Both copies cut and terminate alike; the strncpy form also clears the rest of the buffer, so
+// nothing of what it held before survives, and stops at a NUL inside the text as strncpy does.
 TEST(TextCopy, CutsAndTerminatesInTheCallersBuffer) {
   struct Case {
     std::string text;
     size_t size;
-    std::string written;  // what the buffer holds up to its NUL
+    std::string plain;   // the first size bytes after CopyToBuffer
+    std::string padded;  // the same after CopyToBufferPadded
     bool fit;
   } cases[] = {
-      {"abcdef", 4, "abc", false},
-      {"abc", 4, "abc", true},
-      {"abcd", 4, "abc", false},
-      {"", 1, "", true},
-      {"abc", 1, "", false},
+      {"abcdef", 4, std::string("abc\0", 4), std::string("abc\0", 4), false},
+      {"abc", 4, std::string("abc\0", 4), std::string("abc\0", 4), true},
+      {"abcd", 4, std::string("abc\0", 4), std::string("abc\0", 4), false},
+      {"ab", 5, std::string("ab\0##", 5), std::string("ab\0\0\0", 5), true},
+      {"", 1, std::string("\0", 1), std::string("\0", 1), true},
+      {"", 3, std::string("\0##", 3), std::string("\0\0\0", 3), true},
+      {"abc", 1, std::string("\0", 1), std::string("\0", 1), false},
+      {std::string("a\0bc", 4), 5, std::string("a\0bc\0", 5), std::string("a\0\0\0\0", 5), true},
   };
   for (const auto& c : cases) {
     char buf[8];
     std::fill(std::begin(buf), std::end(buf), '#');
     EXPECT_EQ(CopyToBuffer(c.text, buf, c.size), c.fit) << c.text << " in " << c.size;
-    EXPECT_EQ(std::string(buf), c.written);
+    EXPECT_EQ(std::string(buf, c.size), c.plain) << c.text << " in " << c.size;
+    EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
+    std::fill(std::begin(buf), std::end(buf), '#');
+    EXPECT_EQ(CopyToBufferPadded(c.text, buf, c.size), c.fit) << c.text << " in " << c.size;
+    EXPECT_EQ(std::string(buf, c.size), c.padded) << c.text << " in " << c.size;
     EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
   }
+  for (auto copy : {CopyToBuffer, CopyToBufferPadded}) {
+    char untouched = '#';
+    EXPECT_FALSE(copy("abc", &untouched, 0));
+    EXPECT_EQ(untouched, '#');
+    EXPECT_FALSE(copy("abc", nullptr, 10));
+  }
+}
+
+// A caller may hand back a text that already lies in its buffer (a name read from it).
+TEST(TextCopy, CopiesATextFromInsideTheBuffer) {
+  char buf[8] = "xabcdef";
+  EXPECT_TRUE(CopyToBuffer(std::string_view(buf + 1, 4), buf, sizeof buf));
+  EXPECT_STREQ(buf, "abcd");
+  char back[8] = "abcdef";
+  EXPECT_FALSE(CopyToBufferPadded(std::string_view(back, 6), back + 2, 4));
+  EXPECT_EQ(std::string(back, 5), std::string("ababc"));
+}
+
+TEST(TextCopy, ASignedSizeBelowOneGivesNoRoom) {
+  EXPECT_EQ(BufferRoom(-1), 0u);
+  EXPECT_EQ(BufferRoom(0), 0u);
+  EXPECT_EQ(BufferRoom(260), 260u);
   char untouched = '#';
-  EXPECT_FALSE(CopyToBuffer("abc", &untouched, 0));
+  EXPECT_FALSE(CopyToBuffer("abc", &untouched, BufferRoom(-5)));
   EXPECT_EQ(untouched, '#');
-  EXPECT_FALSE(CopyToBuffer("abc", nullptr, 10));
 }
 
 }  // namespace

@@ -68,4 +68,8 @@ int HeadlessHost::MessageBox(Window*, std::string_view text, std::string_view ca
   return answer;
 }
 
+void HeadlessHost::OnModelessShown(Dialog& dlg, bool shown) {
+  Log("modeless " + Describe(dlg) + (shown ? " shown" : " hidden"));
+}
+
 }  // namespace ktw::ui

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "ui/host.h"
+#include "ui/modeless.h"
 
 namespace ktw::ui {
 
@@ -195,9 +196,24 @@ Dialog* ActiveDialog() {
 
 int ModalDepth() { return static_cast<int>(State().running.size()); }
 
+namespace {
+// The dialogs whose timers a loop fires: the running ones, outermost first, then the modeless.
+std::vector<Dialog*> TimerDialogs() {
+  std::vector<Dialog*> all = State().running;
+  for (Dialog* d : ModelessDialogs()) all.push_back(d);
+  return all;
+}
+bool StillThere(Dialog* d) {
+  auto& r = State().running;
+  if (std::find(r.begin(), r.end(), d) != r.end()) return true;
+  std::vector<Dialog*> m = ModelessDialogs();
+  return std::find(m.begin(), m.end(), d) != m.end();
+}
+}  // namespace
+
 std::optional<uint64_t> NextRunningTimerDue() {
   std::optional<uint64_t> next;
-  for (Dialog* d : State().running)
+  for (Dialog* d : TimerDialogs())
     if (auto due = d->NextTimerDue(); due && (!next || *due < *next)) next = due;
   return next;
 }
@@ -205,11 +221,9 @@ std::optional<uint64_t> NextRunningTimerDue() {
 bool FireRunningTimers() {
   const uint64_t now = platform::CurrentClock().TickMs();
   // A copy: a timer handler may run (and so add and remove) dialogs.
-  std::vector<Dialog*> running = State().running;
   bool any = false;
-  for (Dialog* d : running) {
-    auto& r = State().running;
-    if (std::find(r.begin(), r.end(), d) == r.end()) continue;
+  for (Dialog* d : TimerDialogs()) {
+    if (!StillThere(d)) continue;
     any = d->FireDueTimers(now) || any;
   }
   return any;

@@ -69,7 +69,7 @@ struct KvFileCalls {
 };
 const KvFileCalls& KvDefaultFileCalls();
 
-// Directory names are compared without regard to case, as SameNoCase of the look-up does:
+// Directory names are compared without regard to case, folding A-Z as the look-up does:
 // the form under which the writer remembers a name in use.
 std::string KvDirectoryNameKey(const char* name, size_t n);
 

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/bytes.h"
 
 namespace ktw::ktwrun {
 namespace {
@@ -17,35 +20,27 @@ namespace {
 constexpr int kSliceMs = 100;
 constexpr int kPatienceSlices = 600;
 
-void PutU32(std::span<std::uint8_t> b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Text at offset `at`, up to the first NUL or the end of the view.
-std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
-  auto begin = b.begin() + static_cast<std::ptrdiff_t>(at);
-  auto end = std::find(begin, b.end(), std::uint8_t{0});
-  return std::string(begin, end);
-}
-
 }  // namespace
 
 std::optional<Client> Client::Open(const std::string& suffix, uint32_t callerPid,
                                    std::string* error) {
   std::error_code ec;
-  auto view = platform::SharedMemory::Open("K&VMapFile" + suffix, kViewSize, ec);
+  auto view =
+      platform::SharedMemory::Open(conversation::kMapPrefix + suffix, conversation::kViewSize, ec);
   if (!view) {
-    if (error) *error = "cannot open K&VMapFile" + suffix + ": " + ec.message();
+    if (error) *error = "cannot open " + (conversation::kMapPrefix + suffix) + ": " + ec.message();
     return std::nullopt;
   }
-  auto start = platform::NamedEvent::Open("K&VStart" + suffix, ec);
+  auto start = platform::NamedEvent::Open(conversation::kStartPrefix + suffix, ec);
   if (!start) {
-    if (error) *error = "cannot open K&VStart" + suffix + ": " + ec.message();
+    if (error)
+      *error = "cannot open " + (conversation::kStartPrefix + suffix) + ": " + ec.message();
     return std::nullopt;
   }
-  auto event = platform::NamedEvent::Open("K&VEvent" + suffix, ec);
+  auto event = platform::NamedEvent::Open(conversation::kEventPrefix + suffix, ec);
   if (!event) {
-    if (error) *error = "cannot open K&VEvent" + suffix + ": " + ec.message();
+    if (error)
+      *error = "cannot open " + (conversation::kEventPrefix + suffix) + ": " + ec.message();
     return std::nullopt;
   }
   return Client(std::move(*view), std::move(*start), std::move(*event), callerPid);
@@ -59,7 +54,7 @@ bool Client::ResizeView(uint32_t size) {
   return ok;
 }
 
-std::string Client::Greeting() const { return TextAt(view_.bytes(), 0); }
+std::string Client::Greeting() const { return platform::ReadNulText(view_.bytes(), 0); }
 
 bool Client::WaitStart() {
   for (int i = 0; i < kPatienceSlices; ++i) {
@@ -73,7 +68,7 @@ bool Client::WaitStart() {
 bool Client::Send(uint32_t code, std::string_view data, bool waitAnswer) {
   auto b = view_.bytes();
   std::size_t n = std::min(data.size(), b.size() - 5);
-  PutU32(b, 0, code);
+  if (!platform::WriteU32LE(b, 0, code)) return false;
   if (n) std::memcpy(b.data() + 4, data.data(), n);
   b[4 + n] = 0;
   if (!event_.Set()) return false;
@@ -81,14 +76,14 @@ bool Client::Send(uint32_t code, std::string_view data, bool waitAnswer) {
 }
 
 bool Client::SendNumber(uint32_t code, uint32_t value) {
-  std::uint8_t le[4];
-  for (int i = 0; i < 4; ++i) le[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return Send(code, std::string_view(reinterpret_cast<const char*>(le), 4));
+  std::array<std::uint8_t, sizeof value> le;
+  if (!platform::WriteU32LE(le, 0, value)) return false;
+  return Send(code, std::string_view(reinterpret_cast<const char*>(le.data()), le.size()));
 }
 
 std::optional<std::string> Client::NextVariable() {
-  if (!Send(kConvNextVariable)) return std::nullopt;
-  return TextAt(view_.bytes(), 0);
+  if (!Send(conversation::CONV_NEXT_VARIABLE)) return std::nullopt;
+  return platform::ReadNulText(view_.bytes(), 0);
 }
 
 }  // namespace ktw::ktwrun

@@ -2,17 +2,19 @@
 
 #include <charconv>
 
+#include "platform/text.h"
+
 namespace ktw::ktwrun {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
+// A script line may end in the CR of a CR LF file; a CR at its start is text.
+std::string_view TrimLine(std::string_view s) {
+  constexpr std::string_view kTrailingBlanks = " \t\r";
+  return platform::TrimRight(platform::TrimLeft(s, platform::kSpacesAndTabs), kTrailingBlanks);
 }
 
 bool ParseU32(std::string_view s, uint32_t* out) {
-  s = Trim(s);
+  s = TrimLine(s);
   if (s.empty()) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
   return ec == std::errc() && p == s.data() + s.size();
@@ -28,7 +30,7 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
     ++lineNo;
-    line = Trim(line);
+    line = TrimLine(line);
     if (line.empty() || line.front() == '#') continue;
     std::size_t sp = line.find_first_of(" \t");
     std::string_view word = line.substr(0, sp);
@@ -43,7 +45,7 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
     };
     auto bare = [&](Step::Kind k) {
       st.kind = k;
-      ok = Trim(arg).empty();
+      ok = TrimLine(arg).empty();
     };
     if (word == "variables") bare(Step::Variables);
     else if (word == "next") bare(Step::Next);
@@ -72,7 +74,7 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
       st.code = 6;
     } else if (word == "send") {
       st.kind = Step::Send;
-      std::string_view a = Trim(arg);
+      std::string_view a = TrimLine(arg);
       std::size_t s2 = a.find_first_of(" \t");
       ok = ParseU32(a.substr(0, s2), &st.code);
       if (ok && s2 != std::string_view::npos) {
@@ -85,7 +87,7 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
     else if (word == "signal") bare(Step::Signal);
     else if (word == "stall-until") {
       st.kind = Step::StallUntil;
-      st.text = std::string(Trim(arg));
+      st.text = std::string(TrimLine(arg));
       ok = !st.text.empty();
     } else if (word == "exit") {
       number(Step::Exit);

@@ -1,6 +1,6 @@
 #include "ktwrun/summary.h"
 
-#include <strings.h>
+#include "platform/text.h"
 
 namespace ktw::ktwrun {
 
@@ -13,7 +13,7 @@ Variable SplitVariable(const std::string& text) {
 std::string ValueOf(const std::vector<Variable>& vars, const std::string& name) {
   std::string v;
   for (const auto& [n, value] : vars)
-    if (::strcasecmp(n.c_str(), name.c_str()) == 0) v = value;
+    if (platform::EqualsNoCaseAscii(n, name)) v = value;
   return v;
 }
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace ktw::ktwrun {
 namespace {
 
@@ -15,9 +17,7 @@ bool IsHex(std::string_view s, std::size_t maxLen) {
 
 // Case-insensitive prefix test on the switch letters.
 bool Takes(std::string_view arg, std::string_view sw, std::string* value) {
-  if (arg.size() < sw.size()) return false;
-  for (std::size_t i = 0; i < sw.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(arg[i])) != sw[i]) return false;
+  if (!platform::StartsWithNoCaseAscii(arg, sw)) return false;
   *value = std::string(arg.substr(sw.size()));
   return true;
 }

@@ -1,6 +1,6 @@
 // The qe functions over unixODBC. Handles are slots in two process-wide tables; every call sets
 // the last error code and text that qeErr and qeErrMsg report.
-#include "outside/qe/qe.h"
+#include "outside/qe/qe_odbc.h"
 
 #include <sqlext.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "outside/qe/odbc_api.h"
+#include "platform/text.h"
+#include "platform/codepage.h"
 
 using ktw::qe::Odbc;
 
@@ -30,7 +32,7 @@ struct Column {
 enum class StatementKind { Query, Tables, Sources };
 
 struct Statement {
-  SQLHSTMT h = nullptr;  // null for lists the library builds itself
+  ktw::qe::OdbcStmtHandle h;  // null for lists the library builds itself
   qeHANDLE conn = 0;
   StatementKind kind = StatementKind::Query;
   int32_t typeMask = 0;
@@ -124,9 +126,19 @@ Statement* FindStmt(qeHANDLE h) {
   return &it->second;
 }
 
-void FreeStatement(Statement& s) {
-  if (s.h) Odbc().FreeHandle(SQL_HANDLE_STMT, s.h);
-  s.h = nullptr;
+void FreeStatement(Statement& s) { s.h.reset(); }
+
+// A statement handle on connection c for st; false with the driver's reason recorded.
+bool AllocStatement(Connection& c, Statement& st) {
+  if (SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c.h, st.h.out()))) return true;
+  FailOdbc(SQL_HANDLE_DBC, c.h, "SQLAllocHandle");
+  return false;
+}
+
+// A name from a driver's buffer: up to its NUL, at most QE_NAME_CHARS whole characters.
+std::string NameOf(const std::string& buf) {
+  std::string_view text(buf.data(), strnlen(buf.data(), buf.size()));
+  return std::string(ktw::platform::Utf8Head(text, QE_NAME_CHARS));
 }
 
 bool Describe(Statement& s) {
@@ -144,16 +156,23 @@ bool Describe(Statement& s) {
   }
   std::vector<Column> cols(std::max<SQLSMALLINT>(n, 0));
   for (SQLSMALLINT i = 0; i < n; ++i) {
-    char name[QE_NAME_MAX + 1] = {};
+    std::string name(QE_NAME_MAX + 1, '\0');
     SQLSMALLINT nameLen = 0, nullable = 0;
     Column& c = cols[i];
-    SQLRETURN rc = Odbc().DescribeCol(s.h, i + 1, name, sizeof name, &nameLen, &c.sqlType,
-                                      &c.size, &c.digits, &nullable);
+    SQLRETURN rc = Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                      &nameLen, &c.sqlType, &c.size, &c.digits, &nullable);
+    // A driver that cut the name (at a byte, perhaps inside a character) is asked again with
+    // room for all of it, so the cut below is the only one.
+    if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= static_cast<SQLSMALLINT>(name.size())) {
+      name.assign(static_cast<size_t>(nameLen) + 1, '\0');
+      rc = Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                              &nameLen, &c.sqlType, &c.size, &c.digits, &nullable);
+    }
     if (!SQL_SUCCEEDED(rc)) {
       FailOdbc(SQL_HANDLE_STMT, s.h, "SQLDescribeCol");
       return false;
     }
-    c.label.assign(name, strnlen(name, sizeof name));
+    c.label = NameOf(name);
   }
   if (s.kind == StatementKind::Tables && cols.size() >= 4) {
     cols[3].sqlType = SQL_INTEGER;  // the type column carries the library's type numbers
@@ -177,11 +196,6 @@ const Column* FindCol(qeHANDLE stmt, int16_t col, Statement** out = nullptr) {
   return &s->cols[col - 1];
 }
 
-std::string Lower(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
-
 const std::string& TypeName(Statement& s, Column& c, int16_t col) {
   if (!c.typeName) {
     char text[130] = {};
@@ -190,7 +204,7 @@ const std::string& TypeName(Statement& s, Column& c, int16_t col) {
     c.typeName = "";
     if (s.h && SQL_SUCCEEDED(Odbc().ColAttribute(s.h, col, SQL_DESC_TYPE_NAME, text, sizeof text,
                                                  &len, &num)))
-      c.typeName = Lower(std::string(text, strnlen(text, sizeof text)));
+      c.typeName = ktw::platform::FoldCaseAscii(std::string(text, strnlen(text, sizeof text)));
   }
   return *c.typeName;
 }
@@ -233,7 +247,7 @@ int16_t LastDatePart(const Column& c) {
 }
 
 int32_t TypeFromTableType(const std::string& text) {
-  std::string t = Lower(text);
+  std::string t = ktw::platform::FoldCaseAscii(text);
   if (t == "table" || t == "base table") return QE_TABLE;
   if (t == "view") return QE_VIEW;
   if (t == "system table" || t == "system view") return QE_SYSTEM_TABLE;
@@ -347,13 +361,6 @@ void EndStatementsOf(qeHANDLE conn) {
   }
 }
 
-void CopyOut(const std::string& text, char* buf, size_t size) {
-  if (!buf || size == 0) return;
-  size_t n = std::min(text.size(), size - 1);
-  memcpy(buf, text.data(), n);
-  buf[n] = '\0';
-}
-
 }  // namespace
 
 qeRETURN qeLibInit() {
@@ -388,7 +395,7 @@ void qeLibTerm() {
 qeRETURN qeErr() { return Lib().err; }
 const char* qeErrMsg() { return Lib().msg.c_str(); }
 char* qeErrMsgBuf(char* buf) {
-  CopyOut(Lib().msg, buf, 600);
+  ktw::platform::CopyToBuffer(Lib().msg, buf, 600);
   return buf;
 }
 SQLHENV qeGetODBCHenv() { return Lib().env; }
@@ -399,8 +406,8 @@ qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
     Fail(QE_ERR_NOT_INITIALISED, "Database library not initialised");
     return 0;
   }
-  SQLHDBC dbc = nullptr;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, lib.env, &dbc))) {
+  ktw::qe::OdbcDbcHandle dbc;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, lib.env, dbc.out()))) {
     FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLAllocHandle");
     return 0;
   }
@@ -417,14 +424,13 @@ qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
       Fail(QE_CANCELLED, "Connection cancelled");
     else
       FailOdbc(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
     return 0;
   }
   qeHANDLE h = AddConnection(dbc);
-  if (!h) {
+  if (h)
+    dbc.release();  // the registry owns it now
+  else
     Odbc().Disconnect(dbc);
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
-  }
   return h;
 }
 
@@ -484,10 +490,7 @@ qeHANDLE qeExecSQL(qeHANDLE conn, const char* text) {
   }
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   SQLRETURN rc = Odbc().ExecDirect(st.h, sql.c_str());
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     FailOdbc(SQL_HANDLE_STMT, st.h, "SQLExecDirect");
@@ -582,14 +585,27 @@ qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const
   st.conn = conn;
   st.kind = StatementKind::Tables;
   st.typeMask = typeMask;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   std::string types = TableTypeList(typeMask);
   const char* schema = pattern(owner);
   SQLRETURN rc = Odbc().Tables(st.h, pattern(qualifier), schema ? schema : "%",
                                pattern(name) ? pattern(name) : "%", types.c_str());
+  if (!SQL_SUCCEEDED(rc)) {
+    FailOdbc(SQL_HANDLE_STMT, st.h, "SQLTables");
+    FreeStatement(st);
+    return 0;
+  }
+  return AddStatement(std::move(st));
+}
+
+qeHANDLE qeCatalogs(qeHANDLE conn) {
+  Connection* c = FindConn(conn);
+  if (!c) return 0;
+  Statement st;
+  st.conn = conn;
+  if (!AllocStatement(*c, st)) return 0;
+  // ODBC's form for the catalog list: every catalog, empty owner and table names.
+  SQLRETURN rc = Odbc().Tables(st.h, SQL_ALL_CATALOGS, "", "", "");
   if (!SQL_SUCCEEDED(rc)) {
     FailOdbc(SQL_HANDLE_STMT, st.h, "SQLTables");
     FreeStatement(st);
@@ -603,8 +619,8 @@ qeRETURN qeValCharBuf(qeHANDLE stmt, char* buf, int16_t col, const char* nullTex
   if (!FindCol(stmt, col, &s)) return Lib().err;
   if (!ReadRow(*s)) return Lib().err;
   const auto& v = s->row[col - 1];
-  CopyOut(v ? *v : std::string(nullText ? nullText : ""), buf,
-          size > 0 ? static_cast<size_t>(size) : 0);
+  ktw::platform::CopyToBuffer(v ? *v : std::string(nullText ? nullText : ""), buf,
+                              ktw::platform::BufferRoom(size));
   Ok();
   return QE_OK;
 }
@@ -707,7 +723,7 @@ int16_t qeColDBType(qeHANDLE stmt, int16_t col) {
 qeRETURN qeColAliasBuf(qeHANDLE stmt, char* buf, int16_t col) {
   const Column* c = FindCol(stmt, col);
   if (!c) return Lib().err;
-  CopyOut(c->label, buf, QE_NAME_MAX + 1);
+  ktw::platform::CopyToBuffer(c->label, buf, QE_NAME_MAX + 1);
   Ok();
   return QE_OK;
 }
@@ -717,16 +733,22 @@ qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col) {
   if (!FindCol(stmt, col, &s)) return Lib().err;
   Column& c = s->cols[col - 1];
   if (!c.baseName) {
-    char text[QE_NAME_MAX + 1] = {};
+    std::string text(QE_NAME_MAX + 1, '\0');
     SQLSMALLINT len = 0;
     SQLLEN num = 0;
     c.baseName = "";
-    if (s->h && SQL_SUCCEEDED(Odbc().ColAttribute(s->h, col, SQL_DESC_BASE_COLUMN_NAME, text,
-                                                  sizeof text, &len, &num)))
-      c.baseName = std::string(text, strnlen(text, sizeof text));
+    SQLRETURN rc = s->h ? Odbc().ColAttribute(s->h, col, SQL_DESC_BASE_COLUMN_NAME, text.data(),
+                                              static_cast<SQLSMALLINT>(text.size()), &len, &num)
+                        : SQL_ERROR;
+    if (rc == SQL_SUCCESS_WITH_INFO && len >= static_cast<SQLSMALLINT>(text.size())) {
+      text.assign(static_cast<size_t>(len) + 1, '\0');
+      rc = Odbc().ColAttribute(s->h, col, SQL_DESC_BASE_COLUMN_NAME, text.data(),
+                               static_cast<SQLSMALLINT>(text.size()), &len, &num);
+    }
+    if (SQL_SUCCEEDED(rc)) c.baseName = NameOf(text);
     if (c.baseName->empty()) c.baseName = c.label;
   }
-  CopyOut(*c.baseName, buf, QE_NAME_MAX + 1);
+  ktw::platform::CopyToBuffer(*c.baseName, buf, QE_NAME_MAX + 1);
   Ok();
   return QE_OK;
 }

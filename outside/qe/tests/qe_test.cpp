@@ -1,6 +1,6 @@
 // The qe functions against unixODBC and the SQLite ODBC driver, with a fake in front of the
 // driver where no real driver gives the answer.
-#include "outside/qe/qe.h"
+#include "outside/qe/qe_odbc.h"
 
 #include <gtest/gtest.h>
 #include <sqlext.h>

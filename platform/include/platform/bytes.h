@@ -6,6 +6,7 @@
 //   ReadU16LE({0x34, 0x12, 0xFF}, 2)  => nullopt (the field would end past the bytes)
 //   WriteU32LE(span of 3 bytes, 0, v) => false, nothing written
 #pragma once
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,14 @@ constexpr std::optional<int32_t> ReadI32LE(std::span<const uint8_t> in, size_t o
 }
 [[nodiscard]] constexpr bool WriteI32LE(std::span<uint8_t> out, size_t offset, int32_t v) {
   return bytes_detail::Write(out, offset, v);
+}
+
+// The text at `offset` up to its first NUL, or to the end of the bytes when none follows; empty
+// when `offset` lies at or past the end. ({'a', 'b', 0, 'c'}, 0) => "ab"; (…, 3) => "c".
+inline std::string ReadNulText(std::span<const uint8_t> in, size_t offset) {
+  if (offset >= in.size()) return {};
+  const auto begin = in.begin() + static_cast<std::ptrdiff_t>(offset);
+  return std::string(begin, std::find(begin, in.end(), uint8_t{0}));
 }
 
 // Appends to a growing layout.

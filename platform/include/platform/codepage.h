@@ -23,4 +23,16 @@ std::string AnsiToOem(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 
+// Cuts that never split a character of the UTF-8 texts drivers hand over (names of tables,
+// columns, owners and databases). A byte that begins no valid sequence counts as a character
+// of its own, so a text in a single-byte set is cut as bytes.
+// Utf8Head: the first maxChars characters ("\xE4\xB8\xAD\xE6\x96\x87x", 1 => "\xE4\xB8\xAD").
+// Utf8HeadBytes: the longest head of at most maxBytes bytes that ends on a character boundary
+// ("\xE4\xB8\xAD\xE6\x96\x87", 4 => "\xE4\xB8\xAD").
+std::string_view Utf8Head(std::string_view text, size_t maxChars);
+std::string_view Utf8HeadBytes(std::string_view text, size_t maxBytes);
+// CopyToBuffer (text.h) of such a text: at most size - 1 bytes, cut between characters, and a
+// NUL. Returns whether the whole text fit.
+bool CopyUtf8ToBuffer(std::string_view text, char* dest, size_t size);
+
 }  // namespace ktw::platform

@@ -30,6 +30,16 @@ struct LessNoCase {
   bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
 };
 
+// The same, folding only A-Z: how the system compares its own names (job variables, control
+// file keys, driver and printer names, directory entries), so that a name with an accented
+// letter matches only its own spelling ("RI_ÉTAT" vs "ri_état" => not equal; "Abc" vs "aBC"
+// => equal). Against an all-ASCII text both folds give the same answer.
+char FoldCaseAscii(char c);
+std::string FoldCaseAscii(std::string_view text);
+std::string UpperCaseAscii(std::string_view text);
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
+bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix);
+
 // The characters Trim removes: space, tab, line feed, carriage return, vertical tab, form feed.
 inline constexpr std::string_view kBlanks = " \t\n\r\v\f";
 bool IsBlank(char c);
@@ -38,11 +48,33 @@ bool IsBlank(char c);
 std::string_view Trim(std::string_view text);
 std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
+// The same for a caller's own set of characters, where a layout pads with fewer blanks than
+// kBlanks (a catalog column padded with spaces and tabs must keep its line breaks).
+// Trim(" \ta\r ", kSpaces) => "\ta\r"; TrimRight("a \t\n", kSpacesAndTabs) => "a \t\n".
+inline constexpr std::string_view kSpaces = " ";
+inline constexpr std::string_view kSpacesAndTabs = " \t";
+std::string_view Trim(std::string_view text, std::string_view chars);
+std::string_view TrimLeft(std::string_view text, std::string_view chars);
+std::string_view TrimRight(std::string_view text, std::string_view chars);
+
+// Every occurrence of the character c replaced by the text r: ("3/5/1998", '/', "-") =>
+// "3-5-1998"; ("a:b", ':', "") => "ab".
+std::string ReplaceChar(std::string_view text, char c, std::string_view r);
 
 // Copies text into a caller's buffer of size bytes, as the C exports hand texts out:
 // size 0 writes nothing; otherwise at most size - 1 characters and then a NUL, so the buffer
 // always holds a terminated (possibly cut) text. Returns whether the whole text fit.
 // A null dest counts as size 0. ("abcdef", size 4) => "abc", false.
+// The text may lie inside dest itself.
 bool CopyToBuffer(std::string_view text, char* dest, size_t size);
+
+// The strncpy form, for the exports whose callers read the whole buffer: the text up to its
+// first NUL, cut to size - 1 characters, and every byte after it up to size set to NUL, so no
+// byte of what the buffer held before survives. Size 0 or a null dest writes nothing.
+// ("ab", size 5) => 'a' 'b' 0 0 0, true; ("abcdef", size 4) => "abc", false.
+bool CopyToBufferPadded(std::string_view text, char* dest, size_t size);
+
+// A caller's signed buffer size as the room the copies take: 0 when negative.
+constexpr size_t BufferRoom(long long size) { return size > 0 ? static_cast<size_t>(size) : 0; }
 
 }  // namespace ktw::platform

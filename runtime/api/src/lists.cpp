@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "job_variables.h"
 #include "doclib/KvRecords.h"
+#include "job_variables.h"
+#include "platform/text.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/key_table.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/text_util.h"
 
 namespace ktw::rt {
 
@@ -76,22 +76,12 @@ std::optional<SortGroupLevel> DecodeSortGroupLevel(std::string_view bytes, bool 
   return SortGroupLevel{level->fieldId, level->ascending};
 }
 
-namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 bool SplitJoinValue(std::string_view value, std::string& table, std::string& alias) {
   size_t eq = value.find('=');
   if (eq == std::string_view::npos) return false;
   std::string_view rest = value.substr(eq + 1);
-  alias.assign(TrimBlanks(value.substr(0, eq)));
-  table.assign(TrimBlanks(rest.substr(0, rest.find(','))));
+  alias.assign(ktw::platform::Trim(value.substr(0, eq), ktw::platform::kSpaces));
+  table.assign(ktw::platform::Trim(rest.substr(0, rest.find(',')), ktw::platform::kSpaces));
   return true;
 }
 
@@ -173,7 +163,7 @@ int32_t PutItem(CReportHandle& h, std::string_view item, char* buf, int32_t size
     h.errorInfo.SetError(ErrorLetter::kArgument, IDS_RESULT_TOO_SMALL);
     return 0;
   }
-  CopyCut(buf, static_cast<size_t>(size), item);
+  ktw::platform::CopyToBufferPadded(item, buf, static_cast<size_t>(size));
   return 1;
 }
 
@@ -260,8 +250,8 @@ int32_t JoinWalk(int32_t handle, bool first, char* tableBuf, int32_t tableSize, 
     h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_JOIN_STRING);
     return 0;
   }
-  CopyCut(tableBuf, static_cast<size_t>(tableSize), table);
-  CopyCut(aliasBuf, static_cast<size_t>(aliasSize), alias);
+  ktw::platform::CopyToBufferPadded(table, tableBuf, static_cast<size_t>(tableSize));
+  ktw::platform::CopyToBufferPadded(alias, aliasBuf, static_cast<size_t>(aliasSize));
   return 1;
 }
 
@@ -276,7 +266,7 @@ int32_t ReplaceWalk(int32_t handle, bool first, char* buf, int32_t size) {
   std::optional<std::string_view> token = NextReplaceToken(*h->replaceText, pos);
   if (!token) return EndOfList(*h, buf, IDS_NO_MORE_REPLACE);
   h->replaceCursor = pos;
-  CopyCut(buf, static_cast<size_t>(size), *token);
+  ktw::platform::CopyToBufferPadded(*token, buf, static_cast<size_t>(size));
   if (buf[0] == '\0') {
     // A one-byte buffer has no room for any of the token.
     h->errorInfo.SetError(ErrorLetter::kArgument, IDS_RESULT_TOO_SMALL);
@@ -297,8 +287,8 @@ int32_t UserParamWalk(int32_t handle, bool first, char* nameBuf, int32_t nameSiz
     valueBuf[0] = '\0';
     return EndOfList(*h, nameBuf, IDS_NO_MORE_USER_PARAMS);
   }
-  CopyCut(nameBuf, static_cast<size_t>(nameSize), name);
-  CopyCut(valueBuf, static_cast<size_t>(valueSize), value);
+  ktw::platform::CopyToBufferPadded(name, nameBuf, static_cast<size_t>(nameSize));
+  ktw::platform::CopyToBufferPadded(value, valueBuf, static_cast<size_t>(valueSize));
   return 1;
 }
 

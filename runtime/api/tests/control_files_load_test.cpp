@@ -8,6 +8,8 @@
 #include "runtime/api/testing/open_fixture.h"
 #include "ui/host.h"
 
+using ktw::rt::CReportHandle;
+
 namespace {
 
 class ControlFileLoad : public OpenFixture {

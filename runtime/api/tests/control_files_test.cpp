@@ -7,6 +7,8 @@
 
 #include "runtime/api/testing/frame_fixture.h"
 
+using ktw::rt::CReportHandle;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,7 +1,7 @@
 #include "runtime/core/error_info.h"
 
+#include "platform/text.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/text_util.h"
 
 using namespace ktw::rt;
 
@@ -19,7 +19,7 @@ void CErrorInfo::SetError(ktw::rt::ErrorLetter letter, uint32_t id,
 
 int CErrorInfo::GetError(char* buf, int32_t size, uint32_t* letter) const {
   if (!message_ || letter_ == 0) return 0;
-  if (buf && size > 0) CopyCut(buf, static_cast<size_t>(size), *message_);
+  if (buf && size > 0) ktw::platform::CopyToBufferPadded(*message_, buf, static_cast<size_t>(size));
   if (letter) *letter = static_cast<uint32_t>(static_cast<unsigned char>(letter_));
   return 1;
 }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text.h"
 #include "runtime/core/key_table.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/text_util.h"
 
 using namespace ktw::rt;
 
@@ -34,13 +34,13 @@ CReportHandle::~CReportHandle() {
 
 JobControlVariable* CReportHandle::FindJobVariable(std::string_view name) {
   for (JobControlVariable& v : record_)
-    if (SameNoCase(v.name, name)) return &v;
+    if (ktw::platform::EqualsNoCaseAscii(v.name, name)) return &v;
   return nullptr;
 }
 
 const JobControlVariable* CReportHandle::FindJobVariable(std::string_view name) const {
   for (const JobControlVariable& v : record_)
-    if (SameNoCase(v.name, name)) return &v;
+    if (ktw::platform::EqualsNoCaseAscii(v.name, name)) return &v;
   return nullptr;
 }
 
@@ -122,7 +122,8 @@ int CReportHandle::GetJobValue(const char* name, const char** valueOut) {
     errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
     return 0;
   }
-  if (SameNoCase(v->name, "RI_OUTFILE") && v->overrideValue.empty() && v->controlValue.empty()) {
+  if (ktw::platform::EqualsNoCaseAscii(v->name, "RI_OUTFILE") && v->overrideValue.empty() &&
+      v->controlValue.empty()) {
     // A named export destination (more than a one-letter code) writes to the export file.
     const char* dest = nullptr;
     if (!GetJobValue("RI_PRINTER", &dest)) return 0;
@@ -157,7 +158,7 @@ int CReportHandle::GetJobText(const char* name, char* buffer, int32_t size) {
   }
   const char* value = nullptr;
   if (!GetJobValue(name, &value)) return 0;
-  CopyCut(buffer, static_cast<size_t>(size), value);
+  ktw::platform::CopyToBufferPadded(value, buffer, static_cast<size_t>(size));
   return 1;
 }
 
@@ -274,7 +275,7 @@ int CReportHandle::NextUserVariable(bool first, bool userParametersOnly, std::st
     } else {
       if (value.empty()) continue;
       unsigned char lead = static_cast<unsigned char>(v.defaultBlock[0]);
-      if (lead >= 32 && SameNoCase(value, v.DefaultText())) continue;
+      if (lead >= 32 && ktw::platform::EqualsNoCaseAscii(value, v.DefaultText())) continue;
     }
     nameOut = v.name;
     valueOut = value;

@@ -9,7 +9,7 @@
 #include "runtime/core/library_state.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
 
 namespace ktw::rt {
 
@@ -189,7 +189,7 @@ bool CReportHandle::AddReportLists() {
 void CReportHandle::CopyDataSourceBack(char* dsBuffer, int32_t dsSize) {
   if (!dsBuffer || dsSize <= 0) return;
   const JobControlVariable* ds = FindJobVariable(std::string(kDataSourceKey));
-  CopyCut(dsBuffer, static_cast<size_t>(dsSize), ds ? ds->Effective() : "");
+  ktw::platform::CopyToBufferPadded(ds ? ds->Effective() : "", dsBuffer, static_cast<size_t>(dsSize));
 }
 
 int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {

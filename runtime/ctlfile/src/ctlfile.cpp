@@ -2,36 +2,14 @@
 
 #include <unordered_set>
 
+#include "platform/text.h"
+
 namespace ktw::ctlfile {
 namespace {
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  return out;
-}
-
 bool KeepsLeadingSpace(std::string_view name) {
-  return EqualsNoCase(name, "RI_LOSCOPE") || EqualsNoCase(name, "RI_HISCOPE");
-}
-
-std::string_view TrimTrailing(std::string_view s) {
-  while (!s.empty() && IsSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
+  return platform::EqualsNoCaseAscii(name, "RI_LOSCOPE") ||
+         platform::EqualsNoCaseAscii(name, "RI_HISCOPE");
 }
 
 // Characters of the part of the file being read, with one character of push-back. A fresh
@@ -99,8 +77,7 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uin
       break;
     }
     if (lr == LineResult::End) break;
-    std::string_view rest(line);
-    while (!rest.empty() && IsSpace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+    std::string_view rest = platform::TrimLeft(line);
     if (rest.empty()) continue;
     if (rest.front() == ';' || rest.front() == '[') {
       r.status = kCommentSeen;
@@ -113,12 +90,10 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uin
     }
     std::string_view name = rest.substr(0, eq);
     std::string_view value = rest.substr(eq + 1);
-    if (!KeepsLeadingSpace(name)) {
-      while (!value.empty() && IsSpace(static_cast<unsigned char>(value.front())))
-        value.remove_prefix(1);
-    }
+    if (!KeepsLeadingSpace(name)) value = platform::TrimLeft(value);
     if (size_t semi = value.find(';'); semi != std::string_view::npos) value = value.substr(0, semi);
-    r.entries.push_back({std::string(TrimTrailing(name)), std::string(TrimTrailing(value))});
+    r.entries.push_back(
+        {std::string(platform::TrimRight(name)), std::string(platform::TrimRight(value))});
   }
   if (!r.ok()) {
     r.entries.clear();
@@ -131,7 +106,7 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uin
   // One pass over case-folded names: a file of many lines must not cost a comparison per pair.
   std::unordered_set<std::string> seen;
   for (const ControlFileEntry& e : r.entries) {
-    if (!seen.insert(UpperAscii(e.name)).second) {
+    if (!seen.insert(platform::UpperCaseAscii(e.name)).second) {
       r.entries.clear();
       r.status = kDuplicateNames;
       return r;
@@ -143,7 +118,7 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uin
 const ControlFileEntry* FindControlEntry(std::string_view name,
                                          const std::vector<ControlFileEntry>& entries) {
   for (const ControlFileEntry& e : entries) {
-    if (EqualsNoCase(e.name, name)) return &e;
+    if (platform::EqualsNoCaseAscii(e.name, name)) return &e;
   }
   return nullptr;
 }
@@ -155,8 +130,7 @@ bool IsRepresentable(std::string_view name, std::string_view value) {
   // The name is read from its first non-blank character to the first "=", trimmed, and a line
   // that starts with ";" or "[" is a comment or a section.
   if (name.empty() || name.front() == ';' || name.front() == '[' ||
-      IsSpace(static_cast<unsigned char>(name.front())) ||
-      IsSpace(static_cast<unsigned char>(name.back())))
+      platform::IsBlank(name.front()) || platform::IsBlank(name.back()))
     return false;
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
@@ -167,9 +141,8 @@ bool IsRepresentable(std::string_view name, std::string_view value) {
     if (c == ';' || endsLine(c)) return false;
   }
   if (!value.empty()) {
-    if (IsSpace(static_cast<unsigned char>(value.back()))) return false;
-    if (IsSpace(static_cast<unsigned char>(value.front())) && !KeepsLeadingSpace(name))
-      return false;
+    if (platform::IsBlank(value.back())) return false;
+    if (platform::IsBlank(value.front()) && !KeepsLeadingSpace(name)) return false;
   }
   return true;
 }

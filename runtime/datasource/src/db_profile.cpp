@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/datasource/datasource.h"
-#include "platform/profile.h"
 #include "outside/qe/odbc_api.h"
-#include "runtime/core/text_util.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "runtime/datasource/datasource.h"
 
 using namespace ktw::rt;
 
@@ -58,7 +58,7 @@ PlatformKind KindOf(std::string_view type) {
       {"Access", PlatformKind::Access},
   };
   for (auto& [name, kind] : kinds)
-    if (SameNoCase(type, name)) return kind;
+    if (ktw::platform::EqualsNoCaseAscii(type, name)) return kind;
   return PlatformKind::None;
 }
 
@@ -122,6 +122,8 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
   p.identifierCase = idCase - 1;
   p.quoteChar = UpToBlank(InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR, 10));
   p.qualifierSeparator = UpToBlank(InfoText(dbc, SQL_QUALIFIER_NAME_SEPARATOR, 10));
+  p.supportsCatalogs = InfoYes(dbc, SQL_CATALOG_NAME);
+  p.catalogLocation = InfoNumber<SQLUSMALLINT>(dbc, SQL_CATALOG_LOCATION, 0);
 
   IniReader ini(sqlIniPath);
   // Platforms are tried in file order; a missing file gives no platform and every default.
@@ -138,7 +140,7 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
     if (!dbms && !driver) {
       // A platform that lists neither DBMS names nor drivers fits only the DBMS of its name
       // (read literally, absent lists would let it fit every connection).
-      fits = SameNoCase(name, conn.dbmsName);
+      fits = ktw::platform::EqualsNoCaseAscii(name, conn.dbmsName);
     } else {
       fits = (!driver || IsInColonList(conn.driverName, *driver)) &&
              (!dbms || IsInColonList(conn.dbmsName, *dbms)) &&
@@ -183,12 +185,12 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
   }
 
   // Text-file data sources need the library's data-dictionary attribute.
-  bool simba = SameNoCase(conn.driverName, "SIMBA.DLL");
+  bool simba = ktw::platform::EqualsNoCaseAscii(conn.driverName, "SIMBA.DLL");
   if (p.errorOnMissingQedde &&
-      (simba || SameNoCase(conn.driverName, "ODBCJT16.DLL") ||
-       SameNoCase(conn.driverName, "ODBCJT32.DLL"))) {
+      (simba || ktw::platform::EqualsNoCaseAscii(conn.driverName, "ODBCJT16.DLL") ||
+       ktw::platform::EqualsNoCaseAscii(conn.driverName, "ODBCJT32.DLL"))) {
     std::string fileType = OdbcIniValue(conn.name, simba ? "FileType" : "FIL", 19);
-    if (SameNoCase(fileType, simba ? "text" : "text;")) {
+    if (ktw::platform::EqualsNoCaseAscii(fileType, simba ? "text" : "text;")) {
       std::string ext = OdbcIniValue(conn.name, "QEDATADICTEXTENSIONS", 19);
       if (std::atoi(ext.c_str()) != 1) {
         int answer = showMessage
@@ -237,15 +239,15 @@ std::string KvDataSourceState::PlatformFileExtension() const {
 }
 
 std::string KvDataSourceState::ProfileSection() const {
-  if (!active_) return "";
-  return active_->profile.platformName.empty() ? active_->dbmsName : active_->profile.platformName;
+  if (!connections_.active) return "";
+  return connections_.active->profile.platformName.empty() ? connections_.active->dbmsName : connections_.active->profile.platformName;
 }
 
 int KvDataSourceState::ProfileDBTerm(char* buf, int size) const {
   if (!buf || size <= 0) return 0;
   std::string section = ProfileSection();
   std::string term = section.empty() ? "" : IniReader(sqlIniPath).TextOr(section, "DataSourceDBTerm", 29);
-  CopyOut(term, buf, size);
+  ktw::platform::CopyToBuffer(term, buf, ktw::platform::BufferRoom(size));
   return static_cast<int>(std::min(term.size(), static_cast<size_t>(size) - 1));
 }
 

@@ -6,11 +6,18 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
+#include "platform/codepage.h"
 
 namespace ktw::rt {
 
 namespace {
+
+using ktw::platform::Utf8Head;
+using ktw::platform::CopyUtf8ToBuffer;
+
+// The field name width of a table's field list, in characters.
+constexpr size_t kFieldNameChars = 129;
 
 void Wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
@@ -91,15 +98,16 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   // A caller's fixed-length field pads the name with blanks, which quoting would make part of
   // the identifier.
   std::string_view given(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
-  std::string table(TrimOuter(given));
+  std::string table(ktw::platform::Trim(given, ktw::platform::kSpaces));
   if (!BuildFieldList(table)) return 0;
   // The name is normalised from what was read at tableSize, and written back cut to that
   // size: a name that filled the caller's buffer has no NUL of its own to stop at.
   std::string normal(table.size() + 1, '\0');
   ds_.DBInormaliseName(table.c_str(), normal.data());
   normal.resize(strlen(normal.c_str()));
-  if (fullNameBuf && fullNameSize >= tableSize) CopyOut(table, fullNameBuf, fullNameSize);
-  CopyOut(normal, tableBuf, tableSize);
+  if (fullNameBuf && fullNameSize >= tableSize)
+    CopyUtf8ToBuffer(table, fullNameBuf, ktw::platform::BufferRoom(fullNameSize));
+  CopyUtf8ToBuffer(normal, tableBuf, ktw::platform::BufferRoom(tableSize));
   return 1;
 }
 
@@ -153,7 +161,7 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
     TableField f;
     char colName[QE_NAME_MAX + 1] = {};
     ds_.DBIcolName(col, colName);
-    f.name = std::string(colName).substr(0, 129);
+    f.name = std::string(Utf8Head(colName, kFieldNameChars));
     int32_t width = ds_.DBIcolWidth(col);
     uint32_t w = width > 0 ? static_cast<uint32_t>(width) : 0;
     switch (k) {
@@ -220,7 +228,7 @@ int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, ch
     return 0;
   }
   const TableField& f = fields_[walk_++];
-  CopyOut(f.name, nameBuf, static_cast<size_t>(nameSize));
+  CopyUtf8ToBuffer(f.name, nameBuf, ktw::platform::BufferRoom(nameSize));
   if (typeOut) *typeOut = f.type;
   if (widthOut) *widthOut = f.width;
   if (decimalsOut) *decimalsOut = f.decimals;

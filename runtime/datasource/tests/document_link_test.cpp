@@ -9,6 +9,8 @@
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
 
+using ktw::rt::CReportHandle;
+
 namespace {
 
 using ktw::qe::testing::OdbcSandbox;

@@ -62,6 +62,27 @@ TEST_F(TablesTest, FieldWalkAndItsErrors) {
   EXPECT_EQ(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec), 1);  // again
 }
 
+// A legal name of 64 CJK letters is 192 bytes of UTF-8: it arrives whole, and a caller's
+// buffer too small for it receives whole characters only.
+TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
+  std::string name;
+  for (int i = 0; i < 64; ++i) name += "\xE5\x88\x97";  // U+5217
+  Exec("create table wide (\"" + name + "\" integer, \"" + name + "x\" integer)");
+  ASSERT_TRUE(sel_.BuildFieldList("wide")) << LastError();
+  ASSERT_EQ(sel_.fields().size(), 2u);
+  EXPECT_EQ(sel_.fields()[0].name, name);
+  EXPECT_EQ(sel_.fields()[1].name, name + "x");
+  struct Cut {
+    int32_t size;
+    size_t bytes;
+  } cuts[] = {{1, 0}, {3, 0}, {4, 3}, {128, 126}, {193, 192}};
+  for (const Cut& c : cuts) {
+    std::vector<char> buf(static_cast<size_t>(c.size), '?');
+    ASSERT_EQ(sel_.GetFieldInfo(true, buf.data(), c.size, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(std::string(buf.data()), name.substr(0, c.bytes)) << c.size;
+  }
+}
+
 TEST_F(TablesTest, TableNamesAreQuotedNeverPasted) {
   Exec("create table \"we\"\"ird; t\" (a integer)");
   EXPECT_EQ(ds_.QuoteIdentifier("we\"ird; t"), "\"we\"\"ird; t\"");

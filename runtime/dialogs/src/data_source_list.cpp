@@ -1,4 +1,7 @@
 // "DSLIST" and "CURCONNECT", their runs, PromptDataSource and the ODBC administrator.
+// Divisions: the administrator and installer seams; "DSLIST" (DsListDlgProc); "CURCONNECT"
+// (CurConnectDlgProc); their runs and PromptDataSource; installing the dialogs on a document's
+// data-source layer; the ODBC administrator, loaded from the system library folders only.
 #include "runtime/dialogs/data_source_list.h"
 
 #include <dlfcn.h>
@@ -8,12 +11,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
+#include "runtime/core/failure.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
@@ -358,7 +361,7 @@ int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
   }
   DataSourceConnection* active = ds.DBIactiveConnection();
   if (rc != kDsListConnected || !active) return 0;  // the failure has been recorded
-  CopyOut(active->name, dsBuf, dsSize);
+  ktw::platform::CopyToBuffer(active->name, dsBuf, ktw::platform::BufferRoom(dsSize));
   return 1;
 }
 

@@ -1,14 +1,18 @@
 // The directory chooser: folder browser, classic dialog and the classic rules.
+// Divisions: path-text helpers and the host file probe; the folder browser
+// (BrowseFolderCallback); the classic dialog (ClassicDirectoryHook) and its rules
+// (TrimInitialDirectory, ClassicExtension, ReadListBoxPath, IsRootText, the warnings).
 #include "runtime/dialogs/directory.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "runtime/core/text_widths.h"
 #include "runtime/dialogs/filters.h"
 #include "runtime/dialogs/message.h"
-#include "platform/paths.h"
-#include "runtime/core/text_widths.h"
 #include "ui/host.h"
 #include "ui/modal.h"
 
@@ -29,7 +33,7 @@ bool SamePathText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (IsSep(a[i]) && IsSep(b[i])) continue;
-    if (!EqualsNoCase(a.substr(i, 1), b.substr(i, 1))) return false;
+    if (platform::FoldCase(a[i]) != platform::FoldCase(b[i])) return false;
   }
   return true;
 }

@@ -51,9 +51,9 @@ constexpr char kReplaceQuestion[] = " already exists.\nDo you want to replace it
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || up(pattern[p]) == up(name[n]))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || plat::FoldCaseAscii(pattern[p]) == plat::FoldCaseAscii(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -1,21 +1,21 @@
 // Filter lists.
 #include "runtime/dialogs/filters.h"
 
-#include <cctype>
+#include <algorithm>
+
+#include "platform/text.h"
 
 namespace ktw::dialogs {
 
 namespace {
-// strnicmp over three characters, the end of a text counting as a character.
+constexpr size_t kExtensionLength = 3;
+
+// strnicmp over three characters: the texts up to a NUL or their third character.
 bool SameExtension(std::string_view a, std::string_view b) {
-  for (size_t i = 0; i < 3; ++i) {
-    char ca = i < a.size() ? a[i] : '\0';
-    char cb = i < b.size() ? b[i] : '\0';
-    if (std::tolower(static_cast<unsigned char>(ca)) != std::tolower(static_cast<unsigned char>(cb)))
-      return false;
-    if (ca == '\0') return true;
-  }
-  return true;
+  const auto head = [](std::string_view s) {
+    return s.substr(0, std::min(s.find('\0'), kExtensionLength));
+  };
+  return platform::EqualsNoCaseAscii(head(a), head(b));
 }
 }  // namespace
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/dialogs/message.h"
 #include "doclib/KvDoc.h"
 #include "doclib/KvLibrary.h"
 #include "doclib/KvRecords.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_widths.h"
-#include "runtime/core/text_util.h"
+#include "runtime/dialogs/message.h"
 #include "ui/modal.h"
 
 namespace ktw::rt {
@@ -112,7 +112,7 @@ class ReportPicker : public ui::DialogHandler {
     first_ = -1;
     dialogs::ScopedWaitCursor wait;
     char nameBuf[CKvDoc::kWorkPathSize] = "";
-    CopyCut(nameBuf, sizeof nameBuf, path);
+    ktw::platform::CopyToBufferPadded(path, nameBuf, sizeof nameBuf);
     uint32_t oem = 0;
     if (path.empty() || !doc_->OpenReportLibrary(nameBuf, &library_, 0, &oem) || !library_) {
       library_ = nullptr;
@@ -140,7 +140,8 @@ class ReportPicker : public ui::DialogHandler {
     });
     Window* list = d.Child(kReportPickList);
     for (KvReportListEntry* e : nodes_) {
-      if (oem) CopyCut(e->name, sizeof e->name, platform::OemToAnsi(e->name));
+      if (oem)
+        ktw::platform::CopyToBufferPadded(platform::OemToAnsi(e->name), e->name, sizeof e->name);
       list->AddString(e->name);
     }
     return true;
@@ -190,7 +191,7 @@ int ReadListDataSources(CKvDoc* doc, KvLibrary* library, KvReportListEntry* list
         continue;
       }
       text = text.substr(0, std::min(text.find('\0'), kPickDataSourceMax));
-      CopyCut(e->dataSource, sizeof e->dataSource, text);
+      ktw::platform::CopyToBufferPadded(text, e->dataSource, sizeof e->dataSource);
       break;
     }
   }
@@ -210,7 +211,7 @@ bool RunReportPicker(CKvDoc* doc, PickedReport& picked) {
   picked.name = picker.name();
   picked.firstRecord = static_cast<uint32_t>(picker.first());
   picked.library = picker.TakeLibrary();
-  CopyCut(doc->m_reportName, sizeof doc->m_reportName, picked.name);
+  ktw::platform::CopyToBufferPadded(picked.name, doc->m_reportName, sizeof doc->m_reportName);
   doc->m_reportFirstRecord = picked.firstRecord;
   return true;
 }

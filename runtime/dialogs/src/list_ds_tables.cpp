@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "runtime/core/runtime_app.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_widths.h"
@@ -219,7 +220,7 @@ class ListDsTablesDlgProc : public DialogHandler {
       if (listed == 1) {
         ShowSourceLabel(d, Source::kDataSource, name);
         s_.ReportCachePosition(name);
-        s_.directory = database.substr(0, kIdentifierWidth);
+        s_.directory = ktw::platform::Utf8Head(database, kIdentifierWidth);
         DropSetJoin(setJoin);
         return;
       }
@@ -275,7 +276,7 @@ class ListDsTablesDlgProc : public DialogHandler {
       if (at != LB_ERR) list->SetCurSel(at);
       d.Child(IDOK)->Enable(list->cursel() >= 0);
       s_.ReportCachePosition(s_.dsName);
-      s_.directory = path.substr(0, kIdentifierWidth);
+      s_.directory = ktw::platform::Utf8Head(path, kIdentifierWidth);
       DropSetJoin(setJoin);
       return;
     }
@@ -287,7 +288,7 @@ class ListDsTablesDlgProc : public DialogHandler {
     dialogs::ShowStopMessageArg(s_.doc, &d, "No table names found in the specified directory, %s",
                                 std::string_view(path));
     d.Child(IDOK)->Enable(false);
-    s_.directory = path.substr(0, kIdentifierWidth);
+    s_.directory = ktw::platform::Utf8Head(path, kIdentifierWidth);
   }
   bool Fail(Dialog& d) {
     s_.failed = true;

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
+#include "platform/codepage.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
@@ -15,6 +16,7 @@ namespace ktw::rt {
 
 using namespace ktw::ui;
 using namespace list_tables;
+using ktw::platform::Utf8Head;
 
 namespace {
 
@@ -50,8 +52,8 @@ class ListTablesDlgProc : public DialogHandler {
     const bool ownerGiven = s_.requested.find('.') != std::string::npos;
     const std::string wantOwner = ownerGiven ? s_.owner : "", wantTable = s_.table;
     s_.allOwners = true;
-    const bool sqlServer = s_.ds.IsSqlServerPlatform();
-    if (sqlServer) {
+    const bool databases = s_.HasDatabaseChoice();
+    if (databases) {
       d.Child(kDatabaseLabel)->Show(true);
       d.Child(kDatabaseCombo)->Show(true);
       if (s_.SyncDatabase(d.Child(kDatabaseCombo)) != 1) {
@@ -62,7 +64,7 @@ class ListTablesDlgProc : public DialogHandler {
     }
     for (;;) {
       int rc = s_.FillTableList(d);
-      if (rc == 1 || (rc == 2 && sqlServer)) break;
+      if (rc == 1 || (rc == 2 && databases)) break;
       if (rc == 0) {
         s_.failed = true;
         d.EndDialog(0);
@@ -91,7 +93,7 @@ class ListTablesDlgProc : public DialogHandler {
           s_.allOwners = true;
         } else {
           s_.allOwners = false;
-          s_.owner = chosen.substr(0, kIdentifierWidth);
+          s_.owner = Utf8Head(chosen, kIdentifierWidth);
         }
         d.Child(IDOK)->Enable(false);
         if (s_.FillTableList(d) == 0) {
@@ -110,7 +112,7 @@ class ListTablesDlgProc : public DialogHandler {
         return true;
       case IDCANCEL:
         // Leave the connection on the database it had when the dialog opened.
-        if (s_.ds.IsSqlServerPlatform() && !s_.openingDatabase.empty() &&
+        if (s_.HasDatabaseChoice() && !s_.openingDatabase.empty() &&
             !EqualsNoCase(s_.openingDatabase, s_.currentDatabase))
           s_.SelectDatabase(d.Child(kDatabaseCombo), s_.openingDatabase);
         d.EndDialog(0);
@@ -181,6 +183,15 @@ class ListTablesDlgProc : public DialogHandler {
       FillOwners(d);
       return;
     }
+    if (s_.ds.CatalogsWithoutOwners()) {
+      // Entries are bare table names of the database the combo shows, dots and all.
+      s_.table = Utf8Head(*entry, kIdentifierWidth);
+      s_.owner.clear();
+      s_.database = Utf8Head(s_.currentDatabase, s_.DatabaseWidth());
+      s_.requested = s_.ComposeResult();
+      d.EndDialog(1);
+      return;
+    }
     // An entry without an owner part keeps the remembered owner (the one-owner view).
     std::string rememberedOwner = s_.owner;
     std::string chosenDatabase = s_.database;
@@ -247,10 +258,16 @@ int TableChooser::FillDatabaseCombo(Window* combo) {
     {
       dialogs::ScopedWaitCursor wait;
       std::string err;
-      if (ds.DBIexecSQL(KvDataSourceState::DBIdatabaseListSQL(), &err) == 0) {
+      // A catalog driver lists its databases itself; SQL Server is asked with a statement.
+      bool listed = ds.CatalogsWithoutOwners()
+                        ? ds.DBIcatalogs() == 0
+                        : ds.DBIexecSQL(KvDataSourceState::DBIdatabaseListSQL(), &err) == 0;
+      if (listed) {
         while ((rc = ds.DBIfetchNextRecord()) == 0) {
           const char* text = ds.DBIgetRecordText(1, 1, '\x01');
-          if (text) names.push_back(TrimRight(text));
+          if (text)
+            names.push_back(
+                std::string(ktw::platform::TrimRight(text, ktw::platform::kSpacesAndTabs)));
         }
       }
       ds.DBIendSQL();
@@ -276,8 +293,8 @@ int TableChooser::SelectDatabase(Window* combo, const std::string& name) {
     if (at != LB_ERR) combo->SetCurSel(at);
   }
   if (ds.DBIuseDatabase(name.c_str()) != 0) return 0;
-  currentDatabase = name.substr(0, kSystemPathWidth);
-  database = name.substr(0, kShortNameWidth);
+  currentDatabase = Utf8Head(name, kSystemPathWidth);
+  database = Utf8Head(name, DatabaseWidth());
   DropLists();
   allOwners = true;
   owner.clear();
@@ -292,11 +309,21 @@ int TableChooser::SyncDatabase(Window* combo) {
   if (!database.empty() && !EqualsNoCase(database, currentDatabase)) {
     // A requested database the connection cannot reach gives way to the current one.
     if (SelectDatabase(nullptr, database) != 1)
-      database = currentDatabase.substr(0, kShortNameWidth);
+      database = Utf8Head(currentDatabase, DatabaseWidth());
   } else if (database.empty()) {
-    database = currentDatabase.substr(0, kShortNameWidth);
+    database = Utf8Head(currentDatabase, DatabaseWidth());
   }
-  return FillDatabaseCombo(combo) == 0 ? 1 : 0;
+  if (FillDatabaseCombo(combo) != 0) return 0;
+  // A catalog connection without a default database (or on one it cannot list) starts on the
+  // first database it lists, so that the table list has a database to show.
+  if (ds.CatalogsWithoutOwners() &&
+      std::find(databaseCache.begin(), databaseCache.end(), currentDatabase) == databaseCache.end()) {
+    // A database the server does not list is none to go back to on Cancel.
+    const bool openedUnlisted = openingDatabase == currentDatabase;
+    if (SelectDatabase(combo, databaseCache.front()) != 1) return 0;
+    if (openedUnlisted) openingDatabase.clear();
+  }
+  return 1;
 }
 
 int TableChooser::FillOwnerCombo(Dialog& d) {

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+#include "runtime/core/failure.h"
 #include "ui/host.h"
 #include "ui/modal.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::dialogs {
 
@@ -105,11 +106,6 @@ class PrintDlgHookProc : public DialogHandler {
   const platform::PrinterInfo* chosen_ = nullptr;
 };
 
-void CopyOut(char* buf, int32_t size, const std::string& text) {
-  std::strncpy(buf, text.c_str(), static_cast<size_t>(size));
-  buf[size - 1] = '\0';
-}
-
 }  // namespace
 
 int CRuntimePrintDlg::ShowPrintDialog() {
@@ -177,8 +173,8 @@ int ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers, char* 
     return 0;
   }
   PrinterNames chosen = ctx.printer();
-  CopyOut(printerBuf, printerSize, chosen.device);
-  CopyOut(portBuf, portSize, chosen.port);
+  platform::CopyToBufferPadded(chosen.device, printerBuf, static_cast<size_t>(printerSize));
+  platform::CopyToBufferPadded(chosen.port, portBuf, static_cast<size_t>(portSize));
   return 1;
 }
 

@@ -8,16 +8,17 @@
 #include <filesystem>
 #include <utility>
 
-#include "runtime/datasource/datasource.h"
-#include "runtime/datasource/document_link.h"
-#include "runtime/core/text_widths.h"
-#include "runtime/dialogs/filters.h"
 #include "doclib/KvDoc.h"
 #include "doclib/KvRecords.h"
+#include "platform/bytes.h"
 #include "platform/paths.h"
 #include "platform/storage.h"
+#include "platform/text.h"
+#include "runtime/core/text_widths.h"
+#include "runtime/datasource/datasource.h"
+#include "runtime/datasource/document_link.h"
+#include "runtime/dialogs/filters.h"
 #include "runtime/dialogs/library_report_picker.h"
-#include "runtime/core/text_util.h"
 #include "ui/modal.h"
 
 namespace ktw::rt {
@@ -54,9 +55,9 @@ const ui::TemplateRegistrar kFileTemplate{{
 }};
 
 std::string RecordText(const std::vector<uint8_t>& data, size_t max) {
-  size_t n = 0;
-  while (n < data.size() && data[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(data.data()), std::min(n, max));
+  std::string text = plat::ReadNulText(data, 0);
+  if (text.size() > max) text.resize(max);
+  return text;
 }
 
 // The open dialog with the data-source panel. The file must exist; a name that does not is
@@ -162,10 +163,11 @@ class DataSourceFileDialog : public dialogs::FileDialog {
 
 uint16_t ReadStreamRecord(const StreamReader& read, std::vector<uint8_t>& data) {
   data.clear();
-  uint8_t head[4];
-  if (read(std::span<uint8_t>(head, 4)) != 4) return kStreamReadFailed;
-  const uint16_t type = static_cast<uint16_t>(head[0] | (head[1] << 8));
-  const uint16_t length = static_cast<uint16_t>(head[2] | (head[3] << 8));
+  constexpr size_t kHeadSize = 4;
+  uint8_t head[kHeadSize];
+  if (read(std::span<uint8_t>(head, kHeadSize)) != kHeadSize) return kStreamReadFailed;
+  const uint16_t type = *plat::ReadU16LE(head, 0);
+  const uint16_t length = *plat::ReadU16LE(head, 2);
   if (length < kKeptRecordLimit) {
     data.resize(length);
     if (length && read(std::span<uint8_t>(data.data(), length)) != length) {
@@ -275,7 +277,8 @@ bool OpenReportFileDialog(CKvDoc* doc, const std::string& initialDirectory,
   if (ui::RunModalDialog(doc, nullptr, &dialog, kReportFileTemplate, 0) != 1) return false;
   choice = dialog.choice();
   if (doc) {
-    if (char* field = doc->WorkReportPath()) CopyCut(field, CKvDoc::kWorkPathSize, choice.path);
+    if (char* field = doc->WorkReportPath())
+      ktw::platform::CopyToBufferPadded(choice.path, field, CKvDoc::kWorkPathSize);
   }
   return true;
 }

@@ -6,41 +6,60 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/core/text_util.h"
+#include "platform/text.h"
+#include "runtime/core/failure.h"
+#include "platform/codepage.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/message.h"
 #include "ui/modal.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt {
 
 using namespace ktw::ui;
 using table_controls::kTableList;
+using ktw::platform::Utf8Head;
+
+bool TableChooser::HasDatabaseChoice() const {
+  return ds.IsSqlServerPlatform() || ds.CatalogsWithoutOwners();
+}
+
+size_t TableChooser::DatabaseWidth() const {
+  return ds.CatalogsWithoutOwners() ? kIdentifierWidth : kShortNameWidth;
+}
 
 void TableChooser::SplitTableName(const std::string& name) {
   database.clear();
+  if (ds.CatalogsWithoutOwners()) {
+    std::string db, bare;
+    if (ds.SplitCatalogName(name, &db, &bare)) {
+      database = Utf8Head(db, DatabaseWidth());
+      owner.clear();
+      table = Utf8Head(bare, kIdentifierWidth);
+      return;
+    }
+  }
   if (ds.DriverSupportsOwners() || ds.IsSqlServerPlatform()) {
     size_t first = name.find('.');
     size_t second = first == std::string::npos ? first : name.find('.', first + 1);
     if (second != std::string::npos) {
-      database = name.substr(0, std::min<size_t>(first, kShortNameWidth));
-      owner = name.substr(first + 1, std::min<size_t>(second - first - 1, kIdentifierWidth));
-      table = name.substr(second + 1, kIdentifierWidth);
+      database = Utf8Head(std::string_view(name).substr(0, first), DatabaseWidth());
+      owner = Utf8Head(std::string_view(name).substr(first + 1, second - first - 1), kIdentifierWidth);
+      table = Utf8Head(std::string_view(name).substr(second + 1), kIdentifierWidth);
     } else if (first != std::string::npos) {
-      owner = name.substr(0, std::min<size_t>(first, kIdentifierWidth));
-      table = name.substr(first + 1, kIdentifierWidth);
+      owner = Utf8Head(std::string_view(name).substr(0, first), kIdentifierWidth);
+      table = Utf8Head(std::string_view(name).substr(first + 1), kIdentifierWidth);
     } else if (ds.ProfileJoinAcrossDir() && !directory.empty()) {
-      table = (directory + "\\" + name).substr(0, kIdentifierWidth);
+      table = Utf8Head(directory + "\\" + name, kIdentifierWidth);
     } else {
-      table = name.substr(0, kIdentifierWidth);
+      table = Utf8Head(name, kIdentifierWidth);
     }
     return;
   }
   if (ds.ProfileJoinAcrossDir() && directory.size() >= 2) {
-    table = (directory + (directory.back() == '\\' ? "" : "\\") + name).substr(0, kIdentifierWidth);
+    table = Utf8Head(directory + (directory.back() == '\\' ? "" : "\\") + name, kIdentifierWidth);
     return;
   }
   size_t sep = name.find_last_of("\\/");
@@ -51,9 +70,9 @@ void TableChooser::SplitTableName(const std::string& name) {
     if (!quote.empty() && dir.size() >= quote.size() &&
         dir.compare(dir.size() - quote.size(), quote.size(), quote) == 0)
       dir.erase(dir.size() - quote.size());
-    directory = dir.substr(0, kIdentifierWidth);
+    directory = Utf8Head(dir, kIdentifierWidth);
   }
-  table = name.substr(0, kIdentifierWidth);
+  table = Utf8Head(name, kIdentifierWidth);
 }
 
 int TableChooser::FillTableList(Dialog& d) {
@@ -65,6 +84,7 @@ int TableChooser::FillTableList(Dialog& d) {
     {
       dialogs::ScopedWaitCursor wait;
       if (ds.DBItables(nullptr) != 0) return 0;
+      const bool catalogsOnly = ds.CatalogsWithoutOwners() && !currentDatabase.empty();
       char dbName[BufferSize(kPathWidth)] = {};
       ds.DBIactiveDatabaseName(dbName, sizeof dbName);
       while ((rc = ds.DBIfetchNextRecord()) == 0) {
@@ -73,6 +93,11 @@ int TableChooser::FillTableList(Dialog& d) {
         if (ds.ProfileJetDBFilter()) {
           const char* catalog = ds.DBIgetRecordText(1, 1, '\x01');
           if (!catalog || !EqualsNoCase(catalog, dbName)) continue;
+        }
+        // A catalog driver lists every database's tables; the dialog shows one database.
+        if (catalogsOnly) {
+          const char* catalog = ds.DBIgetRecordText(1, 1, '\x01');
+          if (!catalog || catalog != currentDatabase) continue;
         }
         const char* text = ds.DBIgetRecordText(2, 4, '\x01');
         if (!text) continue;
@@ -92,9 +117,12 @@ int TableChooser::FillTableList(Dialog& d) {
   for (const std::string& row : tableCache) {
     size_t a = row.find('\x01');
     size_t b = a == std::string::npos ? a : row.find('\x01', a + 1);
-    std::string rowOwner = TrimRight(row.substr(0, a));
-    std::string rowTable = TrimRight(a == std::string::npos ? "" : row.substr(a + 1, b - a - 1));
-    std::string type = TrimRight(b == std::string::npos ? "" : row.substr(b + 1));
+    std::string rowOwner =
+        std::string(ktw::platform::TrimRight(row.substr(0, a), ktw::platform::kSpacesAndTabs));
+    std::string rowTable = std::string(ktw::platform::TrimRight(
+        a == std::string::npos ? "" : row.substr(a + 1, b - a - 1), ktw::platform::kSpacesAndTabs));
+    std::string type = std::string(ktw::platform::TrimRight(
+        b == std::string::npos ? "" : row.substr(b + 1), ktw::platform::kSpacesAndTabs));
     bool system = type == "8" || type == "SYSTEM TABLE";
     if (system) systemTablesExist = true;
     if (system != systemMode) continue;
@@ -116,6 +144,7 @@ int TableChooser::FillTableList(Dialog& d) {
 }
 
 std::string TableChooser::ComposeResult() const {
+  if (ds.CatalogsWithoutOwners()) return ds.QualifyWithCatalog(database, table);
   if (ds.IsSqlServerPlatform() && !database.empty()) return database + "." + owner + "." + table;
   if (owner.empty()) return table;
   if (ds.IsOraclePlatform() && owner == "PUBLIC") return table;
@@ -166,7 +195,8 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
     if (ds.DBIuseDataSource(name.c_str()) != 1) return 0;
   } else if (!ds.currentDataSource().empty()) {
     if (ds.UseCurrentDataSource() != 1) return 0;
-    if (dsBuf && dsSize > 0) CopyOut(ds.currentDataSource(), dsBuf, dsSize);
+    if (dsBuf && dsSize > 0)
+      ktw::platform::CopyToBuffer(ds.currentDataSource(), dsBuf, ktw::platform::BufferRoom(dsSize));
   } else if (!ds.DBIactiveConnection()) {
     if (!dsBuf) {
       record(ErrorLetter::kArgument, "Missing data-source argument");
@@ -181,7 +211,7 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
   if (dsBuf && dsSize > 0) s.dsName.assign(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
   s.requested.assign(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
   if (s.RunTableDialog(ActiveDialog(), TablePurpose::kMaster) == 1) {
-    CopyOut(s.requested, tableBuf, tableSize);
+    ktw::platform::CopyToBuffer(s.requested, tableBuf, ktw::platform::BufferRoom(tableSize));
     return 1;
   }
   if (s.failed) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace ktw::dialogs {
 
 std::string ShortenPath(std::string_view path, size_t outSize) {
@@ -54,9 +56,7 @@ std::string ShortenPath(std::string_view path, size_t outSize) {
 
 void ShortenPath(std::string_view path, char* out, size_t outSize) {
   if (!out || outSize == 0) return;
-  std::string s = ShortenPath(path, outSize);
-  std::memcpy(out, s.data(), s.size());
-  out[s.size()] = '\0';
+  platform::CopyToBuffer(ShortenPath(path, outSize), out, outSize);
 }
 
 }  // namespace ktw::dialogs

@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "doclib/KvDoc.h"
+#include "outside/qe/testing/odbc_sandbox.h"
+#include "platform/paths.h"
+#include "platform/storage.h"
+#include "platform/text.h"
+#include "runtime/api/testing/open_fixture.h"
 #include "runtime/datasource/datasource.h"
 #include "runtime/datasource/document_link.h"
 #include "runtime/dialogs/message.h"
-#include "doclib/KvDoc.h"
-#include "runtime/api/testing/open_fixture.h"
-#include "platform/paths.h"
-#include "platform/storage.h"
-#include "outside/qe/testing/odbc_sandbox.h"
 #include "runtime/dialogs/report_file.h"
-#include "runtime/core/text_util.h"
 #include "ui/testing/scripted_gtest.h"
 
 namespace {
@@ -58,13 +58,13 @@ TEST_F(ReviewReportChoosers, AReportHeldOpenInTheDocumentShowsTheActiveConnectio
   auto held = plat::CompoundFile::Open(plat::HostPath(path), plat::StgAccess::Read,
                                        plat::StgShare::Exclusive, &status);
   ASSERT_TRUE(held);
-  CopyCut(doc->WorkReportPath(), CKvDoc::kWorkPathSize, path);
+  ktw::platform::CopyToBufferPadded(path, doc->WorkReportPath(), CKvDoc::kWorkPathSize);
   ASSERT_TRUE(GetReportDataSource(doc, path, info));
   EXPECT_EQ(info.dataSource, "review_live");
   EXPECT_EQ(info.connectString.find("PWD"), std::string::npos) << "no login in the text";
 
   // Held open but another document's report: nothing to show.
-  CopyCut(doc->WorkReportPath(), CKvDoc::kWorkPathSize, other);
+  ktw::platform::CopyToBufferPadded(other, doc->WorkReportPath(), CKvDoc::kWorkPathSize);
   EXPECT_FALSE(GetReportDataSource(doc, path, info));
   EXPECT_EQ(info.dataSource, "");
   held.reset();

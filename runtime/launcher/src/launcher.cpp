@@ -14,21 +14,22 @@
 #include <iterator>
 #include <vector>
 
+#include "outside/conversation/conversation.h"
+#include "platform/bytes.h"
 #include "platform/ipc.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/roots.h"
-#include "ui/host.h"
+#include "platform/text.h"
 #include "runtime/core/failure.h"
+#include "ui/host.h"
 
 namespace ktw::rt {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kMapPrefix = "K&VMapFile";
-constexpr const char* kStartPrefix = "K&VStart";
-constexpr const char* kEventPrefix = "K&VEvent";
+using namespace conversation;
 constexpr const char* kAbnormalEnd = "Abnormal Viewer termination";
 
 // While the caller waits for the runtime program, its windows are kept painted by whatever
@@ -49,16 +50,7 @@ std::string Hex(uint32_t v, int width) {
 }
 
 uint32_t GetU32(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-// The text at `at`, up to its NUL or the end of the view.
-std::string TextAt(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at >= b.size()) return {};
-  auto begin = b.begin() + static_cast<std::ptrdiff_t>(at);
-  return std::string(begin, std::find(begin, b.end(), std::uint8_t{0}));
+  return platform::ReadU32LE(b, at).value_or(0);
 }
 
 // Writes text and its NUL at offset 0 of the view, cut to the view. False when the view is
@@ -113,11 +105,7 @@ void WriteOutputs(const RunOutputs& out, ErrorLetter letter, const std::string& 
                   const uint32_t* page) {
   if (out.status) *out.status = static_cast<unsigned char>(LetterChar(letter));
   if (page && out.page) *out.page = *page;
-  if (out.msgBuf && out.msgSize >= 1) {
-    std::size_t n = std::min(message.size(), static_cast<std::size_t>(out.msgSize - 1));
-    std::memcpy(out.msgBuf, message.data(), n);
-    out.msgBuf[n] = 0;
-  }
+  platform::CopyToBuffer(message, out.msgBuf, platform::BufferRoom(out.msgSize));
 }
 
 bool IsErrorLetter(char c) { return c != 0 && c != 'N'; }
@@ -253,13 +241,9 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
 
   // All three objects exist and are checked before anything is started; the view first, so
   // that it is the last to go.
-  auto view = platform::SharedMemory::Create(kMapPrefix + suffix, kConversationViewSize, ec);
+  auto view = platform::SharedMemory::Create(kMapPrefix + suffix, kViewSize, ec);
   if (!view) return startFailure(errorCode(ec));
-  {
-    char greeting[64];
-    std::snprintf(greeting, sizeof greeting, "Conversation Version = %u", kConversationVersion);
-    if (!PutText(*view, greeting, ec)) return startFailure(errorCode(ec));
-  }
+  if (!PutText(*view, kGreeting, ec)) return startFailure(errorCode(ec));
   auto start = platform::NamedEvent::Create(kStartPrefix + suffix, ec);
   if (!start) return startFailure(errorCode(ec));
   auto event = platform::NamedEvent::Create(kEventPrefix + suffix, ec);
@@ -298,7 +282,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
     }
     // A copy, read through the descriptor: the program can change the view's size at any
     // moment, and the caller must never fault on it.
-    std::array<std::uint8_t, kConversationViewSize> copy;
+    std::array<std::uint8_t, kViewSize> copy;
     if (!view->ReadAt(0, copy, ec)) {
       abnormal = true;
       break;
@@ -310,7 +294,7 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
         results.statusLetter = b[4] ? static_cast<char>(b[4]) : 'X';
         break;
       case CONV_MESSAGE: {
-        std::string text = TextAt(b, 4);
+        std::string text = platform::ReadNulText(b, 4);
         if (text.size() > kMaxRunMessage) text.resize(kMaxRunMessage);
         results.message = std::move(text);
         break;

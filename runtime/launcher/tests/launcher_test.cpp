@@ -15,11 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/launcher/launcher.h"
+#include "outside/conversation/conversation.h"
 #include "platform/ipc.h"
 #include "platform/roots.h"
-#include "ui/headless_host.h"
 #include "runtime/core/failure.h"
+#include "runtime/launcher/launcher.h"
+#include "ui/headless_host.h"
 
 #ifndef KTWRUN_PATH
 #error "KTWRUN_PATH names the stand-in runtime program"
@@ -596,9 +597,10 @@ TEST_F(Launcher, LiveRunWithOurNamesIsNeverTakenOver) {
   ASSERT_GE(other, 0);
   if (other == 0) {
     std::error_code ec;
-    auto m = platform::SharedMemory::Create("K&VMapFile" + suffix, kConversationViewSize, ec);
-    auto st = platform::NamedEvent::Create("K&VStart" + suffix, ec);
-    auto ev = platform::NamedEvent::Create("K&VEvent" + suffix, ec);
+    auto m = platform::SharedMemory::Create(conversation::kMapPrefix + suffix,
+                                            conversation::kViewSize, ec);
+    auto st = platform::NamedEvent::Create(conversation::kStartPrefix + suffix, ec);
+    auto ev = platform::NamedEvent::Create(conversation::kEventPrefix + suffix, ec);
     char ok = m && st && ev ? 'y' : 'n';
     char c;
     if (::write(ready[1], &ok, 1) != 1 || ::read(done[0], &c, 1) < 0) ::_exit(3);

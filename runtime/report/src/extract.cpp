@@ -1,14 +1,19 @@
 // What a handle takes from its open report: header, aliases, field definitions, the filled
 // defaults of the key table, and the sort, group, relation, user-parameter and replace lists.
 // Every offset and length comes from the report file and is checked against the bytes read.
+// Divisions: decoders of one record each (field definitions, aliases, relations, user
+// parameters); the ReportReader members that walk the report (header, data source, aliases
+// and fields, key defaults, sort, group, relation and user-parameter lists, replace text).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "doclib/KvDoc.h"
-#include "runtime/report/report_read.h"
+#include "platform/bytes.h"
+#include "platform/text.h"
 #include "runtime/core/strings.h"
 #include "runtime/core/text_widths.h"
+#include "runtime/report/report_read.h"
 
 namespace ktw::rt {
 
@@ -16,24 +21,11 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-std::optional<uint32_t> U8(Bytes d, size_t at) {
-  if (at >= d.size()) return std::nullopt;
-  return d[at];
-}
-std::optional<uint32_t> U16(Bytes d, size_t at) {
-  if (at > d.size() || d.size() - at < 2) return std::nullopt;
-  return static_cast<uint32_t>(d[at] | (d[at + 1] << 8));
-}
-std::optional<int32_t> I16(Bytes d, size_t at) {
-  auto v = U16(d, at);
-  if (!v) return std::nullopt;
-  return static_cast<int16_t>(*v);
-}
-std::optional<uint32_t> U32(Bytes d, size_t at) {
-  if (at > d.size() || d.size() - at < 4) return std::nullopt;
-  return static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
-         (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
+// The record fields, widened as the decoding works with them.
+std::optional<uint32_t> U8(Bytes d, size_t at) { return platform::ReadU8(d, at); }
+std::optional<uint32_t> U16(Bytes d, size_t at) { return platform::ReadU16LE(d, at); }
+std::optional<int32_t> I16(Bytes d, size_t at) { return platform::ReadI16LE(d, at); }
+std::optional<uint32_t> U32(Bytes d, size_t at) { return platform::ReadU32LE(d, at); }
 
 // A NUL-terminated text at pos (running to the end when it has no NUL).
 std::optional<std::string> NulText(Bytes d, size_t pos) {
@@ -238,13 +230,9 @@ std::optional<size_t> ExpressionOffset(uint16_t type, Bytes d) {
 std::optional<UserParameterHit> FindUserParameter(std::string_view text, bool& malformed) {
   malformed = false;
   static constexpr std::string_view kSpellings[] = {"riparam", "ripara", "ripar", "ripa"};
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
   for (size_t i = 0; i < text.size(); ++i) {
     for (std::string_view s : kSpellings) {
-      if (text.size() - i < s.size()) continue;
-      bool same = true;
-      for (size_t k = 0; k < s.size() && same; ++k) same = lower(text[i + k]) == s[k];
-      if (!same) continue;
+      if (!platform::StartsWithNoCaseAscii(text.substr(i), s)) continue;
       size_t p = i + s.size();
       while (p < text.size() && text[p] == ' ') ++p;
       if (p >= text.size() || text[p] != '(') continue;

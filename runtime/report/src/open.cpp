@@ -9,16 +9,16 @@
 #include "doclib/KvDates.h"
 #include "doclib/KvDoc.h"
 #include "doclib/KvText.h"
-#include "runtime/report/open.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/storage.h"
-#include "runtime/report/report_read.h"
+#include "platform/text.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/runtime_app.h"
 #include "runtime/core/strings.h"
-#include "runtime/core/text_util.h"
 #include "runtime/core/text_widths.h"
+#include "runtime/report/open.h"
+#include "runtime/report/report_read.h"
 
 namespace ktw::rt {
 
@@ -38,10 +38,6 @@ std::string BufferText(const char* buf, int32_t size) {
   return size > 0 ? std::string(buf, strnlen(buf, static_cast<size_t>(size))) : std::string(buf);
 }
 
-void CopyToBuffer(char* buf, int32_t size, const std::string& text) {
-  if (buf && size > 0) CopyCut(buf, static_cast<size_t>(size), text);
-}
-
 bool HasSeparator(const std::string& path) {
   return path.find_first_of("\\/") != std::string::npos;
 }
@@ -56,10 +52,6 @@ std::string LibraryDirectory(const CReportHandle& handle) {
   }
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
   return dir;
-}
-
-void StripTrailingBlanks(std::string& text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
 bool IsIniReportFile(const std::string& path) {
@@ -176,7 +168,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
   std::string dsOverride;  // picked in the report file dialog's data-source panel
   if (!library.empty()) {
     libraryPath = HasSeparator(library) ? library : LibraryDirectory(handle) + library;
-    StripTrailingBlanks(libraryPath);
+    libraryPath.resize(plat::TrimRight(libraryPath, plat::kSpaces).size());
     // The directory in front may make the path too long for the fields that keep it.
     if (libraryPath.size() > kMaxPathText) {
       handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
@@ -195,10 +187,10 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     if (plat::IsCompoundFile(plat::HostPath(chosen))) {
       reportPath = chosen;
       report = chosen;
-      CopyToBuffer(reportBuf, reportSize, chosen);
+      plat::CopyToBufferPadded(chosen, reportBuf, plat::BufferRoom(reportSize));
     } else {
       libraryPath = chosen;
-      CopyToBuffer(libBuf, libSize, chosen);
+      plat::CopyToBufferPadded(chosen, libBuf, plat::BufferRoom(libSize));
     }
   }
   if (libraryPath.size() > kMaxPathText || reportPath.size() > kMaxPathText) {
@@ -223,12 +215,13 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       const uint32_t first = entry->firstRecord;
       CKvDoc::MemFree(entry);
       doc->m_reportFirstRecord = first;
-      CopyCut(doc->m_reportName, sizeof doc->m_reportName, report);
+      plat::CopyToBufferPadded(report, doc->m_reportName, sizeof doc->m_reportName);
       handle.reportName = report;
       handle.report = std::make_unique<ReportReader>(handle, lib, first);
     } else {
       doc->CloseLibrary(lib);
-      if (char* work = doc->WorkLibraryPath()) CopyCut(work, CKvDoc::kWorkPathSize, libraryPath);
+      if (char* work = doc->WorkLibraryPath())
+        plat::CopyToBufferPadded(libraryPath, work, CKvDoc::kWorkPathSize);
       PickedReport picked;
       if (!ReportDialogsInUse().PickLibraryReport(handle, picked) || !picked.library) {
         if (picked.library) doc->CloseLibrary(picked.library);
@@ -236,10 +229,10 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
         return Failed(handle, libraryPath);
       }
       doc->m_reportFirstRecord = picked.firstRecord;
-      CopyCut(doc->m_reportName, sizeof doc->m_reportName, picked.name);
+      plat::CopyToBufferPadded(picked.name, doc->m_reportName, sizeof doc->m_reportName);
       handle.reportName = picked.name.substr(0, kMaxPathText);
       handle.report = std::make_unique<ReportReader>(handle, picked.library, picked.firstRecord);
-      CopyToBuffer(reportBuf, reportSize, handle.reportName);
+      plat::CopyToBufferPadded(handle.reportName, reportBuf, plat::BufferRoom(reportSize));
     }
     KeyUserAndPassword(handle, user, pass);
     if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) return Failed(handle, report);
@@ -268,7 +261,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     named.push_back(0);
     if (!handle.BuildRuntimeRecord(named.data(), static_cast<int32_t>(named.size())))
       return Failed(handle, reportPath);
-    CopyToBuffer(dsBuf, dsSize, dsOverride);
+    plat::CopyToBufferPadded(dsOverride, dsBuf, plat::BufferRoom(dsSize));
   } else if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) {
     return Failed(handle, reportPath);
   }

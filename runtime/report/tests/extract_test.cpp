@@ -5,6 +5,9 @@
 #include "runtime/api/testing/open_fixture.h"
 #include "runtime/report/report_read.h"
 
+using ktw::rt::CReportHandle;
+using ktw::rt::JobControlVariable;
+
 namespace {
 
 using ktw::rt::FieldEntry;

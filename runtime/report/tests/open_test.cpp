@@ -9,6 +9,8 @@
 #include "runtime/api/testing/open_fixture.h"
 #include "testing/libimage.h"
 
+using ktw::rt::CReportHandle;
+
 namespace {
 
 using ktw::testing::ReportBuilder;

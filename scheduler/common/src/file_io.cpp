@@ -25,13 +25,14 @@ std::string GetSystemDir() {
   return dir;
 }
 
-std::string GetExt(std::string_view fileName) {
+std::string ReportExtension(std::string_view fileName) {
   const size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos) return {};
   std::string_view ext = fileName.substr(dot + 1);
-  ext = ext.substr(0, ext.find(' '));
-  return platform::UpperCase(ext);
+  return std::string(ext.substr(0, ext.find(' ')));
 }
+
+std::string GetExt(std::string_view fileName) { return platform::UpperCase(ReportExtension(fileName)); }
 
 bool PathExists(std::string_view directory) {
   struct stat st {};

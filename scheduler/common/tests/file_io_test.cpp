@@ -13,13 +13,28 @@ namespace {
 
 using FileIoTest = testing::StoreTest;
 
-TEST(FileIo, GetExtTakesTheLastDotUpToABlankInUpperCase) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"report.ktw", "KTW"},     {"report.ktw /x", "KTW"},   {"D:\\my.dir\\file", "DIR\\FILE"},
-      {"name", ""},              {"name.", ""},              {"a.b.Exe", "EXE"},
-      {"run.bat arg.txt", "TXT"}, {"caf\xE9.k\xE9w", "K\xC9W"}, {"", ""},
+// ReportExtension keeps the case; GetExt is the same text upper-cased.
+TEST(FileIo, ExtensionsTakeTheLastDotUpToABlank) {
+  struct Case {
+    const char* name;
+    const char* as_is;
+    const char* upper;
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(GetExt(in), out) << in;
+  const Case cases[] = {
+      {"report.ktw", "ktw", "KTW"},
+      {"report.ktw /x", "ktw", "KTW"},
+      {"D:\\my.dir\\file", "dir\\file", "DIR\\FILE"},
+      {"name", "", ""},
+      {"name.", "", ""},
+      {"a.b.Exe", "Exe", "EXE"},
+      {"run.bat arg.txt", "txt", "TXT"},
+      {"caf\xE9.k\xE9w", "k\xE9w", "K\xC9W"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReportExtension(c.name), c.as_is) << c.name;
+    EXPECT_EQ(GetExt(c.name), c.upper) << c.name;
+  }
 }
 
 TEST(FileIo, SplitPathCutsAtTheLastSeparatorOfEitherKind) {

@@ -19,11 +19,9 @@ constexpr std::array<LogName, 3> kLogNames{{{"endingtime", "EndingTime"},
                                             {"endingdate", "EndingDate"},
                                             {"report", "Report"}}};
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
+// Only spaces and tabs separate the parts of a criteria text.
 std::string_view SkipSpaces(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  return s;
+  return platform::TrimLeft(s, platform::kSpacesAndTabs);
 }
 
 // "name=" (blanks allowed around "=") at the start of s: the name's entry and the rest
@@ -49,7 +47,8 @@ bool EndsValue(std::string_view after, std::string_view* next) {
     *next = s;
     return true;
   }
-  if (s.size() < 4 || !platform::EqualsNoCase(s.substr(0, 3), "and") || !IsSpace(s[3]))
+  if (s.size() < 4 || !platform::EqualsNoCase(s.substr(0, 3), "and") ||
+      platform::kSpacesAndTabs.find(s[3]) == std::string_view::npos)
     return false;
   std::string_view rest;
   if (!ReadName(s.substr(4), &rest) || rest.empty() || rest.front() != '\'') return false;
@@ -67,7 +66,7 @@ std::optional<int16_t> ParseEventCriteria(std::string_view criteria) {
   s = SkipSpaces(s.substr(kName.size()));
   if (s.empty() || s.front() != '=') return std::nullopt;
   s = SkipSpaces(s.substr(1));
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  s = platform::TrimRight(s, platform::kSpacesAndTabs);
   int value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size() || s.empty() || value < 1 ||

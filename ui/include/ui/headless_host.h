@@ -2,7 +2,8 @@
 // there to answer, so each message box and dialog takes its stated default and every window
 // shown is logged. A dialog with timers of its own runs on them until it ends or they are all
 // killed; then (or at once, without timers) Enter, the close box, and at last Cancel. A main
-// window runs on its timers and posted messages until it ends.
+// window runs on its timers and posted messages until it ends. A modeless window is logged
+// when it is shown and hidden; nobody gives it input.
 #pragma once
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@ class HeadlessHost : public Host {
   void RunMainLoop(Dialog& main) override;
   int MessageBox(Window* owner, std::string_view text, std::string_view caption,
                  uint32_t type) override;
+  void OnModelessShown(Dialog& dlg, bool shown) override;
 
  private:
   void Log(const std::string& line);

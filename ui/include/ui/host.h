@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/window.h"
 
@@ -77,6 +78,11 @@ class Host {
   // Paint-only work, done while a caller waits on something else (another program, say) so
   // that its windows stay drawn; no input is delivered. Hosts without a screen do nothing.
   virtual void PumpPaint() {}
+  // A modeless window (ui/modeless.h) was shown or hidden; nothing waits for it.
+  virtual void OnModelessShown(Dialog& /*dlg*/, bool /*shown*/) {}
+  // Delivers the input that waits for the open modeless windows, without waiting for any;
+  // PumpMessages calls it. Hosts without a user have none.
+  virtual void PumpModeless(const std::vector<Dialog*>& /*open*/) {}
 
  private:
   SystemMetrics metrics_;

@@ -73,10 +73,11 @@ Dialog* ActiveDialog();
 int ModalDepth();
 
 // ---- the loop hosts run: timers of every running dialog on the platform clock ----
-// The earliest due tick of any running dialog's timer, or none.
+// The earliest due tick of any running or modeless dialog's timer, or none.
 std::optional<uint64_t> NextRunningTimerDue();
-// Fires the due timers of every running dialog, outermost first: an owner's timers keep
-// firing under a nested modal dialog, as in Win32. Returns whether any fired.
+// Fires the due timers of every running dialog, outermost first, then those of the modeless
+// dialogs (ui/modeless.h): an owner's timers keep firing under a nested modal dialog, as in
+// Win32, and a modeless window's under any. Returns whether any fired.
 bool FireRunningTimers();
 enum class WaitEnd {
   Ended,            // the dialog ended

@@ -148,6 +148,37 @@ ScriptedHost::~ScriptedHost() {
   for (auto& e : queue_)
     Fail(std::string(e.message_box ? "message box " : "dialog ") + Quote(e.name) +
          " was expected but never shown");
+  for (auto& e : pump_queue_)
+    Fail("modeless dialog " + Quote(e.name) + " was expected at a pump point but never pumped");
+}
+
+Exp& ScriptedHost::AtPump(std::string templateName) {
+  pump_queue_.emplace_back();
+  pump_queue_.back().name = std::move(templateName);
+  return pump_queue_.back();
+}
+
+void ScriptedHost::OnModelessShown(Dialog& dlg, bool shown) {
+  if (shown) shown_.push_back("modeless " + dlg.template_name());
+}
+
+void ScriptedHost::PumpModeless(const std::vector<Dialog*>& open) {
+  if (pump_queue_.empty()) return;
+  auto it = std::find_if(open.begin(), open.end(), [&](Dialog* d) {
+    return EqualsNoCase(d->template_name(), pump_queue_.front().name);
+  });
+  if (it == open.end()) return;  // not open yet: a later pump point may find it
+  Dialog& dlg = **it;
+  Expectation e = std::move(pump_queue_.front());
+  pump_queue_.pop_front();
+  for (auto& step : e.steps) {
+    if (!step.act(dlg)) {
+      Fail("modeless dialog " + Quote(dlg.template_name()) + ": cannot " + step.what + "\n" +
+           Snapshot(dlg));
+      return;
+    }
+    DeliverPosted();
+  }
 }
 
 Exp& ScriptedHost::ExpectDialog(std::string templateName) {

@@ -6,22 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "outside/conversation/conversation.h"
 #include "platform/ipc.h"
 
 namespace ktw::ktwrun {
-
-// Message codes, program to library.
-enum : uint32_t {
-  kConvStatus = 2,
-  kConvMessage = 3,
-  kConvNumber1 = 4,
-  kConvPage = 5,
-  kConvNumber3 = 6,
-  kConvFinished = 7,
-  kConvRelease = 8,
-  kConvNextVariable = 9,
-};
-constexpr std::size_t kViewSize = 4096;
 
 class Client {
  public:

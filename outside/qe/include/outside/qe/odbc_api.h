@@ -58,6 +58,47 @@ OdbcApi& Odbc();
 // Installs a fake (null restores the real calls). The caller keeps ownership.
 void SetOdbcApi(OdbcApi* api);
 
+// The owner of one ODBC handle of one kind: freed through Odbc() when the owner goes, so a
+// failure path cannot leave it behind. Converts to the raw handle for the calls; out() gives
+// the slot an allocation fills (freeing what was there).
+template <SQLSMALLINT Kind>
+class OdbcHandle {
+ public:
+  OdbcHandle() = default;
+  explicit OdbcHandle(SQLHANDLE h) : h_(h) {}
+  ~OdbcHandle() { reset(); }
+  OdbcHandle(OdbcHandle&& o) noexcept : h_(o.release()) {}
+  OdbcHandle& operator=(OdbcHandle&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  OdbcHandle(const OdbcHandle&) = delete;
+  OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+  operator SQLHANDLE() const { return h_; }
+  SQLHANDLE get() const { return h_; }
+  SQLHANDLE* out() {
+    reset();
+    return &h_;
+  }
+  // Hands the handle to another owner.
+  SQLHANDLE release() {
+    SQLHANDLE h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  void reset(SQLHANDLE h = nullptr) {
+    if (h_) Odbc().FreeHandle(Kind, h_);
+    h_ = h;
+  }
+
+ private:
+  SQLHANDLE h_ = nullptr;
+};
+using OdbcEnvHandle = OdbcHandle<SQL_HANDLE_ENV>;
+using OdbcDbcHandle = OdbcHandle<SQL_HANDLE_DBC>;
+using OdbcStmtHandle = OdbcHandle<SQL_HANDLE_STMT>;
+
 // Where unixODBC keeps the system-wide driver and data-source files and the user's data-source
 // file, as unixODBC itself reports them.
 struct OdbcIniFiles {

@@ -5,7 +5,6 @@
 // The library's own codes are chosen here; the values the runtime library relies on are fixed
 // and marked so.
 #pragma once
-#include <sql.h>
 #include <cstdint>
 
 using qeHANDLE = uint16_t;  // connection or statement handle; 0 = none or failure
@@ -108,15 +107,12 @@ qeRETURN qeLibInit();                 // 0 = initialised (allocates the ODBC env
 qeRETURN qeErr();                     // code of the last call, 0 = none
 const char* qeErrMsg();               // text of the last error, "" when none
 char* qeErrMsgBuf(char* buf);         // the same text copied into buf (room for 600 bytes)
-SQLHENV qeGetODBCHenv();              // the library's ODBC environment, null before qeLibInit
 
 // ---- Connections ---------------------------------------------------------------------------
 // Opens a connection without prompting. A login timeout above 0 bounds the wait for the
 // server's answer (a timeout fails as any failed connect, with the driver's text); 0 leaves
 // the driver's own.
 qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds = 0);
-qeHANDLE qeSetODBCHdbc(SQLHDBC dbc);            // wraps a connection made elsewhere; takes it over
-SQLHDBC qeGetODBCHdbc(qeHANDLE conn);
 qeRETURN qeDisconnect(qeHANDLE conn);           // 0 = disconnected; ends its statements
 qeRETURN qeSetDB(qeHANDLE conn, const char* database);  // switches the current catalog
 
@@ -132,6 +128,10 @@ qeHANDLE qeSources(int32_t which);
 qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const char* name,
                   int32_t typeMask);
 
+// Lists the catalogs (databases) the connection's server offers, one a row, the name in
+// column 1; for a driver without catalogs the list is empty or the call fails.
+qeHANDLE qeCatalogs(qeHANDLE conn);
+
 // ---- Values of the current row -------------------------------------------------------------
 // Column col as text into buf (at most size - 1 characters and a NUL); a NULL value gives
 // nullText. 0 = done.
@@ -146,15 +146,19 @@ const char* qeValMultiChar(qeHANDLE stmt, int16_t first, int16_t last, const cha
 int16_t qeNumCols(qeHANDLE stmt);
 int16_t qeColType(qeHANDLE stmt, int16_t col);
 int16_t qeColDBType(qeHANDLE stmt, int16_t col);
-qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col);   // buf: 129 bytes
-qeRETURN qeColAliasBuf(qeHANDLE stmt, char* buf, int16_t col);  // buf: 129 bytes; "" without alias
+qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col);   // buf: QE_NAME_MAX + 1 bytes
+// buf: QE_NAME_MAX + 1 bytes; "" without alias
+qeRETURN qeColAliasBuf(qeHANDLE stmt, char* buf, int16_t col);
 int32_t qeColWidth(qeHANDLE stmt, int16_t col);
 int16_t qeColPrecision(qeHANDLE stmt, int16_t col);
 int16_t qeColScale(qeHANDLE stmt, int16_t col);
 int16_t qeColDateStart(qeHANDLE stmt, int16_t col);
 int16_t qeColDateEnd(qeHANDLE stmt, int16_t col);
 
-enum : int { QE_NAME_MAX = 128 };  // longest column name the library gives (buffers: 129)
+// The longest column name the library gives: QE_NAME_CHARS characters, never cut inside one,
+// in at most QE_NAME_MAX bytes: the drivers' texts are UTF-8, up to 4 bytes a character
+// (buffers: QE_NAME_MAX + 1).
+enum : int { QE_NAME_CHARS = 129, QE_NAME_MAX = QE_NAME_CHARS * 4 };
 
 // Ends every statement, then every connection, then frees the environment and the library's
 // handle tables and last error; qeLibInit starts afresh. Nothing of the library is destroyed

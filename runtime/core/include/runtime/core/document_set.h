@@ -4,13 +4,15 @@
 #include <memory>
 
 class CKvDoc;
+namespace ktw::rt {
 class CReportHandle;
 class CTableHandle;
+}  // namespace ktw::rt
 
 // The owner a handle's document names: exactly one of the two is set.
 struct KvDocOwner {
-  CReportHandle* report = nullptr;
-  CTableHandle* table = nullptr;
+  ktw::rt::CReportHandle* report = nullptr;
+  ktw::rt::CTableHandle* table = nullptr;
 };
 
 namespace ktw::rt {

@@ -11,6 +11,8 @@
 
 class CKvDoc;
 
+namespace ktw::rt {
+
 class CErrorInfo {
  public:
   // Records letter and an owned copy of message (a later failure overwrites an earlier one).
@@ -44,3 +46,5 @@ class CErrorInfo {
   char letter_ = 0;
   std::array<std::string, 3> slots_;
 };
+
+}  // namespace ktw::rt

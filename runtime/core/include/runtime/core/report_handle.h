@@ -13,6 +13,8 @@
 #include "runtime/core/error_info.h"
 #include "runtime/core/report_source.h"
 
+namespace ktw::rt {
+
 // One entry of the runtime record. The default is a block of width + 1 bytes (binary for the
 // sort and group keys); the control-file value and the override are texts of at most width
 // characters, empty meaning "not set".
@@ -30,8 +32,6 @@ struct JobControlVariable {
   // The effective value without the RI_OUTFILE rule: override, else control value, else default.
   const char* Effective() const;
 };
-
-namespace ktw::rt {
 
 // One field definition of the report.
 struct FieldEntry {
@@ -51,8 +51,6 @@ struct AliasEntry {
 
 inline constexpr size_t kMaxVariableName = 64;
 inline constexpr size_t kAppNameMax = 64;
-
-}  // namespace ktw::rt
 
 class CReportHandle {
  public:
@@ -167,3 +165,5 @@ class CReportHandle {
   std::list<JobControlVariable>::iterator cursor_;
   ktw::rt::DocumentSetPtr document_;
 };
+
+}  // namespace ktw::rt

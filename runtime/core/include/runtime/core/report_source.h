@@ -8,9 +8,8 @@
 #include "runtime/core/key_table.h"
 
 class CKvDoc;
-class CReportHandle;
-
 namespace ktw::rt {
+class CReportHandle;
 
 enum class ReadResult { Found, End, Failed };
 

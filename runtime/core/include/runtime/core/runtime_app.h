@@ -17,8 +17,6 @@ struct SharedPaths {
   std::string libDir;   // at most 260 characters
 };
 
-}  // namespace ktw::rt
-
 class CRuntimeAppBase {
  public:
   // The marker of a missing number or time in report values.
@@ -39,8 +37,6 @@ class CRuntimeApp : public CRuntimeAppBase {
   int newShell = 0;
   bool started = false;
 };
-
-namespace ktw::rt {
 
 // The library's application object (a part of State()).
 CRuntimeApp& App();

@@ -16,7 +16,6 @@ class TableHandleWork {
   // Frees the field list and the walk. Returns 1.
   virtual int FreeTableLists() = 0;
 };
-}  // namespace ktw::rt
 
 class CTableHandle {
  public:
@@ -39,3 +38,5 @@ class CTableHandle {
  private:
   ktw::rt::DocumentSetPtr document_;
 };
+
+}  // namespace ktw::rt

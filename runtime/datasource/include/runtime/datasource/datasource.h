@@ -3,8 +3,6 @@
 // settings lookups, statements and catalog queries, and the "DB access: " error texts.
 // One KvDataSourceState belongs to one document (CKvComposite's m_dataSource).
 #pragma once
-#include <sql.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -16,6 +14,12 @@
 #include "outside/qe/qe.h"
 
 namespace ktw::rt {
+
+// A connection's ODBC handles as this header's users see them: opaque. They are the driver
+// manager's SQLHENV and SQLHDBC (datasource.cpp checks that the types agree), so that only the
+// code in this module that talks ODBC includes <sql.h>, and no dialog does.
+using OdbcEnvironment = void*;
+using OdbcConnection = void*;
 
 // Platform kinds of ktwsql.ini's platform types.
 enum class PlatformKind { None, NetWareSql, Dbase, SqlServer, Btrieve, Oracle, Paradox, Excel, Text, Access };
@@ -48,8 +52,6 @@ bool EnsureDatabaseLibrary();
 // later EnsureDatabaseLibrary starts it afresh.
 void EndDatabaseLibrary();
 
-}  // namespace ktw::rt
-
 // What ktwsql.ini and the driver say about one connection's DBMS.
 struct DbmsProfile {
   std::string platformName;  // matched platform, "" when none
@@ -61,7 +63,11 @@ struct DbmsProfile {
   bool outerJoinsSupported = false;
   int identifierCase = 3;     // SQL_IDENTIFIER_CASE less one
   std::string quoteChar;      // identifier quote character, at most 9 characters
-  std::string qualifierSeparator;
+  std::string qualifierSeparator;  // between a catalog (database) and the rest of a name
+  // Catalogs in table names (SQL_CATALOG_NAME "Y") and where they stand: SQL_CL_START before
+  // the owner and table, SQL_CL_END after them, 0 not at all.
+  bool supportsCatalogs = false;
+  int catalogLocation = 0;
   // Profile options (defaults as when no section is found).
   bool addWhereFalse = true;
   bool useFileExt = true;
@@ -94,11 +100,41 @@ struct DataSourceConnection {
   std::string driverDescription;  // at most 79
   qeHANDLE libConn = 0;
   qeHANDLE stmt = 0;
-  SQLHDBC hdbc = nullptr;
-  SQLHENV henv = nullptr;
+  ktw::rt::OdbcConnection hdbc = nullptr;
+  ktw::rt::OdbcEnvironment henv = nullptr;
   DbmsProfile profile;
   ~DataSourceConnection();
 };
+
+// The connections of one document's layer: up to 100 named connections, the active one, the
+// walk over them, and the database-name cache beside them.
+struct ConnectionTable {
+  static constexpr int kSlots = 100;
+  struct CacheEntry {
+    std::string name, database;
+  };
+  std::array<std::unique_ptr<DataSourceConnection>, kSlots> slots;
+  DataSourceConnection* active = nullptr;
+  int count = 0;
+  int walk = 0;
+  std::array<std::optional<CacheEntry>, kSlots> cache;
+};
+
+// The walk over the data-source list and the text of the current record.
+struct CatalogCursor {
+  qeHANDLE sourcesStmt = 0;
+  std::string recordText;  // of DBIgetRecordText
+};
+
+// What the layer connects to and as: the current names and the login copies (none when given
+// none), and whether the data source speaks ANSI.
+struct LoginState {
+  std::string currentDataSource, currentDatabase;
+  std::optional<std::string> user, password;
+  bool ansi = false;
+};
+
+}  // namespace ktw::rt
 
 struct KvDataSourceState {
   KvDataSourceState();
@@ -123,16 +159,16 @@ struct KvDataSourceState {
 
   // ---- Connections -------------------------------------------------------------------------
   int DBIconnect(const char* name, bool prompt, bool reportErrors);
-  int DBIconnectDirectory(const char* directory, const char* newName, DataSourceConnection** out);
+  int DBIconnectDirectory(const char* directory, const char* newName, ktw::rt::DataSourceConnection** out);
   int DBIdisconnect(const char* name);
   void DBIsetActive(const char* name);
   int DBIuseDataSource(const char* name);
-  DataSourceConnection* DBIfindConnection(const char* name);
+  ktw::rt::DataSourceConnection* DBIfindConnection(const char* name);
   int DBIisConnected(const char* name);
-  DataSourceConnection* DBIactiveConnection() { return active_; }
-  int DBIconnectionCount() const { return count_; }
-  void DBIrewindConnections() { walk_ = 0; }
-  DataSourceConnection* DBInextConnection();
+  ktw::rt::DataSourceConnection* DBIactiveConnection() { return connections_.active; }
+  int DBIconnectionCount() const { return connections_.count; }
+  void DBIrewindConnections() { connections_.walk = 0; }
+  ktw::rt::DataSourceConnection* DBInextConnection();
   int DBIgetDatabaseName(const char* name, char* buf, int size, bool keepConnected);
   // The data source's position in the database-name cache, counted from 1; 0 when it has no
   // entry.
@@ -153,12 +189,12 @@ struct KvDataSourceState {
   int GetCurrentDataSource(char* buf, int size) const;
   int UseCurrentDataSource();
   void SetCurrentDatabase(const char* name);
-  const std::string& currentDataSource() const { return currentDataSource_; }
-  const std::string& currentDatabase() const { return currentDatabase_; }
+  const std::string& currentDataSource() const { return login_.currentDataSource; }
+  const std::string& currentDatabase() const { return login_.currentDatabase; }
   // Login copies (none when given none). Used for connecting: see DBIconnect.
   void SetLoginUser(const char* user);
   void SetLoginPassword(const char* password);
-  bool ansi() const { return ansi_; }
+  bool ansi() const { return login_.ansi; }
 
   // ---- Data-source list --------------------------------------------------------------------
   int DBIbeginSources();
@@ -175,13 +211,13 @@ struct KvDataSourceState {
   // With out: "DB access: " and the library's message into *out, nothing recorded. Without:
   // recorded (with "context: " before the message when a context is given).
   void handleDBerr(std::string* out, const char* context);
-  void handleODBCerr(std::string* out, SQLHDBC dbc);
+  void handleODBCerr(std::string* out, ktw::rt::OdbcConnection dbc);
   // Records a text of this layer through routeError, keeping the last one.
   void Record(const std::string& text);
   const std::string& lastMessage() const { return lastMessage_; }
 
   // ---- DBMS profile ------------------------------------------------------------------------
-  int LoadDbmsProfile(DataSourceConnection& conn);
+  int LoadDbmsProfile(ktw::rt::DataSourceConnection& conn);
   bool IsDbasePlatform() const { return Kind() == ktw::rt::PlatformKind::Dbase; }
   bool IsParadoxPlatform() const { return Kind() == ktw::rt::PlatformKind::Paradox; }
   bool IsSqlServerPlatform() const { return Kind() == ktw::rt::PlatformKind::SqlServer; }
@@ -193,13 +229,21 @@ struct KvDataSourceState {
   bool IsXbaseOrParadoxPlatform() const { return IsDbasePlatform() || IsParadoxPlatform(); }
   uint32_t PlatformFileFilter() const;          // string id of the file-type filter
   std::string PlatformFileExtension() const;
-  bool ProfileUsesDirPrefix() const { return active_ && active_->profile.usesDirPrefix; }
-  bool ProfileUsesDOSFile() const { return active_ && active_->profile.usesDosFile; }
-  bool ProfileAddWhereFalse() const { return active_ && active_->profile.addWhereFalse; }
-  bool ProfileUseFileExt() const { return active_ && active_->profile.useFileExt; }
-  bool ProfileListSystemTables() const { return active_ && active_->profile.listSystemTables; }
-  bool ProfileJetDBFilter() const { return active_ && active_->profile.jetDbFilter; }
-  bool DriverSupportsOwners() const { return active_ && active_->profile.supportsOwners; }
+  bool ProfileUsesDirPrefix() const { return connections_.active && connections_.active->profile.usesDirPrefix; }
+  bool ProfileUsesDOSFile() const { return connections_.active && connections_.active->profile.usesDosFile; }
+  bool ProfileAddWhereFalse() const { return connections_.active && connections_.active->profile.addWhereFalse; }
+  bool ProfileUseFileExt() const { return connections_.active && connections_.active->profile.useFileExt; }
+  bool ProfileListSystemTables() const { return connections_.active && connections_.active->profile.listSystemTables; }
+  bool ProfileJetDBFilter() const { return connections_.active && connections_.active->profile.jetDbFilter; }
+  bool DriverSupportsOwners() const { return connections_.active && connections_.active->profile.supportsOwners; }
+  // Catalogs in table names, as the driver reports them; a SQL Server platform always has its
+  // databases there.
+  bool DriverSupportsCatalogs() const;
+  // Databases as catalogs without owners (the MySQL family): the table dialog lists the
+  // catalogs as databases and names a table by its database and name.
+  bool CatalogsWithoutOwners() const {
+    return connections_.active && !IsSqlServerPlatform() && DriverSupportsCatalogs() && !DriverSupportsOwners();
+  }
   std::string ProfileSection() const;
   int ProfileDBTerm(char* buf, int size) const;
   int ProfileJoinAcrossDir() const;
@@ -218,6 +262,9 @@ struct KvDataSourceState {
   int DBIcolIsDate(int column);
   int DBIcolIsTime(int column);
   int DBItables(const char* owner);
+  // The catalogs (databases) of the active connection as the current statement, the name in
+  // column 1: 0 running, 1 failure (recorded).
+  int DBIcatalogs();
   int DBIuseDatabase(const char* name);
   int DBIcurrentDatabase(char* buf, int size);
   static const char* DBIdatabaseListSQL();
@@ -225,17 +272,28 @@ struct KvDataSourceState {
   // The table name as the active data source expects it; result may be name's own buffer
   // (then it must hold the name; the result is never longer).
   char* DBInormaliseName(const char* name, char* result);
-  // Table name quoted as an identifier with the active quote character (embedded quotes
-  // doubled); unchanged when the driver has no quote character.
-  // Without a quote character only plain names pass (nullopt otherwise).
+  // A table name quoted for a statement. The name is split into catalog, owner and table as
+  // the driver names tables (its catalog separator and location, owners or none); each part is
+  // quoted on its own with the active quote character (embedded quotes doubled), and a part
+  // that arrives quoted is kept as given once its quotes are found balanced. A name with a path
+  // is one part. nullopt refuses the name: unbalanced quotes, an empty part, more parts than
+  // the driver has, a NUL; without a quote character, anything but a plain name.
+  //   MariaDB (`, catalogs, no owners): other.t => `other`.`t`; `a.b`.t => `a.b`.`t`
+  //   SQLite (", owners): main.orders => "main"."orders"; we"ird => "we""ird"
   std::optional<std::string> QuoteIdentifier(std::string_view name) const;
+  // The table name a dialog hands back for a table of database on a catalog driver: the
+  // catalog and the table joined by the driver's separator, on the side the driver names it.
+  std::string QualifyWithCatalog(const std::string& database, const std::string& table) const;
+  // The database and the table a name of a catalog driver gives (quotes taken off); false
+  // when it is not such a name (then nothing is set). "other.`a.b`" => "other", "a.b".
+  bool SplitCatalogName(std::string_view name, std::string* database, std::string* table) const;
 
  private:
   ktw::rt::PlatformKind Kind() const {
-    return active_ ? active_->profile.kind : ktw::rt::PlatformKind::None;
+    return connections_.active ? connections_.active->profile.kind : ktw::rt::PlatformKind::None;
   }
-  int EnterConnection(std::unique_ptr<DataSourceConnection> conn);
-  void GiveUp(std::unique_ptr<DataSourceConnection>& conn);
+  int EnterConnection(std::unique_ptr<ktw::rt::DataSourceConnection> conn);
+  void GiveUp(std::unique_ptr<ktw::rt::DataSourceConnection>& conn);
   std::string ConnectStringFor(const std::string& dsn) const;
   // The login timeout for connecting to data source dsn, before anything is known of its DBMS:
   // LoginTimeout of the first platform whose DataSourceDriver list names the data source's
@@ -245,23 +303,13 @@ struct KvDataSourceState {
   bool CacheAdd(const std::string& name, const std::string& database);
   bool NeedActive(const char* operation);
 
-  static constexpr int kSlots = 100;
-  std::array<std::unique_ptr<DataSourceConnection>, kSlots> slots_;
-  DataSourceConnection* active_ = nullptr;
-  int count_ = 0;
-  int walk_ = 0;
-  qeHANDLE sourcesStmt_ = 0;
-  struct CacheEntry {
-    std::string name, database;
-  };
-  CacheEntry* CacheFind(const std::string& name);
+  ktw::rt::ConnectionTable::CacheEntry* CacheFind(const std::string& name);
   // The driver library file behind a data source, from odbc.ini and odbcinst.ini.
   std::string DriverFileOf(const std::string& dsn) const;
-  std::array<std::optional<CacheEntry>, kSlots> cache_;
-  std::string currentDataSource_, currentDatabase_;
-  std::optional<std::string> loginUser_, loginPassword_;
-  bool ansi_ = false;
+
+  ktw::rt::ConnectionTable connections_;
+  ktw::rt::CatalogCursor cursor_;
+  ktw::rt::LoginState login_;
   std::string lastMessage_;
-  std::string recordText_;  // text of DBIgetRecordText
 };
 

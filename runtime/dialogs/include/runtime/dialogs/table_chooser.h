@@ -47,7 +47,7 @@ struct TableChooser {
   KvDataSourceState& ds;
   CKvDoc* doc = nullptr;
   std::string requested;       // the requested table on entry, the chosen one on exit
-  std::string database, table; // parts of a split name (kShortNameWidth, kIdentifierWidth)
+  std::string database, table; // parts of a split name (DatabaseWidth(), kIdentifierWidth)
   std::string owner;           // the remembered owner (kIdentifierWidth)
   std::string directory;       // the directory of a table name (kIdentifierWidth, file-based)
   bool allOwners = true;
@@ -79,6 +79,13 @@ struct TableChooser {
   void EnterSystemMode();
   // The result for the caller's table buffer from the remembered owner and the table.
   std::string ComposeResult() const;
+  // "LISTTABLES" offers a choice of database: SQL Server's, and the catalogs of a driver that
+  // has catalogs but no owners (the MySQL family), whose tables are listed one database at a
+  // time.
+  bool HasDatabaseChoice() const;
+  // The width of the database part: SQL Server's short names, a catalog driver's identifiers
+  // (its databases have names as long as tables).
+  size_t DatabaseWidth() const;
 
   // The owners and SQL Server databases of "LISTTABLES" (list_tables.cpp).
   // 0 no owners, 1 one, 2 several.

@@ -12,23 +12,9 @@
 #include <vector>
 #include "runtime/core/failure.h"
 
+namespace ktw::rt {
 class CReportHandle;
 
-namespace ktw::rt {
-
-// Message codes, program to library.
-enum : uint32_t {
-  CONV_STATUS = 2,
-  CONV_MESSAGE = 3,
-  CONV_NUMBER_1 = 4,
-  CONV_PAGE = 5,
-  CONV_NUMBER_3 = 6,
-  CONV_FINISHED = 7,
-  CONV_RELEASE = 8,
-  CONV_NEXT_VARIABLE = 9,
-};
-inline constexpr uint32_t kConversationVersion = 1;
-inline constexpr std::size_t kConversationViewSize = 4096;
 // The library's buffers for the switches text and the whole command line.
 inline constexpr std::size_t kMaxCommandLine = 299;
 inline constexpr std::size_t kMaxRunMessage = 1023;

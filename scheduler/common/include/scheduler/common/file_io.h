@@ -9,8 +9,10 @@ namespace ktw::scheduler {
 
 // platform::SystemDir() with a trailing "/".
 std::string GetSystemDir();
-// The text after the last "." up to the first blank, upper-cased: "report.ktw /x" => "KTW",
-// "D:\my.dir\file" => "DIR\FILE", "name" => "".
+// The text after the last "." up to the first blank, as it stands: "report.ktw /x" => "ktw",
+// "D:\my.dir\file" => "dir\file", "name." => "", "name" => "".
+std::string ReportExtension(std::string_view fileName);
+// ReportExtension upper-cased: "report.ktw /x" => "KTW", "D:\my.dir\file" => "DIR\FILE".
 std::string GetExt(std::string_view fileName);
 // A directory that exists (a file is not one).
 bool PathExists(std::string_view directory);

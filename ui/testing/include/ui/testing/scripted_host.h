@@ -1,7 +1,9 @@
 // ScriptedHost: the host for tests. A queue of expected windows (dialogs by template name,
 // message boxes) each with a script of actions and assertions. A window nobody expected, an
 // action the window cannot take, or a dialog still open after its script is a failure. Like a
-// real loop it delivers posted messages before the first step and after each one.
+// real loop it delivers posted messages before the first step and after each one. Modeless
+// windows ask nobody anything, so showing one is recorded, not expected; a test scripts them at
+// the pump points (AtPump), where the program lets pending input run.
 #pragma once
 #include <deque>
 #include <functional>
@@ -70,8 +72,13 @@ class ScriptedHost : public Host {
   Expectation& ExpectDialog(std::string templateName);
   // A message box (caption "" matches any caption).
   Expectation& ExpectMessageBox(std::string caption = {});
+  // Steps for an open modeless dialog of templateName, played at the first pump point
+  // (PumpMessages) that finds one open; one such expectation per pump point, in order. An
+  // action the window cannot take, or an expectation never played, is a failure.
+  Expectation& AtPump(std::string templateName);
 
-  // Each shown window, in order: "dialog <template>" or "box <caption>: <text>".
+  // Each shown window, in order: "dialog <template>", "modeless <template>" or
+  // "box <caption>: <text>".
   const std::vector<std::string>& shown() const { return shown_; }
   const std::vector<MessageBoxCall>& boxes() const { return boxes_; }
   const std::vector<std::string>& failures() const { return failures_; }
@@ -87,11 +94,14 @@ class ScriptedHost : public Host {
                  uint32_t type) override;
   void Beep(uint32_t) override { ++beeps_; }
   Rect MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const override;
+  void OnModelessShown(Dialog& dlg, bool shown) override;
+  void PumpModeless(const std::vector<Dialog*>& open) override;
 
  private:
   void Fail(const std::string& what);
   FailureSink sink_;
   std::deque<Expectation> queue_;
+  std::deque<Expectation> pump_queue_;
   std::vector<std::string> shown_;
   std::vector<MessageBoxCall> boxes_;
   std::vector<std::string> failures_;

@@ -15,6 +15,7 @@ namespace ktw::qe::testing {
 
 inline constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 inline constexpr const char* kPostgresDriver = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+inline constexpr const char* kMariaDbDriver = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
 
 class OdbcSandbox {
  public:
@@ -23,6 +24,7 @@ class OdbcSandbox {
     dir_ = mkdtemp(tmpl);
     drivers_["SQLite3"] = kSqliteDriver;
     drivers_["PostgreSQL"] = kPostgresDriver;
+    drivers_["MariaDB"] = kMariaDbDriver;
     Write();
     setenv("ODBCSYSINI", dir_.c_str(), 1);
     setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);

@@ -4,15 +4,15 @@
 // Start() says why when the server binaries are missing or the server cannot start, so the
 // caller can skip.
 #pragma once
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "outside/qe/testing/free_port.h"
 
 namespace ktw::qe::testing {
 
@@ -33,7 +33,7 @@ class PgServer {
       if (chown(dir_.c_str(), pw->pw_uid, pw->pw_gid) != 0) return "cannot hand the folder over";
       runAs_ = "runuser -u postgres -- ";
     }
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
     if (!port_) return "no free port on 127.0.0.1";
     std::string d = (dir_ / "data").string();
     if (Run(bin_ + "/initdb -D " + d + " -U postgres -A trust -E UTF8 --no-sync >" +
@@ -81,20 +81,6 @@ class PgServer {
         best = bin.string();
     }
     return best;
-  }
-  static int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port = ntohs(a.sin_port);
-    close(s);
-    return port;
   }
   int Run(const std::string& cmd) { return std::system((runAs_ + cmd).c_str()); }
 

@@ -11,6 +11,8 @@
 #include "runtime/core/report_handle.h"
 #include "runtime/core/report_source.h"
 
+using ktw::rt::CReportHandle;
+
 // A report made in the test, read through the narrow interface the record builder uses.
 struct TestReport : ktw::rt::ReportSource {
   std::string dataSource = "SALES";

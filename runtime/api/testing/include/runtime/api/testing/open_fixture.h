@@ -19,6 +19,9 @@
 #include "runtime/core/runtime_app.h"
 #include "testing/reportbuilder.h"
 
+using ktw::rt::CReportHandle;
+using ktw::rt::JobControlVariable;
+
 enum class Container { Library, Compound };
 
 inline const char* ContainerName(Container c) {
