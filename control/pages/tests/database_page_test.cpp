@@ -2,6 +2,7 @@
 // memo file through the open dialog over a temporary folder, and the filter lists the
 // choosers take.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -115,9 +116,9 @@ TEST_F(DatabasePageTest, NoReportNoChooser) {
 }
 
 TEST_F(DatabasePageTest, TheMemoFileIsChosenWithoutADefaultExtension) {
-  const fs::path dir = fs::temp_directory_path() / "ktw_memo_page_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  char tmpl[] = "/tmp/ktw-memo-page-XXXXXX";  // tests run side by side
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
   std::ofstream(dir / "notes.txt") << "x";
   const std::string sysDir = ktw::platform::PathMapper::ToSystem(dir);
   Put("MemoFileName", Variant::Bstr(sysDir + "/start.txt"));

@@ -2,6 +2,7 @@
 // round trip of typed values, the value check on apply, and the directory choosers over a
 // temporary folder with the focus request the control leaves.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -105,9 +106,10 @@ TEST_F(UserSqlPageTest, AValueTheTextCannotCarryKeepsThePageOpen) {
 }
 
 struct DefaultsPageTest : PageTest {
-  fs::path root = fs::temp_directory_path() / "ktw_defaults_page_test";
+  fs::path root;
   DefaultsPageTest() {
-    fs::remove_all(root);
+    char tmpl[] = "/tmp/ktw-defaults-page-XXXXXX";  // tests run side by side
+    root = mkdtemp(tmpl);
     fs::create_directories(root / "data" / "Two");
   }
   ~DefaultsPageTest() override { fs::remove_all(root); }

@@ -2,6 +2,7 @@
 // options that refuse a name (file and path must exist, confirm overwrite), the default
 // extension, multiple selection, moving between directories, and Help.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,11 +23,11 @@ namespace fs = std::filesystem;
 
 struct FileDialogTest : ::testing::Test {
   TestHost t;
-  fs::path root = fs::temp_directory_path() /
-                  ("ktw_file_dialog_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path root;
   void SetUp() override {
-    fs::remove_all(root);
+    char tmpl[] = "/tmp/ktw-file-dialog-XXXXXX";  // tests run side by side
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
     fs::create_directories(root / "sub");
     for (const char* f : {"a.txt", "b.txt", "c.dat", "sub/inner.txt"}) std::ofstream(root / f) << "x";
   }
