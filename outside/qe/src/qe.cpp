@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "outside/qe/odbc_api.h"
-#include "platform/text.h"
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 using ktw::qe::Odbc;
 
@@ -159,8 +159,9 @@ bool Describe(Statement& s) {
     std::string name(QE_NAME_MAX + 1, '\0');
     SQLSMALLINT nameLen = 0, nullable = 0;
     Column& c = cols[i];
-    SQLRETURN rc = Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                      &nameLen, &c.sqlType, &c.size, &c.digits, &nullable);
+    SQLRETURN rc =
+        Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLen,
+                           &c.sqlType, &c.size, &c.digits, &nullable);
     // A driver that cut the name (at a byte, perhaps inside a character) is asked again with
     // room for all of it, so the cut below is the only one.
     if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= static_cast<SQLSMALLINT>(name.size())) {
@@ -211,8 +212,13 @@ const std::string& TypeName(Statement& s, Column& c, int16_t col) {
 
 bool IsCharType(SQLSMALLINT t) {
   switch (t) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
-    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: case SQL_GUID:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_GUID:
       return true;
     default:
       return false;
@@ -221,8 +227,12 @@ bool IsCharType(SQLSMALLINT t) {
 
 bool IsDateTimeType(SQLSMALLINT t) {
   switch (t) {
-    case SQL_TYPE_DATE: case SQL_DATE: case SQL_TYPE_TIME: case SQL_TIME:
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
       return true;
     default:
       return false;
@@ -237,12 +247,15 @@ int32_t SizeOf(const Column& c) {
 
 int16_t LastDatePart(const Column& c) {
   switch (c.sqlType) {
-    case SQL_TYPE_DATE: case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
       return QE_DATE_LAST;
-    case SQL_TYPE_TIME: case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
       return QE_TIME_LAST;
     default:  // timestamp: the seconds, then a point and the digits of the fraction
-      return static_cast<int16_t>(QE_TIME_LAST + (c.digits > 0 ? 1 + std::min<int>(c.digits, 9) : 0));
+      return static_cast<int16_t>(QE_TIME_LAST +
+                                  (c.digits > 0 ? 1 + std::min<int>(c.digits, 9) : 0));
   }
 }
 
@@ -559,8 +572,8 @@ qeHANDLE qeSources(int32_t which) {
   for (;;) {
     char name[SQL_MAX_DSN_LENGTH + 1] = {}, desc[256] = {};
     SQLSMALLINT nameLen = 0, descLen = 0;
-    SQLRETURN rc = Odbc().DataSources(lib.env, dir, name, sizeof name, &nameLen, desc,
-                                      sizeof desc, &descLen);
+    SQLRETURN rc =
+        Odbc().DataSources(lib.env, dir, name, sizeof name, &nameLen, desc, sizeof desc, &descLen);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
       FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLDataSources");
@@ -654,7 +667,8 @@ int16_t qeNumCols(qeHANDLE stmt) {
   Statement* s = FindStmt(stmt);
   if (!s || !Describe(*s)) return 0;
   Ok();
-  return static_cast<int16_t>(std::min<size_t>(s->cols.size(), std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(
+      std::min<size_t>(s->cols.size(), std::numeric_limits<int16_t>::max()));
 }
 
 int16_t qeColType(qeHANDLE stmt, int16_t col) {
@@ -662,21 +676,33 @@ int16_t qeColType(qeHANDLE stmt, int16_t col) {
   if (!c) return 0;
   Ok();
   switch (c->sqlType) {
-    case SQL_CHAR: case SQL_WCHAR: case SQL_GUID:
+    case SQL_CHAR:
+    case SQL_WCHAR:
+    case SQL_GUID:
       return QE_CHAR;
-    case SQL_VARCHAR: case SQL_WVARCHAR: case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR:
+    case SQL_VARCHAR:
+    case SQL_WVARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
       return QE_VARCHAR;
-    case SQL_DECIMAL: case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
       return QE_DECIMAL;
-    case SQL_INTEGER: case SQL_BIGINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
       return QE_INTEGER;
-    case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIT:
       return QE_SMALLINT;
     case SQL_REAL:
       return QE_REAL;
-    case SQL_FLOAT: case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
       return QE_FLOAT;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
       return QE_BINARY;
     default:
       return IsDateTimeType(c->sqlType) ? QE_DATETIME : QE_OTHER;
@@ -690,13 +716,20 @@ int16_t qeColDBType(qeHANDLE stmt, int16_t col) {
   Column& c = s->cols[col - 1];
   Ok();
   switch (c.sqlType) {
-    case SQL_CHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_CHAR;
-    case SQL_VARCHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_VARCHAR;
-    case SQL_WCHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_WCHAR;
-    case SQL_WVARCHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_WVARCHAR;
-    case SQL_LONGVARCHAR: return QE_DB_LONGVARCHAR;
-    case SQL_WLONGVARCHAR: return QE_DB_WLONGVARCHAR;
-    case SQL_GUID: return QE_DB_GUID;
+    case SQL_CHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_CHAR;
+    case SQL_VARCHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_VARCHAR;
+    case SQL_WCHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_WCHAR;
+    case SQL_WVARCHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_WVARCHAR;
+    case SQL_LONGVARCHAR:
+      return QE_DB_LONGVARCHAR;
+    case SQL_WLONGVARCHAR:
+      return QE_DB_WLONGVARCHAR;
+    case SQL_GUID:
+      return QE_DB_GUID;
     case SQL_DECIMAL:
     case SQL_NUMERIC: {
       const std::string& t = TypeName(*s, c, col);
@@ -704,19 +737,37 @@ int16_t qeColDBType(qeHANDLE stmt, int16_t col) {
       if (t == "smallmoney") return QE_DB_SMALLMONEY;
       return c.sqlType == SQL_DECIMAL ? QE_DB_DECIMAL : QE_DB_NUMERIC;
     }
-    case SQL_INTEGER: return QE_DB_INTEGER;
-    case SQL_BIGINT: return QE_DB_BIGINT;
-    case SQL_SMALLINT: return QE_DB_SMALLINT;
-    case SQL_TINYINT: return QE_DB_TINYINT;
-    case SQL_BIT: return QE_DB_BIT;
-    case SQL_REAL: return QE_DB_REAL;
-    case SQL_FLOAT: return QE_DB_FLOAT;
-    case SQL_DOUBLE: return QE_DB_DOUBLE;
-    case SQL_TYPE_DATE: case SQL_DATE: return QE_DB_DATE;
-    case SQL_TYPE_TIME: case SQL_TIME: return QE_DB_TIME;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return QE_DB_TIMESTAMP;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return QE_DB_BINARY;
-    default: return QE_DB_OTHER;
+    case SQL_INTEGER:
+      return QE_DB_INTEGER;
+    case SQL_BIGINT:
+      return QE_DB_BIGINT;
+    case SQL_SMALLINT:
+      return QE_DB_SMALLINT;
+    case SQL_TINYINT:
+      return QE_DB_TINYINT;
+    case SQL_BIT:
+      return QE_DB_BIT;
+    case SQL_REAL:
+      return QE_DB_REAL;
+    case SQL_FLOAT:
+      return QE_DB_FLOAT;
+    case SQL_DOUBLE:
+      return QE_DB_DOUBLE;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      return QE_DB_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      return QE_DB_TIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      return QE_DB_TIMESTAMP;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return QE_DB_BINARY;
+    default:
+      return QE_DB_OTHER;
   }
 }
 
@@ -759,15 +810,24 @@ int32_t qeColWidth(qeHANDLE stmt, int16_t col) {
   Ok();
   if (IsCharType(c->sqlType)) return SizeOf(*c) + 1;
   switch (c->sqlType) {
-    case SQL_DECIMAL: case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
       return SizeOf(*c) + 2;  // sign and decimal point
-    case SQL_INTEGER: return 11;
-    case SQL_BIGINT: return 20;
-    case SQL_SMALLINT: return 6;
-    case SQL_TINYINT: return 4;
-    case SQL_BIT: return 1;
-    case SQL_REAL: return 14;
-    case SQL_FLOAT: case SQL_DOUBLE: return 24;
+    case SQL_INTEGER:
+      return 11;
+    case SQL_BIGINT:
+      return 20;
+    case SQL_SMALLINT:
+      return 6;
+    case SQL_TINYINT:
+      return 4;
+    case SQL_BIT:
+      return 1;
+    case SQL_REAL:
+      return 14;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return 24;
     default:
       if (IsDateTimeType(c->sqlType)) {
         int16_t first = (c->sqlType == SQL_TYPE_TIME || c->sqlType == SQL_TIME) ? QE_TIME_FIRST : 0;

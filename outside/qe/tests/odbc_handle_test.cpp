@@ -31,8 +31,8 @@ class CountingOdbc : public OdbcApi {
                           SQLUSMALLINT) override {
     return connectResult;
   }
-  SQLRETURN GetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, char*, SQLINTEGER*, char*,
-                       SQLSMALLINT, SQLSMALLINT*) override {
+  SQLRETURN GetDiagRec(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, char*, SQLINTEGER*, char*, SQLSMALLINT,
+                       SQLSMALLINT*) override {
     return SQL_NO_DATA;
   }
   SQLRETURN connectResult = SQL_ERROR;

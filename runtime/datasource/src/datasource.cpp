@@ -166,8 +166,8 @@ void KvDataSourceState::handleODBCerr(std::string* out, SQLHDBC dbc) {
   char msg[512] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT len = 0;
-  if (!dbc || !SQL_SUCCEEDED(Odbc().GetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, msg,
-                                               sizeof msg, &len)))
+  if (!dbc || !SQL_SUCCEEDED(
+                  Odbc().GetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, msg, sizeof msg, &len)))
     msg[0] = '\0';
   std::string text = "DB access: " + std::string(msg, strnlen(msg, sizeof msg));
   if (out) {
@@ -372,7 +372,8 @@ int KvDataSourceState::DBIdisconnect(const char* name) {
   c->hdbc = nullptr;
   for (auto& slot : connections_.slots) {
     if (slot.get() == c) {
-      if (connections_.active == c) connections_.active = nullptr;  // never keep a pointer to a freed connection
+      if (connections_.active == c)
+        connections_.active = nullptr;  // never keep a pointer to a freed connection
       slot.reset();
       --connections_.count;
       return 1;
@@ -393,8 +394,8 @@ void KvDataSourceState::DBIsetActive(const char* name) {
       became = true;
     }
   }
-  if (became && !CacheFind(connections_.active->name) && connections_.active->name != "KV EDIT JOIN" &&
-      connections_.active->name != "KV SET JOIN") {
+  if (became && !CacheFind(connections_.active->name) &&
+      connections_.active->name != "KV EDIT JOIN" && connections_.active->name != "KV SET JOIN") {
     char db[261] = {};
     DBIactiveDatabaseName(db, sizeof db);
     if (!CacheAdd(connections_.active->name, db)) Record("Insufficient memory");
@@ -448,7 +449,8 @@ ktw::rt::ConnectionTable::CacheEntry* KvDataSourceState::CacheFind(const std::st
 
 int KvDataSourceState::CachePosition(const std::string& name) const {
   for (size_t i = 0; i < connections_.cache.size(); ++i)
-    if (connections_.cache[i] && connections_.cache[i]->name == name) return static_cast<int>(i) + 1;
+    if (connections_.cache[i] && connections_.cache[i]->name == name)
+      return static_cast<int>(i) + 1;
   return 0;
 }
 
@@ -466,7 +468,8 @@ int KvDataSourceState::DBIactiveDatabaseName(char* buf, int size) {
   if (!connections_.active || !connections_.active->hdbc || !buf || size <= 0) return 0;
   char db[261] = {};
   SQLSMALLINT len = 0;
-  if (!SQL_SUCCEEDED(Odbc().GetInfo(connections_.active->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
+  if (!SQL_SUCCEEDED(
+          Odbc().GetInfo(connections_.active->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
     return 0;
   ktw::platform::CopyUtf8ToBuffer(Cut(std::string_view(db, strnlen(db, sizeof db)), sizeof db - 1),
                                   buf, ktw::platform::BufferRoom(size));
@@ -496,7 +499,8 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
     Record("Insufficient memory");
     ok = false;
   }
-  if (made && !keepConnected && (!connections_.active || connections_.active->name != name)) DBIdisconnect(name.c_str());
+  if (made && !keepConnected && (!connections_.active || connections_.active->name != name))
+    DBIdisconnect(name.c_str());
   if (!ok) return 0;
   ktw::platform::CopyUtf8ToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
                                   ktw::platform::BufferRoom(size));
@@ -590,8 +594,8 @@ int KvDataSourceState::DBIcountSources() {
   std::string msg = qeErrMsg();
   qeEndSQL(cursor_.sourcesStmt);
   cursor_.sourcesStmt = 0;
-  if (rc != QE_END_OF_DATA) Record(msg.empty() ? "Database error (no message from database)"
-                                               : "DB access: " + msg);
+  if (rc != QE_END_OF_DATA)
+    Record(msg.empty() ? "Database error (no message from database)" : "DB access: " + msg);
   return n;
 }
 
@@ -660,7 +664,8 @@ std::string KvDataSourceState::DriverFileOf(const std::string& dsn) const {
 int KvDataSourceState::DBIisCompatible(const char* name) {
   if (!connections_.active || !name) return 0;
   if (ktw::platform::EqualsNoCaseAscii(name, connections_.active->name)) return 1;
-  std::string driverId = ProfileSection().empty() ? "" : Cut(connections_.active->profile.driverId, 29);
+  std::string driverId =
+      ProfileSection().empty() ? "" : Cut(connections_.active->profile.driverId, 29);
   // Both sides are compared as library files named in the ODBC settings; the driver's own
   // file-name answer stands in for the active side when its settings do not name one.
   std::string mine = DriverFileOf(connections_.active->name);
@@ -690,4 +695,3 @@ int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
                               ktw::platform::BufferRoom(static_cast<int>(kConnectStringMax) + 1));
   return static_cast<int>(std::min(out.size(), kConnectStringMax));
 }
-

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 #include "runtime/datasource/datasource.h"
-#include "platform/codepage.h"
 
 using namespace ktw::rt;
 
@@ -163,17 +163,23 @@ auto ColumnNumber(KvDataSourceState& ds, const char* op, F f) -> decltype(f()) {
 
 int32_t KvDataSourceState::DBIcolWidth(int column) {
   if (!NeedActive("DBIcolWidth")) return 0;
-  return ColumnNumber(*this, "width", [&] { return qeColWidth(connections_.active->stmt, static_cast<int16_t>(column)); });
+  return ColumnNumber(*this, "width", [&] {
+    return qeColWidth(connections_.active->stmt, static_cast<int16_t>(column));
+  });
 }
 
 int KvDataSourceState::DBIcolPrecision(int column) {
   if (!NeedActive("DBIcolPrecision")) return 0;
-  return ColumnNumber(*this, "precision", [&] { return qeColPrecision(connections_.active->stmt, static_cast<int16_t>(column)); });
+  return ColumnNumber(*this, "precision", [&] {
+    return qeColPrecision(connections_.active->stmt, static_cast<int16_t>(column));
+  });
 }
 
 int KvDataSourceState::DBIcolScale(int column) {
   if (!NeedActive("DBIcolScale")) return 0;
-  return ColumnNumber(*this, "scale", [&] { return qeColScale(connections_.active->stmt, static_cast<int16_t>(column)); });
+  return ColumnNumber(*this, "scale", [&] {
+    return qeColScale(connections_.active->stmt, static_cast<int16_t>(column));
+  });
 }
 
 int KvDataSourceState::DBIcolIsDate(int column) {
@@ -206,7 +212,8 @@ int KvDataSourceState::DBItables(const char* owner) {
   if (!NeedActive("DBItables")) return 1;
   DBIendSQL();
   int32_t mask = 0x13 | (connections_.active->profile.listSystemTables ? QE_SYSTEM_TABLE : 0);
-  connections_.active->stmt = qeTables(connections_.active->libConn, "%", (owner && *owner) ? owner : "%", "%", mask);
+  connections_.active->stmt =
+      qeTables(connections_.active->libConn, "%", (owner && *owner) ? owner : "%", "%", mask);
   if (!connections_.active->stmt) {
     handleDBerr(nullptr, nullptr);
     return 1;
@@ -258,7 +265,9 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   return 1;
 }
 
-const char* KvDataSourceState::DBIdatabaseListSQL() { return "select name from master..sysdatabases"; }
+const char* KvDataSourceState::DBIdatabaseListSQL() {
+  return "select name from master..sysdatabases";
+}
 
 std::string KvDataSourceState::DBIquoteChar() const {
   return connections_.active ? connections_.active->profile.quoteChar : std::string();
@@ -380,8 +389,9 @@ bool FitsDriverNaming(const std::vector<NamePart>& parts, bool catalogs, bool ca
     }
     case 3:
       if (!catalogs || !owners) return false;
-      return catalogAtEnd ? parts[0].separatorAfter == kOwnerSep && parts[1].separatorAfter == catalogSep
-                          : parts[0].separatorAfter == catalogSep && parts[1].separatorAfter == kOwnerSep;
+      return catalogAtEnd
+                 ? parts[0].separatorAfter == kOwnerSep && parts[1].separatorAfter == catalogSep
+                 : parts[0].separatorAfter == catalogSep && parts[1].separatorAfter == kOwnerSep;
     default:
       return false;
   }
@@ -392,7 +402,8 @@ bool FitsDriverNaming(const std::vector<NamePart>& parts, bool catalogs, bool ca
 bool KvDataSourceState::DriverSupportsCatalogs() const {
   if (!connections_.active) return false;
   if (IsSqlServerPlatform()) return true;
-  return connections_.active->profile.supportsCatalogs && connections_.active->profile.catalogLocation != 0 &&
+  return connections_.active->profile.supportsCatalogs &&
+         connections_.active->profile.catalogLocation != 0 &&
          !connections_.active->profile.qualifierSeparator.empty();
 }
 
@@ -409,7 +420,8 @@ std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view n
   char qc = q[0];
   const bool catalogs = DriverSupportsCatalogs();
   const bool owners = DriverSupportsOwners();
-  std::string catalogSep = connections_.active ? connections_.active->profile.qualifierSeparator : "";
+  std::string catalogSep =
+      connections_.active ? connections_.active->profile.qualifierSeparator : "";
   if (catalogs && catalogSep.empty()) catalogSep = ".";
   const bool catalogAtEnd = catalogs && connections_.active->profile.catalogLocation == SQL_CL_END;
   // A file path names one table of a file-based source, whatever its dots and separators.
@@ -434,7 +446,9 @@ bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* dat
                                          std::string* table) const {
   if (!CatalogsWithoutOwners() || name.empty()) return false;
   std::string q = DBIquoteChar();
-  std::string sep = connections_.active->profile.qualifierSeparator.empty() ? "." : connections_.active->profile.qualifierSeparator;
+  std::string sep = connections_.active->profile.qualifierSeparator.empty()
+                        ? "."
+                        : connections_.active->profile.qualifierSeparator;
   auto parts = SplitQualifiedName(name, q.empty() ? '\0' : q[0], {sep});
   if (!parts || parts->size() > 2) return false;
   // A quoted part loses its quotes and the doubling inside.
@@ -461,7 +475,9 @@ bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* dat
 std::string KvDataSourceState::QualifyWithCatalog(const std::string& database,
                                                   const std::string& table) const {
   if (database.empty() || !DriverSupportsCatalogs()) return table;
-  std::string sep = connections_.active->profile.qualifierSeparator.empty() ? "." : connections_.active->profile.qualifierSeparator;
+  std::string sep = connections_.active->profile.qualifierSeparator.empty()
+                        ? "."
+                        : connections_.active->profile.qualifierSeparator;
   std::string q = DBIquoteChar();
   // A part holding a separator or a quote travels quoted, so that the name splits back into
   // exactly these two parts.
@@ -470,6 +486,7 @@ std::string KvDataSourceState::QualifyWithCatalog(const std::string& database,
                  (q.empty() || p.find(q[0]) == std::string::npos);
     return plain || q.empty() ? p : QuotePart(p, q[0]);
   };
-  return connections_.active->profile.catalogLocation == SQL_CL_END ? part(table) + sep + part(database)
-                                                        : part(database) + sep + part(table);
+  return connections_.active->profile.catalogLocation == SQL_CL_END
+             ? part(table) + sep + part(database)
+             : part(database) + sep + part(table);
 }

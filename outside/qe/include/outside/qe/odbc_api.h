@@ -26,7 +26,8 @@ class OdbcApi {
   virtual SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len);
   // The first diagnostic record of a handle: state (6 characters + NUL), native code, message.
   virtual SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, char* state,
-                               SQLINTEGER* native, char* msg, SQLSMALLINT msgMax, SQLSMALLINT* msgLen);
+                               SQLINTEGER* native, char* msg, SQLSMALLINT msgMax,
+                               SQLSMALLINT* msgLen);
   virtual SQLRETURN ExecDirect(SQLHSTMT stmt, const char* text);
   virtual SQLRETURN NumResultCols(SQLHSTMT stmt, SQLSMALLINT* count);
   virtual SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, char* name, SQLSMALLINT nameMax,
@@ -39,9 +40,9 @@ class OdbcApi {
                             SQLLEN max, SQLLEN* ind);
   virtual SQLRETURN Tables(SQLHSTMT stmt, const char* catalog, const char* schema,
                            const char* table, const char* types);
-  virtual SQLRETURN DataSources(SQLHENV env, SQLUSMALLINT direction, char* name, SQLSMALLINT nameMax,
-                                SQLSMALLINT* nameLen, char* desc, SQLSMALLINT descMax,
-                                SQLSMALLINT* descLen);
+  virtual SQLRETURN DataSources(SQLHENV env, SQLUSMALLINT direction, char* name,
+                                SQLSMALLINT nameMax, SQLSMALLINT* nameLen, char* desc,
+                                SQLSMALLINT descMax, SQLSMALLINT* descLen);
 
   // Installer functions over odbc.ini and odbcinst.ini; unixODBC finds the files
   // (ODBCSYSINI, ODBCINI or its built-in places).

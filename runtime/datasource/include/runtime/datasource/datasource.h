@@ -22,7 +22,18 @@ using OdbcEnvironment = void*;
 using OdbcConnection = void*;
 
 // Platform kinds of ktwsql.ini's platform types.
-enum class PlatformKind { None, NetWareSql, Dbase, SqlServer, Btrieve, Oracle, Paradox, Excel, Text, Access };
+enum class PlatformKind {
+  None,
+  NetWareSql,
+  Dbase,
+  SqlServer,
+  Btrieve,
+  Oracle,
+  Paradox,
+  Excel,
+  Text,
+  Access
+};
 
 // How long a connection waits for the server to answer its login, when the DBMS profile does
 // not say (ktwsql.ini, key LoginTimeout): a server that has stopped answering fails the connect
@@ -61,8 +72,8 @@ struct DbmsProfile {
   uint32_t maxCharLiteralLen = 0;
   bool supportsOwners = false;
   bool outerJoinsSupported = false;
-  int identifierCase = 3;     // SQL_IDENTIFIER_CASE less one
-  std::string quoteChar;      // identifier quote character, at most 9 characters
+  int identifierCase = 3;          // SQL_IDENTIFIER_CASE less one
+  std::string quoteChar;           // identifier quote character, at most 9 characters
   std::string qualifierSeparator;  // between a catalog (database) and the rest of a name
   // Catalogs in table names (SQL_CATALOG_NAME "Y") and where they stand: SQL_CL_START before
   // the owner and table, SQL_CL_END after them, 0 not at all.
@@ -76,27 +87,27 @@ struct DbmsProfile {
   bool listSystemTables = true;
   bool jetDbFilter = false;
   bool dbAnsi = true;
-  std::string driverId;       // DataSourceDriverID, at most 29 characters
-  std::string dbTerm;         // DataSourceDBTerm, at most 29 characters
+  std::string driverId;  // DataSourceDriverID, at most 29 characters
+  std::string dbTerm;    // DataSourceDBTerm, at most 29 characters
   bool joinAcrossDir = false;
   bool errorOnMissingQedde = true;
-  int outerJoinStyle = 0;     // 0, 1 or 2
+  int outerJoinStyle = 0;  // 0, 1 or 2
   bool alwaysQualifyColList = false, alwaysUseTableAlias = false, alwaysQualifySortList = false,
        alwaysEngineEval = false, qSwitch = false, selectSortFields = false;
   bool supportsMaxRows = true, approx = true, modifySelect = true, likeWithExpression = true,
        passExec = true;
   bool alwaysPreFetch = false;
-  std::string procVerb;       // DataSourceProcVerb, at most 20 characters
+  std::string procVerb;  // DataSourceProcVerb, at most 20 characters
   int loginTimeout = ktw::rt::kDefaultLoginTimeoutSeconds;  // LoginTimeout, seconds (>= 1)
 };
 
 // One open connection.
 struct DataSourceConnection {
-  std::string name;           // at most 32 characters
-  std::string dbmsName;       // at most 31
-  std::string dbmsVersion;    // at most 19
-  std::string driverName;     // driver file name, at most 19
-  std::string connectString;  // as the driver completed it (may hold a password: never shown)
+  std::string name;               // at most 32 characters
+  std::string dbmsName;           // at most 31
+  std::string dbmsVersion;        // at most 19
+  std::string driverName;         // driver file name, at most 19
+  std::string connectString;      // as the driver completed it (may hold a password: never shown)
   std::string driverDescription;  // at most 79
   qeHANDLE libConn = 0;
   qeHANDLE stmt = 0;
@@ -155,11 +166,12 @@ struct KvDataSourceState {
   // Where ktwsql.ini is: beside the runtime library when it is there, else the bare name
   // (which the profile functions look up in the Windows directory).
   std::string sqlIniPath;
-  int libraryRevision = 0;                // Revision of the database library's settings
+  int libraryRevision = 0;  // Revision of the database library's settings
 
   // ---- Connections -------------------------------------------------------------------------
   int DBIconnect(const char* name, bool prompt, bool reportErrors);
-  int DBIconnectDirectory(const char* directory, const char* newName, ktw::rt::DataSourceConnection** out);
+  int DBIconnectDirectory(const char* directory, const char* newName,
+                          ktw::rt::DataSourceConnection** out);
   int DBIdisconnect(const char* name);
   void DBIsetActive(const char* name);
   int DBIuseDataSource(const char* name);
@@ -227,22 +239,37 @@ struct KvDataSourceState {
   bool IsExcelPlatform() const { return Kind() == ktw::rt::PlatformKind::Excel; }
   bool IsAccessPlatform() const { return Kind() == ktw::rt::PlatformKind::Access; }
   bool IsXbaseOrParadoxPlatform() const { return IsDbasePlatform() || IsParadoxPlatform(); }
-  uint32_t PlatformFileFilter() const;          // string id of the file-type filter
+  uint32_t PlatformFileFilter() const;  // string id of the file-type filter
   std::string PlatformFileExtension() const;
-  bool ProfileUsesDirPrefix() const { return connections_.active && connections_.active->profile.usesDirPrefix; }
-  bool ProfileUsesDOSFile() const { return connections_.active && connections_.active->profile.usesDosFile; }
-  bool ProfileAddWhereFalse() const { return connections_.active && connections_.active->profile.addWhereFalse; }
-  bool ProfileUseFileExt() const { return connections_.active && connections_.active->profile.useFileExt; }
-  bool ProfileListSystemTables() const { return connections_.active && connections_.active->profile.listSystemTables; }
-  bool ProfileJetDBFilter() const { return connections_.active && connections_.active->profile.jetDbFilter; }
-  bool DriverSupportsOwners() const { return connections_.active && connections_.active->profile.supportsOwners; }
+  bool ProfileUsesDirPrefix() const {
+    return connections_.active && connections_.active->profile.usesDirPrefix;
+  }
+  bool ProfileUsesDOSFile() const {
+    return connections_.active && connections_.active->profile.usesDosFile;
+  }
+  bool ProfileAddWhereFalse() const {
+    return connections_.active && connections_.active->profile.addWhereFalse;
+  }
+  bool ProfileUseFileExt() const {
+    return connections_.active && connections_.active->profile.useFileExt;
+  }
+  bool ProfileListSystemTables() const {
+    return connections_.active && connections_.active->profile.listSystemTables;
+  }
+  bool ProfileJetDBFilter() const {
+    return connections_.active && connections_.active->profile.jetDbFilter;
+  }
+  bool DriverSupportsOwners() const {
+    return connections_.active && connections_.active->profile.supportsOwners;
+  }
   // Catalogs in table names, as the driver reports them; a SQL Server platform always has its
   // databases there.
   bool DriverSupportsCatalogs() const;
   // Databases as catalogs without owners (the MySQL family): the table dialog lists the
   // catalogs as databases and names a table by its database and name.
   bool CatalogsWithoutOwners() const {
-    return connections_.active && !IsSqlServerPlatform() && DriverSupportsCatalogs() && !DriverSupportsOwners();
+    return connections_.active && !IsSqlServerPlatform() && DriverSupportsCatalogs() &&
+           !DriverSupportsOwners();
   }
   std::string ProfileSection() const;
   int ProfileDBTerm(char* buf, int size) const;
@@ -312,4 +339,3 @@ struct KvDataSourceState {
   ktw::rt::LoginState login_;
   std::string lastMessage_;
 };
-
