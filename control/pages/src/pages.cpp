@@ -1,6 +1,8 @@
 // The pages of the control's sheet, in its order, and the sheet the properties verb shows.
 #include "control/pages/pages.h"
 
+#include <optional>
+
 #include "control/object/kvocx_ctrl.h"
 #include "control/object/property_sheet_seam.h"
 #include "ui/property_sheet.h"
@@ -55,9 +57,10 @@ intptr_t ShowControlProperties(automation::Dispatch* control, const bridge::Runt
 }
 
 void InstallControlPropertySheet(const bridge::RuntimeApi& api) {
-  static ControlSheet* sheet = nullptr;
-  if (sheet == nullptr) sheet = new ControlSheet(api);  // lives as long as the module
-  InstallPropertySheet(sheet);
+  // In the module's own storage, so that unloading the module leaves nothing behind.
+  static std::optional<ControlSheet> sheet;
+  sheet.emplace(api);
+  InstallPropertySheet(&*sheet);
 }
 
 }  // namespace ktw::control::pages
