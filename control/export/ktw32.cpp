@@ -4,8 +4,8 @@
 #include "automation/guid.h"
 #include "automation/result.h"
 #include "control/bridge/runtime_bridge.h"
-#include "control/pages/pages.h"
 #include "control/object/server.h"
+#include "control/pages/pages.h"
 #include "platform/module.h"
 #include "platform/roots.h"
 
@@ -28,7 +28,8 @@ KTW32_API ac::HRESULT DllGetClassObject(const ac::Guid* clsid, const ac::Guid* i
   try {
     // The first request binds the runtime library; without it every factory refuses.
     if (ktw::control::bridge::StartRuntimeBridge())
-      ktw::control::pages::InstallControlPropertySheet(ktw::control::bridge::BindRuntimeLibrary().api);
+      ktw::control::pages::InstallControlPropertySheet(
+          ktw::control::bridge::BindRuntimeLibrary().api);
     return ktw::control::GetClassObject(*clsid, *iid, out);
   } catch (...) {
     return ac::E_OUTOFMEMORY;

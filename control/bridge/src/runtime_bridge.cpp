@@ -162,9 +162,10 @@ void RuntimeBridge::RunReportCore(CKvocxCtrl& ctl, int16_t action) {
       path = p.ReportDirectory + p.ReportName;
     }
     if (p.ReportLibrary.size() > kNameLimit || path.size() > kNameLimit) {
-      RecordOwnError(ctl, kTextTooLongCode,
-                     TooLong(p.ReportLibrary.size() > kNameLimit ? "ReportLibrary" : "The report path",
-                             kNameLimit));
+      RecordOwnError(
+          ctl, kTextTooLongCode,
+          TooLong(p.ReportLibrary.size() > kNameLimit ? "ReportLibrary" : "The report path",
+                  kNameLimit));
       return;
     }
     auto lib = NameBuffer(p.ReportLibrary);
@@ -237,7 +238,8 @@ bool RuntimeBridge::ApplyReportProperties(CKvocxCtrl& ctl, int32_t h) {
   // 10-13
   number(api_.setExportDest, ExportDestinationLetter(p.ExportDestination));
   text(api_.setFilter, p.Filter, "Filter");
-  if (auto dest = DestinationText(p.Destination)) check(api_.setOutputDest(h, std::string(*dest).c_str()));
+  if (auto dest = DestinationText(p.Destination))
+    check(api_.setOutputDest(h, std::string(*dest).c_str()));
   number(api_.setFilterUsage, IncludeLetter(p.Include));
   // 14-21
   text(api_.setImageDir, p.ImageDirectory, "ImageDirectory");
@@ -263,7 +265,8 @@ bool RuntimeBridge::ApplyReportProperties(CKvocxCtrl& ctl, int32_t h) {
   if (!p.Password.empty()) text(api_.setPassword, p.Password, "Password");
   if (!p.Database.empty()) text(api_.setDatabase, p.Database, "Database");
   // 28-29: the overrides up to the last one set, the report's own levels filling the gaps.
-  auto levels = [&](auto fn, const FieldSlots& overrides, const FieldSlots& own, std::string_view what) {
+  auto levels = [&](auto fn, const FieldSlots& overrides, const FieldSlots& own,
+                    std::string_view what) {
     int last = -1;
     for (int j = 0; j < kFieldSlots; ++j)
       if (!overrides[j].empty()) last = j;
@@ -322,16 +325,19 @@ bool RuntimeBridge::LoadProperties(CKvocxCtrl& ctl) {
     return false;
   }
   if (p.ReportName.size() > kNameLimit || p.ReportLibrary.size() > kNameLimit) {
-    const std::string why = TooLong(p.ReportName.size() > kNameLimit ? "ReportName" : "ReportLibrary",
-                                    kNameLimit);
-    if (ctl.AmbientUserMode()) RecordOwnError(ctl, kTextTooLongCode, why);
-    else ui::CurrentHost().MessageBox(nullptr, why, kLoadingCaption, ui::MB_OK | ui::MB_ICONHAND);
+    const std::string why =
+        TooLong(p.ReportName.size() > kNameLimit ? "ReportName" : "ReportLibrary", kNameLimit);
+    if (ctl.AmbientUserMode())
+      RecordOwnError(ctl, kTextTooLongCode, why);
+    else
+      ui::CurrentHost().MessageBox(nullptr, why, kLoadingCaption, ui::MB_OK | ui::MB_ICONHAND);
     return false;
   }
   auto lib = NameBuffer(p.ReportLibrary);
   auto name = NameBuffer(p.ReportName);
-  const int32_t created = api_.chooseReport(kApplicationName.data(), lib.data(), kNameBufferSize,
-                                            name.data(), kNameBufferSize, nullptr, nullptr, nullptr, 0);
+  const int32_t created =
+      api_.chooseReport(kApplicationName.data(), lib.data(), kNameBufferSize, name.data(),
+                        kNameBufferSize, nullptr, nullptr, nullptr, 0);
   if (!created) {
     std::array<char, kRunMessageSize> msg{};
     uint32_t letter = 0;
@@ -339,8 +345,11 @@ bool RuntimeBridge::LoadProperties(CKvocxCtrl& ctl) {
     p.run_message = msg.data();
     p.run_status_letter = static_cast<int32_t>(letter);
     if (letter == kCancelled) return false;
-    if (ctl.AmbientUserMode()) RecordRunError(ctl, 0);
-    else ui::CurrentHost().MessageBox(nullptr, p.run_message, kLoadingCaption, ui::MB_OK | ui::MB_ICONHAND);
+    if (ctl.AmbientUserMode())
+      RecordRunError(ctl, 0);
+    else
+      ui::CurrentHost().MessageBox(nullptr, p.run_message, kLoadingCaption,
+                                   ui::MB_OK | ui::MB_ICONHAND);
     return false;
   }
   ReportHandle handle(api_, created);
@@ -366,20 +375,24 @@ void RuntimeBridge::ReadSavedReportSettings(CKvocxCtrl& ctl, int32_t h) {
     fn(h, buf.data());
     return buf[0];
   };
-  PutProperty(ctl, dispid::CopiesToPrinter, Variant::I2(static_cast<int16_t>(number(api_.getCopies))));
+  PutProperty(ctl, dispid::CopiesToPrinter,
+              Variant::I2(static_cast<int16_t>(number(api_.getCopies))));
   PutProperty(ctl, dispid::Destination, Variant::I2(0));
-  PutProperty(ctl, dispid::ExportDestination, Variant::I2(ExportDestinationCode(letter(api_.getExportDest))));
+  PutProperty(ctl, dispid::ExportDestination,
+              Variant::I2(ExportDestinationCode(letter(api_.getExportDest))));
   PutProperty(ctl, dispid::PrintFileName, Variant::Bstr(text(api_.getOutputFile, kNameBufferSize)));
   PutProperty(ctl, dispid::MemoFileName, Variant::Bstr(text(api_.getMemoName, kNameBufferSize)));
   PutProperty(ctl, dispid::StartPage, Variant::I4(static_cast<int32_t>(number(api_.getBeginPage))));
   PutProperty(ctl, dispid::EndPage, Variant::I4(static_cast<int32_t>(number(api_.getEndPage))));
   PutProperty(ctl, dispid::Printer, Variant::Bstr(""));
   PutProperty(ctl, dispid::Port, Variant::Bstr(""));
-  PutProperty(ctl, dispid::MasterTable, Variant::Bstr(text(api_.getMasterTableName, kNameBufferSize)));
+  PutProperty(ctl, dispid::MasterTable,
+              Variant::Bstr(text(api_.getMasterTableName, kNameBufferSize)));
   PutProperty(ctl, dispid::Filter, Variant::Bstr(text(api_.getFilter, kTextBufferSize)));
   PutProperty(ctl, dispid::Include, Variant::I2(IncludeCode(letter(api_.getFilterUsage))));
   if (ctl.props().DataSource.empty())
-    PutProperty(ctl, dispid::DataSource, Variant::Bstr(text(api_.getDataSource, kDataSourceBufferSize)));
+    PutProperty(ctl, dispid::DataSource,
+                Variant::Bstr(text(api_.getDataSource, kDataSourceBufferSize)));
 }
 
 bool RuntimeBridge::GatherLists(CKvocxCtrl& ctl, int32_t h) {
@@ -388,7 +401,8 @@ bool RuntimeBridge::GatherLists(CKvocxCtrl& ctl, int32_t h) {
   if (h == kOpenReportItself) {
     p.ReportsRTString.clear();
     // A name that would not fit cannot name a report; the run refuses it with a reason.
-    if (p.ReportName.empty() || p.ReportName.size() > kNameLimit || p.ReportLibrary.size() > kNameLimit)
+    if (p.ReportName.empty() || p.ReportName.size() > kNameLimit ||
+        p.ReportLibrary.size() > kNameLimit)
       return false;
     auto lib = NameBuffer(p.ReportLibrary);
     auto name = NameBuffer(p.ReportName);
@@ -429,10 +443,10 @@ std::string RuntimeBridge::ReportGroupFieldList(int32_t h) {
 }
 
 std::string RuntimeBridge::SuitableFieldList(int32_t h, int32_t kind) {
-  auto items = Enumerate(
-      [&](char* b, int32_t s) { return api_.getFirstFilteredFieldName(h, b, s, kind); },
-      [&](char* b, int32_t s) { return api_.getNextFilteredFieldName(h, b, s, kind); },
-      kFieldBufferSize);
+  auto items =
+      Enumerate([&](char* b, int32_t s) { return api_.getFirstFilteredFieldName(h, b, s, kind); },
+                [&](char* b, int32_t s) { return api_.getNextFilteredFieldName(h, b, s, kind); },
+                kFieldBufferSize);
   return EnumerationEndedCleanly(h) ? JoinWith(items, false) : std::string();
 }
 
@@ -442,9 +456,10 @@ bool RuntimeBridge::ReadReportJoinList(CKvocxCtrl& ctl, int32_t h) {
   std::array<char, kJoinTableBufferSize> table{};
   std::array<char, kJoinAliasBufferSize> alias{};
   for (int k = 0; k < kMaxReportJoins; ++k) {
-    const int32_t found =
-        k == 0 ? api_.getFirstJoinInfo(h, table.data(), kJoinTableBufferSize, alias.data(), kJoinAliasBufferSize)
-               : api_.getNextJoinInfo(h, table.data(), kJoinTableBufferSize, alias.data(), kJoinAliasBufferSize);
+    const int32_t found = k == 0 ? api_.getFirstJoinInfo(h, table.data(), kJoinTableBufferSize,
+                                                         alias.data(), kJoinAliasBufferSize)
+                                 : api_.getNextJoinInfo(h, table.data(), kJoinTableBufferSize,
+                                                        alias.data(), kJoinAliasBufferSize);
     if (!found) break;
     list += std::string(alias.data()) + "=" + table.data() + ";";
   }
@@ -458,9 +473,10 @@ bool RuntimeBridge::ReadReportParameterList(CKvocxCtrl& ctl, int32_t h) {
   list.clear();
   std::vector<char> name(kParamNameBufferSize, '\0'), value(kParamValueBufferSize, '\0');
   for (int k = 0; k < kMaxReportParameters; ++k) {
-    const int32_t found =
-        k == 0 ? api_.getFirstUserParam(h, name.data(), kParamNameBufferSize, value.data(), kParamValueBufferSize)
-               : api_.getNextUserParam(h, name.data(), kParamNameBufferSize, value.data(), kParamValueBufferSize);
+    const int32_t found = k == 0 ? api_.getFirstUserParam(h, name.data(), kParamNameBufferSize,
+                                                          value.data(), kParamValueBufferSize)
+                                 : api_.getNextUserParam(h, name.data(), kParamNameBufferSize,
+                                                         value.data(), kParamValueBufferSize);
     if (!found) break;
     list += std::string(name.data()) + "=" + value.data() + ";";
   }
@@ -486,7 +502,8 @@ bool RuntimeBridge::ReadReportReplaceList(CKvocxCtrl& ctl, int32_t h) {
 
 bool StartRuntimeBridge(const RuntimeBinding& binding, std::FILE* log) {
   if (!binding.ok()) {
-    if (log) std::fprintf(log, "ktw32: report controls cannot be created: %s\n", binding.failure.c_str());
+    if (log)
+      std::fprintf(log, "ktw32: report controls cannot be created: %s\n", binding.failure.c_str());
     RefuseObjects(binding.failure);
     return false;
   }

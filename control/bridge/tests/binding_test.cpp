@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 TEST(Binding, TheSeventyOneOrdinals) {
   std::set<int> want;
-  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 11, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 27, 28, 29,
-                31, 32, 33, 34, 35, 36, 38})
+  for (int n : {1,  2,  3,  4,  5,  7,  8,  9,  11, 14, 15, 16, 17, 18, 20,
+                21, 22, 23, 24, 25, 27, 28, 29, 31, 32, 33, 34, 35, 36, 38})
     want.insert(n);
   for (int n = 49; n <= 92; ++n)
     if (n != 72 && n != 84 && n != 89) want.insert(n);
@@ -85,8 +85,9 @@ TEST(Binding, WhatIsMissingRefusesObjects) {
 }
 
 TEST(Vocabulary, DestinationTexts) {
-  const char* texts[] = {"D", "P", "T", "X", "W", "?", "RTF", "CSV", "MSWORD", "Excel Chart",
-                         "Excel PivotTable", "V", "H"};
+  const char* texts[] = {
+      "D", "P", "T", "X", "W", "?", "RTF", "CSV", "MSWORD", "Excel Chart", "Excel PivotTable",
+      "V", "H"};
   EXPECT_EQ(DestinationText(0), std::nullopt);
   for (int code = 1; code <= 13; ++code) EXPECT_EQ(DestinationText(code), texts[code - 1]) << code;
   for (int code : {14, -1, 100, 32767}) EXPECT_EQ(DestinationText(code), "D") << code;
@@ -96,10 +97,21 @@ TEST(Vocabulary, ErrorLetters) {
   struct Case {
     uint32_t letter;
     int16_t code;
-  } cases[] = {{'N', 0}, {'C', 1}, {'J', 2}, {'L', 3}, {'R', 3}, {'X', 4}, {'S', 5}, {'D', 6},
+  } cases[] = {{'N', 0},
+               {'C', 1},
+               {'J', 2},
+               {'L', 3},
+               {'R', 3},
+               {'X', 4},
+               {'S', 5},
+               {'D', 6},
                {'V', 7},
                // Everything else is a failure, a runtime program's own letter included.
-               {'I', 6}, {'Q', 6}, {'n', 6}, {0, 6}, {0x14E, 6}};
+               {'I', 6},
+               {'Q', 6},
+               {'n', 6},
+               {0, 6},
+               {0x14E, 6}};
   for (const Case& c : cases) EXPECT_EQ(ErrorLetterToCode(c.letter), c.code) << c.letter;
 }
 
@@ -108,8 +120,9 @@ TEST(Vocabulary, OneLetterCodesBothWays) {
     int32_t code;
     char exportLetter, includeLetter;
     std::optional<char> pickLetter;
-  } cases[] = {{0, 'D', 'S', std::nullopt}, {1, 'P', 'E', 'R'}, {2, 'F', 'O', '?'},
-               {3, 'D', '?', std::nullopt}, {4, 'D', 'S', std::nullopt}, {-1, 'D', 'S', std::nullopt}};
+  } cases[] = {{0, 'D', 'S', std::nullopt}, {1, 'P', 'E', 'R'},
+               {2, 'F', 'O', '?'},          {3, 'D', '?', std::nullopt},
+               {4, 'D', 'S', std::nullopt}, {-1, 'D', 'S', std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(ExportDestinationLetter(c.code), c.exportLetter);

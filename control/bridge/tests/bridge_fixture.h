@@ -48,11 +48,14 @@ class BridgeTest : public ::testing::Test {
     return Put(dispid::Action, automation::Variant::I2(action));
   }
   int16_t LastErrorCode() { return automation::Get(*ctl, dispid::LastErrorCode).value.i2(); }
-  std::string LastErrorString() { return automation::Get(*ctl, dispid::LastErrorString).value.bstr(); }
+  std::string LastErrorString() {
+    return automation::Get(*ctl, dispid::LastErrorString).value.bstr();
+  }
   int16_t LastErrorPage() { return automation::Get(*ctl, dispid::LastErrorPage).value.i2(); }
   // The last error as one text, "code page message".
   std::string LastError() {
-    return std::to_string(LastErrorCode()) + " " + std::to_string(LastErrorPage()) + " " + LastErrorString();
+    return std::to_string(LastErrorCode()) + " " + std::to_string(LastErrorPage()) + " " +
+           LastErrorString();
   }
   void SetLastError(int16_t code, const std::string& text) {
     ctl->props().LastErrorCode = code;

@@ -83,21 +83,25 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override {
     if (control_) control_->Release();
     unsetenv("KTWRUN_SCRIPT");
-    if (old_root_.empty()) unsetenv("KTW_ROOT");
-    else setenv("KTW_ROOT", old_root_.c_str(), 1);
+    if (old_root_.empty())
+      unsetenv("KTW_ROOT");
+    else
+      setenv("KTW_ROOT", old_root_.c_str(), 1);
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
 
   void ProgramDir(const std::string& dir) {
-    ASSERT_TRUE(platform::WritePrivateProfileString("Defaults", "ProgDir32", dir.c_str(), "KTW.INI"));
+    ASSERT_TRUE(
+        platform::WritePrivateProfileString("Defaults", "ProgDir32", dir.c_str(), "KTW.INI"));
   }
   void Script(const std::string& steps) {
     const fs::path p = root_ / "script.txt";
     std::ofstream(p) << steps;
     setenv("KTWRUN_SCRIPT", p.c_str(), 1);
   }
-  fs::path WriteReport(const ktw::testing::ReportBuilder& b, const std::string& name = "sales.ktw") {
+  fs::path WriteReport(const ktw::testing::ReportBuilder& b,
+                       const std::string& name = "sales.ktw") {
     const fs::path p = root_ / "data" / name;
     EXPECT_EQ(b.WriteCompoundFile(p), 0u);
     return p;
@@ -111,7 +115,8 @@ class EndToEnd : public ::testing::Test {
   ac::CallResult Put(ac::DISPID id, Variant v) { return ac::Put(*control_, id, std::move(v)); }
   Variant Get(ac::DISPID id) { return ac::Get(*control_, id).value; }
   // What the scheduler sends, by number, then Action.
-  ac::CallResult RunAsTheSchedulerDoes(const fs::path& report, const fs::path& out, int16_t action) {
+  ac::CallResult RunAsTheSchedulerDoes(const fs::path& report, const fs::path& out,
+                                       int16_t action) {
     EXPECT_TRUE(Put(38, Variant::Bstr(report.string())).ok());
     EXPECT_TRUE(Put(9, Variant::Bstr("5")).ok());
     EXPECT_TRUE(Put(19, Variant::Bstr(out.string())).ok());

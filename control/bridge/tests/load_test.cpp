@@ -50,29 +50,49 @@ TEST_F(Loading, SavedSettingsAndListsInTheirOrder) {
   automation::CallResult r = Load();
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value, Variant::Bool(true));
-  EXPECT_EQ(rt.calls, (Calls{
-      R"(chooseReport("K&V Control", "L.RP6", 260, "Monthly", 260, null, null, null, 0))",
-      "getCopies(1, &)", R"(getExportDest(1, ""))", R"(getOutputFile(1, "", 260))",
-      R"(getMemoName(1, "", 260))", "getBeginPage(1, &)", "getEndPage(1, &)",
-      R"(getMasterTableName(1, "", 260))", R"(getFilter(1, "", 1024))", R"(getFilterUsage(1, ""))",
-      R"(getDataSource(1, "", 33))",
-      // Joins: an alias buffer of eleven bytes holds the ten characters an alias may have.
-      R"(getFirstJoinInfo(1, "", 256, "", 11))", R"(getNextJoinInfo(1, "CUSTOMER", 256, "C", 11))",
-      R"(getNextJoinInfo(1, "ITEMS", 256, "I", 11))", R"(getErrorInfo(1, "", 200, &))",
-      R"(getFirstUserParam(1, "", 130, "", 1025))", R"(getNextUserParam(1, "Rate", 130, "0.15", 1025))",
-      R"(getNextUserParam(1, "Year", 130, "", 1025))", R"(getErrorInfo(1, "", 200, &))",
-      R"(getFirstReplace(1, "", 1025))", R"(getNextReplace(1, "<<NAME>>", 1025))",
-      R"(getNextReplace(1, "<<DATE>>", 1025))", R"(getErrorInfo(1, "", 200, &))",
-      R"(getFirstSortField(1, "", 129))", R"(getNextSortField(1, "+C.NAME", 129))",
-      R"(getNextSortField(1, "-M.NO", 129))", R"(getErrorInfo(1, "", 200, &))",
-      R"(getFirstFilteredFieldName(1, "", 129, 1))", R"(getNextFilteredFieldName(1, "C.NAME", 129, 1))",
-      R"(getNextFilteredFieldName(1, "M.NO", 129, 1))", R"(getErrorInfo(1, "", 200, &))",
-      R"(getFirstGroupField(1, "", 129))", R"(getNextGroupField(1, "M.REGION", 129))",
-      R"(getErrorInfo(1, "", 200, &))",
-      R"(getFirstFilteredFieldName(1, "", 129, 2))", R"(getNextFilteredFieldName(1, "M.REGION", 129, 2))",
-      R"(getErrorInfo(1, "", 200, &))",
-      "endReport(1)",
-  }));
+  EXPECT_EQ(
+      rt.calls,
+      (Calls{
+          R"(chooseReport("K&V Control", "L.RP6", 260, "Monthly", 260, null, null, null, 0))",
+          "getCopies(1, &)",
+          R"(getExportDest(1, ""))",
+          R"(getOutputFile(1, "", 260))",
+          R"(getMemoName(1, "", 260))",
+          "getBeginPage(1, &)",
+          "getEndPage(1, &)",
+          R"(getMasterTableName(1, "", 260))",
+          R"(getFilter(1, "", 1024))",
+          R"(getFilterUsage(1, ""))",
+          R"(getDataSource(1, "", 33))",
+          // Joins: an alias buffer of eleven bytes holds the ten characters an alias may have.
+          R"(getFirstJoinInfo(1, "", 256, "", 11))",
+          R"(getNextJoinInfo(1, "CUSTOMER", 256, "C", 11))",
+          R"(getNextJoinInfo(1, "ITEMS", 256, "I", 11))",
+          R"(getErrorInfo(1, "", 200, &))",
+          R"(getFirstUserParam(1, "", 130, "", 1025))",
+          R"(getNextUserParam(1, "Rate", 130, "0.15", 1025))",
+          R"(getNextUserParam(1, "Year", 130, "", 1025))",
+          R"(getErrorInfo(1, "", 200, &))",
+          R"(getFirstReplace(1, "", 1025))",
+          R"(getNextReplace(1, "<<NAME>>", 1025))",
+          R"(getNextReplace(1, "<<DATE>>", 1025))",
+          R"(getErrorInfo(1, "", 200, &))",
+          R"(getFirstSortField(1, "", 129))",
+          R"(getNextSortField(1, "+C.NAME", 129))",
+          R"(getNextSortField(1, "-M.NO", 129))",
+          R"(getErrorInfo(1, "", 200, &))",
+          R"(getFirstFilteredFieldName(1, "", 129, 1))",
+          R"(getNextFilteredFieldName(1, "C.NAME", 129, 1))",
+          R"(getNextFilteredFieldName(1, "M.NO", 129, 1))",
+          R"(getErrorInfo(1, "", 200, &))",
+          R"(getFirstGroupField(1, "", 129))",
+          R"(getNextGroupField(1, "M.REGION", 129))",
+          R"(getErrorInfo(1, "", 200, &))",
+          R"(getFirstFilteredFieldName(1, "", 129, 2))",
+          R"(getNextFilteredFieldName(1, "M.REGION", 129, 2))",
+          R"(getErrorInfo(1, "", 200, &))",
+          "endReport(1)",
+      }));
   const KvocxProperties& p = ctl->props();
   EXPECT_EQ(p.CopiesToPrinter, 3);
   EXPECT_EQ(p.Destination, 0);
@@ -95,11 +115,13 @@ TEST_F(Loading, SavedSettingsAndListsInTheirOrder) {
   EXPECT_EQ(p.ReportGroupFieldsString, "M.REGION");
   EXPECT_EQ(p.SuitableGroupFields, "M.REGION");
   // The saved settings and the two level lists go through their puts, in this order.
-  EXPECT_EQ(site.changed, (std::vector<automation::DISPID>{
-      dispid::CopiesToPrinter, dispid::Destination, dispid::ExportDestination, dispid::PrintFileName,
-      dispid::MemoFileName, dispid::StartPage, dispid::EndPage, dispid::Printer, dispid::Port,
-      dispid::MasterTable, dispid::Filter, dispid::Include, dispid::DataSource,
-      dispid::ReportSortFieldsString, dispid::ReportGroupFieldsString}));
+  EXPECT_EQ(
+      site.changed,
+      (std::vector<automation::DISPID>{
+          dispid::CopiesToPrinter, dispid::Destination, dispid::ExportDestination,
+          dispid::PrintFileName, dispid::MemoFileName, dispid::StartPage, dispid::EndPage,
+          dispid::Printer, dispid::Port, dispid::MasterTable, dispid::Filter, dispid::Include,
+          dispid::DataSource, dispid::ReportSortFieldsString, dispid::ReportGroupFieldsString}));
 }
 
 TEST_F(Loading, AControlsOwnDataSourceStays) {
@@ -173,10 +195,11 @@ TEST_F(Loading, AReportThatCannotBeOpened) {
   // ... and shown at design time.
   site.user_mode = false;
   ui::TestHost host;
-  host.host.ExpectMessageBox("Loading Report Properties").CheckBox([](const ui::MessageBoxCall& box) {
-    EXPECT_EQ(box.text, "Report not found");
-    EXPECT_EQ(box.type & 0xF0, ui::MB_ICONHAND);
-  });
+  host.host.ExpectMessageBox("Loading Report Properties")
+      .CheckBox([](const ui::MessageBoxCall& box) {
+        EXPECT_EQ(box.text, "Report not found");
+        EXPECT_EQ(box.type & 0xF0, ui::MB_ICONHAND);
+      });
   r = Load();
   EXPECT_EQ(r.value, Variant::Bool(false));
   EXPECT_EQ(rt.Count("endReport"), 0);
@@ -188,7 +211,8 @@ TEST_F(Loading, ANewReportNameGathersItsLists) {
   rt.calls.clear();
   PutText(dispid::ReportName, "Monthly");
   ASSERT_FALSE(rt.calls.empty());
-  EXPECT_EQ(rt.calls.front(), R"(chooseReport("K&V Control", "L.RP6", 260, "Monthly", 260, null, null, null, 0))");
+  EXPECT_EQ(rt.calls.front(),
+            R"(chooseReport("K&V Control", "L.RP6", 260, "Monthly", 260, null, null, null, 0))");
   EXPECT_EQ(rt.calls.back(), "endReport(1)");
   EXPECT_EQ(rt.Count("getCopies"), 0) << "only the lists";
   EXPECT_EQ(ctl->props().ReportsRTString, "C=CUSTOMER;I=ITEMS;");

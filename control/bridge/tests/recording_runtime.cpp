@@ -89,16 +89,36 @@ int32_t RecordingRuntime::Answer(int ordinal, const char* name, std::vector<Arg>
       Copy(buf(5), i32(6), exec_message);
       if (!exec_result) errors[h] = {exec_letter, exec_message};
       return exec_result;
-    case KTRPT32_ORD_getDataSource: one(data_source); return 1;
-    case KTRPT32_ORD_getOutputFile: one(output_file); return 1;
-    case KTRPT32_ORD_getMemoName: one(memo); return 1;
-    case KTRPT32_ORD_getMasterTableName: one(master); return 1;
-    case KTRPT32_ORD_getFilter: one(filter); return 1;
-    case KTRPT32_ORD_getCopies: *out(1) = copies; return 1;
-    case KTRPT32_ORD_getBeginPage: *out(1) = begin_page; return 1;
-    case KTRPT32_ORD_getEndPage: *out(1) = end_page; return 1;
-    case KTRPT32_ORD_getExportDest: buf(1)[0] = export_dest; return 1;
-    case KTRPT32_ORD_getFilterUsage: buf(1)[0] = filter_usage; return 1;
+    case KTRPT32_ORD_getDataSource:
+      one(data_source);
+      return 1;
+    case KTRPT32_ORD_getOutputFile:
+      one(output_file);
+      return 1;
+    case KTRPT32_ORD_getMemoName:
+      one(memo);
+      return 1;
+    case KTRPT32_ORD_getMasterTableName:
+      one(master);
+      return 1;
+    case KTRPT32_ORD_getFilter:
+      one(filter);
+      return 1;
+    case KTRPT32_ORD_getCopies:
+      *out(1) = copies;
+      return 1;
+    case KTRPT32_ORD_getBeginPage:
+      *out(1) = begin_page;
+      return 1;
+    case KTRPT32_ORD_getEndPage:
+      *out(1) = end_page;
+      return 1;
+    case KTRPT32_ORD_getExportDest:
+      buf(1)[0] = export_dest;
+      return 1;
+    case KTRPT32_ORD_getFilterUsage:
+      buf(1)[0] = filter_usage;
+      return 1;
     case KTRPT32_ORD_getFirstSortField:
     case KTRPT32_ORD_getNextSortField:
       return step(sorts, sort_pos_, ordinal == KTRPT32_ORD_getFirstSortField, one);
@@ -120,7 +140,8 @@ int32_t RecordingRuntime::Answer(int ordinal, const char* name, std::vector<Arg>
     case KTRPT32_ORD_getNextUserParam:
       return step(params, param_pos_, ordinal == KTRPT32_ORD_getFirstUserParam,
                   [&](const auto& p) { pair(p, false); });
-    default: return 1;
+    default:
+      return 1;
   }
 }
 

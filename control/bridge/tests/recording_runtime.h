@@ -23,7 +23,7 @@ struct RecordingRuntime {
   std::vector<std::string> sorts, groups, sortable, groupable, replaces;
   std::vector<std::pair<std::string, std::string>> joins;   // alias, table
   std::vector<std::pair<std::string, std::string>> params;  // name, value
-  uint32_t list_end_letter = 'I';  // recorded when an enumeration runs out
+  uint32_t list_end_letter = 'I';                           // recorded when an enumeration runs out
 
   // Creating calls return this (0: they fail with creation_error recorded on handle 0).
   int32_t handle = 1;
@@ -53,7 +53,8 @@ struct RecordingRuntime {
   int32_t Answer(int ordinal, const char* name, std::vector<Arg>& args);
 
  private:
-  size_t sort_pos_ = 0, group_pos_ = 0, fit_pos_ = 0, join_pos_ = 0, param_pos_ = 0, replace_pos_ = 0;
+  size_t sort_pos_ = 0, group_pos_ = 0, fit_pos_ = 0, join_pos_ = 0, param_pos_ = 0,
+         replace_pos_ = 0;
 };
 
 RecordingRuntime*& CurrentRecorder();

@@ -68,95 +68,98 @@ class Running : public BridgeTest {
 TEST_F(Running, EveryPropertyInTheFixedOrder) {
   SetEveryProperty();
   ASSERT_TRUE(Run(1).ok());
-  EXPECT_EQ(rt.calls, (Calls{
-      R"(chooseReport("K&V Control", "C:\LIB\SALES.RP6", 16, "Monthly", 7, null, null, null, 0))",
-      R"(setLibrary(1, "C:\LIB\SALES.RP6"))",
-      R"(getDataSource(1, "", 33))",
-      R"(setDataSource(1, "ACCOUNTS"))",
-      "setBeginPage(1, 3)",
-      "setCopies(1, 2)",
-      R"(setStatusFileName(1, "STATUS.TXT"))",
-      R"(setDataDir(1, "C:\DATA"))",
-      "setDisplayErrors(1, 1)",
-      "setDisplayStatus(1, 1)",
-      "setEndPage(1, 9)",
-      "setExportDest(1, 70)",
-      R"(setFilter(1, "AMOUNT > 5"))",
-      R"(setOutputDest(1, "RTF"))",
-      "setFilterUsage(1, 69)",
-      R"(setImageDir(1, "C:\IMG"))",
-      R"(setLibraryDir(1, "C:\REP"))",
-      R"(setMasterTableName(1, "ORDERS"))",
-      R"(setMemoName(1, "MEMO.TXT"))",
-      R"(setOutputFile(1, "OUT.RTF"))",
-      R"(setPrinter(1, "Laser"))",
-      "setPreventEscape(1, 1)",
-      // Under the report's own join numbers: C is its second join, I its first.
-      R"(setJoinInfo(1, "CLIENTS", "C", 2))",
-      R"(setJoinInfo(1, "ITEMS2", "I", 1))",
-      R"(setReplace(1, "<<A>>,<<B>>"))",
-      R"(setWhere(1, "REGION = 'W'"))",
-      R"(setUserName(1, "joe"))",
-      R"(setPassword(1, "pw"))",
-      R"(setDatabase(1, "main"))",
-      R"(setSortField(1, "+M.A", 1))",
-      R"(setSortField(1, "+C.NAME", 2))",
-      R"(setGroupField(1, "M.G1", 1))",
-      R"(setUserParam(1, "Rate", "0.15"))",
-      R"(setUserParam(1, "Year", "1999"))",
-      "setStatusEveryPage(1, 1)",
-      "setSuppressTitle(1, 1)",
-      "setTestPattern(1, 1)",
-      "setWinHeight(1, 300)",
-      "setWinWidth(1, 400)",
-      "setWinLeft(1, -10)",
-      "setWinTop(1, 20)",
-      R"(setWinTitle(1, "Sales"))",
-      "setWinBorderStyle(1, 3)",
-      "setWinMinButton(1, 1)",
-      "setWinMaxButton(1, 1)",
-      R"(execRuntime(1, 1, 1, &, &, "", 256))",
-      "endReport(1)",
-  }));
+  EXPECT_EQ(
+      rt.calls,
+      (Calls{
+          R"(chooseReport("K&V Control", "C:\LIB\SALES.RP6", 16, "Monthly", 7, null, null, null, 0))",
+          R"(setLibrary(1, "C:\LIB\SALES.RP6"))",
+          R"(getDataSource(1, "", 33))",
+          R"(setDataSource(1, "ACCOUNTS"))",
+          "setBeginPage(1, 3)",
+          "setCopies(1, 2)",
+          R"(setStatusFileName(1, "STATUS.TXT"))",
+          R"(setDataDir(1, "C:\DATA"))",
+          "setDisplayErrors(1, 1)",
+          "setDisplayStatus(1, 1)",
+          "setEndPage(1, 9)",
+          "setExportDest(1, 70)",
+          R"(setFilter(1, "AMOUNT > 5"))",
+          R"(setOutputDest(1, "RTF"))",
+          "setFilterUsage(1, 69)",
+          R"(setImageDir(1, "C:\IMG"))",
+          R"(setLibraryDir(1, "C:\REP"))",
+          R"(setMasterTableName(1, "ORDERS"))",
+          R"(setMemoName(1, "MEMO.TXT"))",
+          R"(setOutputFile(1, "OUT.RTF"))",
+          R"(setPrinter(1, "Laser"))",
+          "setPreventEscape(1, 1)",
+          // Under the report's own join numbers: C is its second join, I its first.
+          R"(setJoinInfo(1, "CLIENTS", "C", 2))",
+          R"(setJoinInfo(1, "ITEMS2", "I", 1))",
+          R"(setReplace(1, "<<A>>,<<B>>"))",
+          R"(setWhere(1, "REGION = 'W'"))",
+          R"(setUserName(1, "joe"))",
+          R"(setPassword(1, "pw"))",
+          R"(setDatabase(1, "main"))",
+          R"(setSortField(1, "+M.A", 1))",
+          R"(setSortField(1, "+C.NAME", 2))",
+          R"(setGroupField(1, "M.G1", 1))",
+          R"(setUserParam(1, "Rate", "0.15"))",
+          R"(setUserParam(1, "Year", "1999"))",
+          "setStatusEveryPage(1, 1)",
+          "setSuppressTitle(1, 1)",
+          "setTestPattern(1, 1)",
+          "setWinHeight(1, 300)",
+          "setWinWidth(1, 400)",
+          "setWinLeft(1, -10)",
+          "setWinTop(1, 20)",
+          R"(setWinTitle(1, "Sales"))",
+          "setWinBorderStyle(1, 3)",
+          "setWinMinButton(1, 1)",
+          "setWinMaxButton(1, 1)",
+          R"(execRuntime(1, 1, 1, &, &, "", 256))",
+          "endReport(1)",
+      }));
   EXPECT_EQ(LastError(), "0 1 Report complete");
 }
 
 TEST_F(Running, ANewControlSkipsWhatIsEmpty) {
   PutText(dispid::ReportName, "Monthly");
   ASSERT_TRUE(Run(1).ok());
-  EXPECT_EQ(rt.calls, (Calls{
-      R"(chooseReport("K&V Control", "", 0, "Monthly", 7, null, null, null, 0))",
-      R"(getDataSource(1, "", 33))",
-      R"(setDataSource(1, ""))",
-      "setBeginPage(1, 1)",
-      "setCopies(1, 1)",
-      R"(setDataDir(1, ""))",
-      "setDisplayErrors(1, 1)",
-      "setDisplayStatus(1, 1)",
-      "setEndPage(1, 99999)",
-      "setExportDest(1, 68)",
-      R"(setFilter(1, ""))",
-      "setFilterUsage(1, 83)",
-      R"(setImageDir(1, ""))",
-      R"(setLibraryDir(1, ""))",
-      R"(setMasterTableName(1, ""))",
-      R"(setMemoName(1, ""))",
-      R"(setOutputFile(1, ""))",
-      "setPreventEscape(1, 0)",
-      "setStatusEveryPage(1, 1)",
-      "setSuppressTitle(1, 0)",
-      "setTestPattern(1, 0)",
-      "setWinHeight(1, 0)",
-      "setWinWidth(1, 0)",
-      "setWinLeft(1, 0)",
-      "setWinTop(1, 0)",
-      R"(setWinTitle(1, ""))",
-      "setWinBorderStyle(1, 1)",
-      "setWinMinButton(1, 1)",
-      "setWinMaxButton(1, 1)",
-      R"(execRuntime(1, 1, 1, &, &, "", 256))",
-      "endReport(1)",
-  }));
+  EXPECT_EQ(rt.calls,
+            (Calls{
+                R"(chooseReport("K&V Control", "", 0, "Monthly", 7, null, null, null, 0))",
+                R"(getDataSource(1, "", 33))",
+                R"(setDataSource(1, ""))",
+                "setBeginPage(1, 1)",
+                "setCopies(1, 1)",
+                R"(setDataDir(1, ""))",
+                "setDisplayErrors(1, 1)",
+                "setDisplayStatus(1, 1)",
+                "setEndPage(1, 99999)",
+                "setExportDest(1, 68)",
+                R"(setFilter(1, ""))",
+                "setFilterUsage(1, 83)",
+                R"(setImageDir(1, ""))",
+                R"(setLibraryDir(1, ""))",
+                R"(setMasterTableName(1, ""))",
+                R"(setMemoName(1, ""))",
+                R"(setOutputFile(1, ""))",
+                "setPreventEscape(1, 0)",
+                "setStatusEveryPage(1, 1)",
+                "setSuppressTitle(1, 0)",
+                "setTestPattern(1, 0)",
+                "setWinHeight(1, 0)",
+                "setWinWidth(1, 0)",
+                "setWinLeft(1, 0)",
+                "setWinTop(1, 0)",
+                R"(setWinTitle(1, ""))",
+                "setWinBorderStyle(1, 1)",
+                "setWinMinButton(1, 1)",
+                "setWinMaxButton(1, 1)",
+                R"(execRuntime(1, 1, 1, &, &, "", 256))",
+                "endReport(1)",
+            }));
 }
 
 TEST_F(Running, HandleRules) {
@@ -179,17 +182,20 @@ TEST_F(Running, HandleRules) {
   PutText(dispid::ReportDirectory, "C:\\REP");
   const int modified = site.modified;
   ASSERT_TRUE(Run(1).ok());
-  EXPECT_EQ(rt.calls.front(), R"(chooseReport("K&V Control", "", 0, "C:\REP\Monthly.ktw", 18, null, null, null, 0))");
+  EXPECT_EQ(rt.calls.front(),
+            R"(chooseReport("K&V Control", "", 0, "C:\REP\Monthly.ktw", 18, null, null, null, 0))");
   EXPECT_EQ(ctl->props().ReportDirectory, "C:\\REP\\");
   EXPECT_EQ(site.modified, modified);
   // With a library the bare name goes alone; a name with a "\" always does.
   PutText(dispid::ReportLibrary, "L.RP6");
   ASSERT_TRUE(Run(1).ok());
-  EXPECT_EQ(rt.calls.front(), R"(chooseReport("K&V Control", "L.RP6", 5, "Monthly.ktw", 11, null, null, null, 0))");
+  EXPECT_EQ(rt.calls.front(),
+            R"(chooseReport("K&V Control", "L.RP6", 5, "Monthly.ktw", 11, null, null, null, 0))");
   PutText(dispid::ReportLibrary, "");
   PutText(dispid::ReportName, "D:\\X\\Monthly.ktw");
   ASSERT_TRUE(Run(1).ok());
-  EXPECT_EQ(rt.calls.front(), R"(chooseReport("K&V Control", "", 0, "D:\X\Monthly.ktw", 16, null, null, null, 0))");
+  EXPECT_EQ(rt.calls.front(),
+            R"(chooseReport("K&V Control", "", 0, "D:\X\Monthly.ktw", 16, null, null, null, 0))");
 }
 
 // Action and RunReport run alike; only 1 waits for the program.
@@ -204,7 +210,8 @@ TEST_F(Running, ActionAndRunReportWaitOnlyForOne) {
     SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.action));
     rt.calls.clear();
     automation::CallResult r =
-        c.method ? automation::Call(*ctl, dispid::RunReport, automation::InvokeKind::Method, {Variant::I2(c.action)})
+        c.method ? automation::Call(*ctl, dispid::RunReport, automation::InvokeKind::Method,
+                                    {Variant::I2(c.action)})
                  : Put(dispid::Action, Variant::I2(c.action));
     ASSERT_TRUE(r.ok()) << r.excep.description;
     EXPECT_EQ(rt.CountStarting("execRuntime(1, " + std::to_string(c.wait) + ","), 1);
@@ -220,14 +227,16 @@ TEST_F(Running, DestinationsAndTheSavedDataSource) {
   struct Case {
     int16_t code;
     const char* sent;  // null: no setOutputDest
-  } cases[] = {{0, nullptr}, {1, "D"}, {6, "?"}, {10, "Excel Chart"}, {13, "H"}, {14, "D"}, {-1, "D"}};
+  } cases[] = {{0, nullptr}, {1, "D"},  {6, "?"}, {10, "Excel Chart"},
+               {13, "H"},    {14, "D"}, {-1, "D"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     PutNumber(dispid::Destination, c.code);
     ASSERT_TRUE(Run(1).ok());
     EXPECT_EQ(rt.Count("setOutputDest"), c.sent ? 1 : 0);
     if (c.sent) {
-      EXPECT_NE(std::find(rt.calls.begin(), rt.calls.end(), "setOutputDest(1, \"" + std::string(c.sent) + "\")"),
+      EXPECT_NE(std::find(rt.calls.begin(), rt.calls.end(),
+                          "setOutputDest(1, \"" + std::string(c.sent) + "\")"),
                 rt.calls.end());
     }
   }
@@ -245,7 +254,9 @@ TEST_F(Running, SortOverridesFillFromTheReportsOwnLevels) {
     std::vector<std::string> report;
     Calls sent;
   } cases[] = {
-      {{"A", "B"}, {R"(setSortField(1, "A", 1))", R"(setSortField(1, "B", 2))", R"(setSortField(1, "OVR", 3))"}},
+      {{"A", "B"},
+       {R"(setSortField(1, "A", 1))", R"(setSortField(1, "B", 2))",
+        R"(setSortField(1, "OVR", 3))"}},
       {{"A"}, {R"(setSortField(1, "A", 1))"}},
       {{}, {}},
   };
@@ -284,7 +295,8 @@ TEST_F(Running, JoinNumbersFollowTheReport) {
   Calls sent;
   for (const auto& call : rt.calls)
     if (call.rfind("setJoinInfo", 0) == 0) sent.push_back(call);
-  EXPECT_EQ(sent, (Calls{R"(setJoinInfo(1, "PARTS", "I", 2))", R"(setJoinInfo(1, "EXTRA", "X", 2))"}));
+  EXPECT_EQ(sent,
+            (Calls{R"(setJoinInfo(1, "PARTS", "I", 2))", R"(setJoinInfo(1, "EXTRA", "X", 2))"}));
 }
 
 // What each way a run can end leaves in LastErrorCode, LastErrorPage and LastErrorString, and
@@ -304,7 +316,8 @@ TEST_F(Running, Results) {
       {"a run that failed", 1, 0, 'L', "Table not found", nullptr, "3 1 Table not found"},
       {"a program's own letter", 1, 0, 'Q', "Odd status", nullptr, "6 1 Odd status"},
       {"no letter at all", 1, 0, 0, "", nullptr, "6 1 "},
-      {"a refusal before a good run", 1, 1, 'N', "Report complete", "setWhere", "5 0 setWhere refused"},
+      {"a refusal before a good run", 1, 1, 'N', "Report complete", "setWhere",
+       "5 0 setWhere refused"},
       {"a started run", 2, 1, 'N', "", nullptr, "9 9 before"},
       {"a refusal before a started run", 2, 1, 'N', "", "setWhere", "5 0 setWhere refused"},
   };
@@ -366,8 +379,10 @@ TEST_F(Running, TextsThatDoNotFitAreRefused) {
     automation::DISPID id;
     size_t fits;
     const char* call;
-  } cases[] = {{dispid::Where, 1023, "setWhere"},   {dispid::Filter, 1023, "setFilter"},
-               {dispid::Replace, 1023, "setReplace"}, {dispid::WindowTitle, 1023, "setWinTitle"},
+  } cases[] = {{dispid::Where, 1023, "setWhere"},
+               {dispid::Filter, 1023, "setFilter"},
+               {dispid::Replace, 1023, "setReplace"},
+               {dispid::WindowTitle, 1023, "setWinTitle"},
                {dispid::DataSource, 32, "setDataSource"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);

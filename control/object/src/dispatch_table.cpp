@@ -22,11 +22,15 @@ constexpr ResetValue False = Num(0);
 
 constexpr VarType I2 = VarType::I2, I4 = VarType::I4, BOOL = VarType::Bool, BSTR = VarType::Bstr;
 
-constexpr KvocxEntry Prop(DISPID id, std::string_view name, VarType type, bool hidden,
-                          PutKind put, Field field, ResetValue reset,
-                          std::string_view message = {}, ListParse parse = ListParse::None) {
-  return {MemberDesc{id, name, MemberKind::Property, type, {}, hidden}, put, field, reset,
-          message, parse};
+constexpr KvocxEntry Prop(DISPID id, std::string_view name, VarType type, bool hidden, PutKind put,
+                          Field field, ResetValue reset, std::string_view message = {},
+                          ListParse parse = ListParse::None) {
+  return {MemberDesc{id, name, MemberKind::Property, type, {}, hidden},
+          put,
+          field,
+          reset,
+          message,
+          parse};
 }
 
 constexpr ParamDesc kActionArg[] = {{"m_iAction", VarType::I2}};
@@ -34,19 +38,27 @@ constexpr ParamDesc kIndexArg[] = {{"index", VarType::I2}};
 
 constexpr KvocxEntry Method(DISPID id, std::string_view name, VarType result,
                             std::span<const ParamDesc> params = {}) {
-  return {MemberDesc{id, name, MemberKind::Method, result, params, false}, PutKind::Method,
-          Field{}, NoReset, {}, ListParse::None};
+  return {MemberDesc{id, name, MemberKind::Method, result, params, false},
+          PutKind::Method,
+          Field{},
+          NoReset,
+          {},
+          ListParse::None};
 }
 
 constexpr KvocxEntry Indexed(DISPID id, std::string_view name) {
   return {MemberDesc{id, name, MemberKind::IndexedProperty, VarType::Bstr, kIndexArg, false},
-          PutKind::Indexed, Field{}, NoReset, {}, ListParse::None};
+          PutKind::Indexed,
+          Field{},
+          NoReset,
+          {},
+          ListParse::None};
 }
 
 constexpr bool H = true, V = false;  // hidden, visible
 constexpr PutKind Std = PutKind::Std, StdParse = PutKind::StdParse, Mod = PutKind::Mod,
-                  Store = PutKind::Store, RunTime = PutKind::RunTime,
-                  ReadOnly = PutKind::ReadOnly, Special = PutKind::Special;
+                  Store = PutKind::Store, RunTime = PutKind::RunTime, ReadOnly = PutKind::ReadOnly,
+                  Special = PutKind::Special;
 
 constexpr KvocxEntry kEntries[kKvocxEntryCount] = {
     Prop(1, "Action", I2, H, Special, &P::Action, Num(0),

@@ -25,7 +25,8 @@ namespace {
 
 std::atomic<int> g_liveObjects{0};
 
-constexpr std::string_view kRunReportDesignMessage = "Method (RunReport) not available at design time";
+constexpr std::string_view kRunReportDesignMessage =
+    "Method (RunReport) not available at design time";
 constexpr std::string_view kRunReportValueMessage = "RunReport takes a value of 1 or 2";
 constexpr std::string_view kReadOnlyMessage = "Property is read-only";
 constexpr std::string_view kInvalidValueMessage = "Invalid property value";
@@ -49,7 +50,9 @@ int g_defaultsFocus = 0;
 }  // namespace
 
 ReportBridge& InstalledReportBridge() { return *g_installedBridge; }
-void InstallReportBridge(ReportBridge* bridge) { g_installedBridge = bridge ? bridge : &g_noBridge; }
+void InstallReportBridge(ReportBridge* bridge) {
+  g_installedBridge = bridge ? bridge : &g_noBridge;
+}
 
 void ThrowControlError(HRESULT scode, std::string_view description) {
   throw DispatchError{scode, std::string(description)};
@@ -116,31 +119,44 @@ HRESULT CKvocxCtrl::Invoke(DISPID id, InvokeKind kind, std::span<const Variant> 
   AddRef();
   HRESULT hr = ac::TableDispatch(KvocxMembers())
                    .Invoke(id, kind, args, result, excep,
-                           [this](const ac::MemberDesc& m, InvokeKind k,
-                                  std::span<const Variant> a, Variant& out) { InvokeBody(m, k, a, out); });
+                           [this](const ac::MemberDesc& m, InvokeKind k, std::span<const Variant> a,
+                                  Variant& out) { InvokeBody(m, k, a, out); });
   Release();
   return hr;
 }
 
-void CKvocxCtrl::InvokeBody(const ac::MemberDesc& m, InvokeKind kind,
-                            std::span<const Variant> args, Variant& out) {
+void CKvocxCtrl::InvokeBody(const ac::MemberDesc& m, InvokeKind kind, std::span<const Variant> args,
+                            Variant& out) {
   const KvocxEntry& e = *FindKvocxEntry(m.dispid);
   switch (e.put) {
     case PutKind::Method:
       switch (m.dispid) {
-        case dispid::LoadProperties: out = Variant::Bool(bridge_->LoadProperties(*this)); return;
-        case dispid::RunReport: RunReport(args[0].i2()); out = Variant::Bool(true); return;
-        case dispid::ResetControl: ResetControlDefaults(); return;
-        case dispid::AboutBox: AboutBox(); return;
+        case dispid::LoadProperties:
+          out = Variant::Bool(bridge_->LoadProperties(*this));
+          return;
+        case dispid::RunReport:
+          RunReport(args[0].i2());
+          out = Variant::Bool(true);
+          return;
+        case dispid::ResetControl:
+          ResetControlDefaults();
+          return;
+        case dispid::AboutBox:
+          AboutBox();
+          return;
       }
       return;
     case PutKind::Indexed:
-      if (kind == InvokeKind::PropertyGet) out = GetIndexed(m.dispid, args[0].i2());
-      else PutIndexed(m.dispid, args[0].i2(), args[1].bstr());
+      if (kind == InvokeKind::PropertyGet)
+        out = GetIndexed(m.dispid, args[0].i2());
+      else
+        PutIndexed(m.dispid, args[0].i2(), args[1].bstr());
       return;
     default:
-      if (kind == InvokeKind::PropertyGet) out = GetProperty(e);
-      else PutProperty(e, args[0]);
+      if (kind == InvokeKind::PropertyGet)
+        out = GetProperty(e);
+      else
+        PutProperty(e, args[0]);
       return;
   }
 }
@@ -149,11 +165,16 @@ Variant CKvocxCtrl::GetProperty(const KvocxEntry& e) const {
   return std::visit(
       [this](auto field) -> Variant {
         using F = decltype(field);
-        if constexpr (std::is_same_v<F, int16_t KvocxProperties::*>) return Variant::I2(p_.*field);
-        else if constexpr (std::is_same_v<F, int32_t KvocxProperties::*>) return Variant::I4(p_.*field);
-        else if constexpr (std::is_same_v<F, bool KvocxProperties::*>) return Variant::Bool(p_.*field);
-        else if constexpr (std::is_same_v<F, std::string KvocxProperties::*>) return Variant::Bstr(p_.*field);
-        else return Variant();
+        if constexpr (std::is_same_v<F, int16_t KvocxProperties::*>)
+          return Variant::I2(p_.*field);
+        else if constexpr (std::is_same_v<F, int32_t KvocxProperties::*>)
+          return Variant::I4(p_.*field);
+        else if constexpr (std::is_same_v<F, bool KvocxProperties::*>)
+          return Variant::Bool(p_.*field);
+        else if constexpr (std::is_same_v<F, std::string KvocxProperties::*>)
+          return Variant::Bstr(p_.*field);
+        else
+          return Variant();
       },
       e.field);
 }
@@ -164,20 +185,28 @@ void StoreField(KvocxProperties& p, const Field& field, const Variant& v) {
   std::visit(
       [&](auto f) {
         using F = decltype(f);
-        if constexpr (std::is_same_v<F, int16_t KvocxProperties::*>) p.*f = v.i2();
-        else if constexpr (std::is_same_v<F, int32_t KvocxProperties::*>) p.*f = v.i4();
-        else if constexpr (std::is_same_v<F, bool KvocxProperties::*>) p.*f = v.boolean();
-        else if constexpr (std::is_same_v<F, std::string KvocxProperties::*>) p.*f = v.bstr();
+        if constexpr (std::is_same_v<F, int16_t KvocxProperties::*>)
+          p.*f = v.i2();
+        else if constexpr (std::is_same_v<F, int32_t KvocxProperties::*>)
+          p.*f = v.i4();
+        else if constexpr (std::is_same_v<F, bool KvocxProperties::*>)
+          p.*f = v.boolean();
+        else if constexpr (std::is_same_v<F, std::string KvocxProperties::*>)
+          p.*f = v.bstr();
       },
       field);
 }
 
 Variant ResetVariant(const KvocxEntry& e) {
   switch (e.member.type) {
-    case VarType::I2: return Variant::I2(static_cast<int16_t>(e.reset.number));
-    case VarType::I4: return Variant::I4(e.reset.number);
-    case VarType::Bool: return Variant::Bool(e.reset.number != 0);
-    default: return Variant::Bstr(e.reset.text);
+    case VarType::I2:
+      return Variant::I2(static_cast<int16_t>(e.reset.number));
+    case VarType::I4:
+      return Variant::I4(e.reset.number);
+    case VarType::Bool:
+      return Variant::Bool(e.reset.number != 0);
+    default:
+      return Variant::Bstr(e.reset.text);
   }
 }
 }  // namespace
@@ -186,15 +215,20 @@ void CKvocxCtrl::PutProperty(const KvocxEntry& e, const Variant& v) {
   const DISPID id = e.member.dispid;
   switch (e.put) {
     case PutKind::Special:
-      if (id == dispid::Action) PutAction(v.i2());
-      else PutReportName(v.bstr());
+      if (id == dispid::Action)
+        PutAction(v.i2());
+      else
+        PutReportName(v.bstr());
       return;
-    case PutKind::ReadOnly: ThrowControlError(ac::CTL_E_SETNOTSUPPORTED, kReadOnlyMessage);
+    case PutKind::ReadOnly:
+      ThrowControlError(ac::CTL_E_SETNOTSUPPORTED, kReadOnlyMessage);
     case PutKind::RunTime:
       if (!AmbientUserMode()) ThrowControlError(ac::CTL_E_SETNOTSUPPORTED, e.design_message);
       StoreField(p_, e.field, v);
       return;
-    case PutKind::Store: StoreField(p_, e.field, v); return;
+    case PutKind::Store:
+      StoreField(p_, e.field, v);
+      return;
     case PutKind::Mod:
       StoreField(p_, e.field, v);
       SetModifiedFlag();
@@ -207,7 +241,8 @@ void CKvocxCtrl::PutProperty(const KvocxEntry& e, const Variant& v) {
       if (e.put == PutKind::StdParse) ParseList(e.parse);
       return;
     case PutKind::Method:
-    case PutKind::Indexed: return;
+    case PutKind::Indexed:
+      return;
   }
 }
 
@@ -247,8 +282,10 @@ void CKvocxCtrl::PutReportName(const std::string& name) {
       p_.DisplayError = error;
       p_.DataSource = dataSource;
     }
-    if (p_.UpdateControl) bridge_->LoadProperties(*this);
-    else bridge_->GatherReportLists(*this, kOpenItself);
+    if (p_.UpdateControl)
+      bridge_->LoadProperties(*this);
+    else
+      bridge_->GatherReportLists(*this, kOpenItself);
   }
   SetModifiedFlag();
   BoundPropertyChanged(dispid::ReportName);
@@ -257,7 +294,8 @@ void CKvocxCtrl::PutReportName(const std::string& name) {
 void CKvocxCtrl::RunReport(int16_t action) {
   if (!AmbientUserMode()) ThrowControlError(ac::CTL_E_SETNOTSUPPORTED, kRunReportDesignMessage);
   p_.Action = action;
-  if (!RunsReport(action)) ThrowControlError(ac::CTL_E_INVALIDPROPERTYVALUE, kRunReportValueMessage);
+  if (!RunsReport(action))
+    ThrowControlError(ac::CTL_E_INVALIDPROPERTYVALUE, kRunReportValueMessage);
   bridge_->RunReportCore(*this, action);
 }
 
@@ -265,9 +303,12 @@ namespace {
 int SlotCount(DISPID id) {
   switch (id) {
     case dispid::SortFields:
-    case dispid::GroupFields: return kFieldSlots;
-    case dispid::RelatedTables: return kJoinSlots;
-    default: return kParameterSlots;
+    case dispid::GroupFields:
+      return kFieldSlots;
+    case dispid::RelatedTables:
+      return kJoinSlots;
+    default:
+      return kParameterSlots;
   }
 }
 
@@ -281,20 +322,32 @@ void CheckIndex(DISPID id, int16_t index) {
 Variant CKvocxCtrl::GetIndexed(DISPID id, int16_t index) const {
   CheckIndex(id, index);
   switch (id) {
-    case dispid::SortFields: return Variant::Bstr(p_.SortFields[index]);
-    case dispid::GroupFields: return Variant::Bstr(p_.GroupFields[index]);
-    case dispid::RelatedTables: return Variant::Bstr(JoinEntryText(p_.Joins, index));
-    default: return Variant::Bstr(ParameterEntryText(p_.Parameters, index));
+    case dispid::SortFields:
+      return Variant::Bstr(p_.SortFields[index]);
+    case dispid::GroupFields:
+      return Variant::Bstr(p_.GroupFields[index]);
+    case dispid::RelatedTables:
+      return Variant::Bstr(JoinEntryText(p_.Joins, index));
+    default:
+      return Variant::Bstr(ParameterEntryText(p_.Parameters, index));
   }
 }
 
 void CKvocxCtrl::PutIndexed(DISPID id, int16_t index, const std::string& text) {
   CheckIndex(id, index);
   switch (id) {
-    case dispid::SortFields: p_.SortFields[index] = text; break;
-    case dispid::GroupFields: p_.GroupFields[index] = text; break;
-    case dispid::RelatedTables: SetJoinEntry(p_.Joins, index, text); break;
-    default: SetParameterEntry(p_.Parameters, index, text); break;
+    case dispid::SortFields:
+      p_.SortFields[index] = text;
+      break;
+    case dispid::GroupFields:
+      p_.GroupFields[index] = text;
+      break;
+    case dispid::RelatedTables:
+      SetJoinEntry(p_.Joins, index, text);
+      break;
+    default:
+      SetParameterEntry(p_.Parameters, index, text);
+      break;
   }
   SetModifiedFlag();
   BoundPropertyChanged(id);
@@ -302,13 +355,26 @@ void CKvocxCtrl::PutIndexed(DISPID id, int16_t index, const std::string& text) {
 
 void CKvocxCtrl::ParseList(ListParse which) {
   switch (which) {
-    case ListParse::SortFields: SplitFieldList(p_.SortFieldsString, p_.SortFields); break;
-    case ListParse::GroupFields: SplitFieldList(p_.GroupFieldsString, p_.GroupFields); break;
-    case ListParse::ReportSort: SplitFieldList(p_.ReportSortFieldsString, p_.ReportSortFields); break;
-    case ListParse::ReportGroup: SplitFieldList(p_.ReportGroupFieldsString, p_.ReportGroupFields); break;
-    case ListParse::Joins: SplitJoinList(p_.RelatedTablesString, p_.Joins); break;
-    case ListParse::Parameters: SplitParameterList(p_.ParametersString, p_.Parameters); break;
-    case ListParse::None: break;
+    case ListParse::SortFields:
+      SplitFieldList(p_.SortFieldsString, p_.SortFields);
+      break;
+    case ListParse::GroupFields:
+      SplitFieldList(p_.GroupFieldsString, p_.GroupFields);
+      break;
+    case ListParse::ReportSort:
+      SplitFieldList(p_.ReportSortFieldsString, p_.ReportSortFields);
+      break;
+    case ListParse::ReportGroup:
+      SplitFieldList(p_.ReportGroupFieldsString, p_.ReportGroupFields);
+      break;
+    case ListParse::Joins:
+      SplitJoinList(p_.RelatedTablesString, p_.Joins);
+      break;
+    case ListParse::Parameters:
+      SplitParameterList(p_.ParametersString, p_.Parameters);
+      break;
+    case ListParse::None:
+      break;
   }
 }
 
@@ -324,8 +390,10 @@ void CKvocxCtrl::ApplyResetValues(bool viaPuts) {
   for (const KvocxEntry& e : KvocxEntries()) {
     const auto k = e.reset.kind;
     if (k != ResetValue::Kind::Number && k != ResetValue::Kind::Text) continue;
-    if (viaPuts && e.put == PutKind::StdParse) PutProperty(e, ResetVariant(e));
-    else StoreField(p_, e.field, ResetVariant(e));
+    if (viaPuts && e.put == PutKind::StdParse)
+      PutProperty(e, ResetVariant(e));
+    else
+      StoreField(p_, e.field, ResetVariant(e));
   }
   p_.WindowParentHandle = 0;
 }
@@ -530,11 +598,20 @@ uint32_t CKvocxCtrl::PreCreateWindowStyle(uint32_t style) { return style | WS_BO
 
 namespace {
 
-constexpr std::string_view kDestinations[] = {
-    "0 - Saved",        "1 - Window",         "2 - Printer",           "3 - Text File",
-    "4 - DBF File",     "5 - WKS File",       "6 - Prompt User",       "7 - RTF File",
-    "8 - Text Data File", "9 - Word Merge File", "10 - Excel Chart",   "11 - Excel Pivot Table",
-    "12 - ActiveX Viewer File", "13 - HTML"};
+constexpr std::string_view kDestinations[] = {"0 - Saved",
+                                              "1 - Window",
+                                              "2 - Printer",
+                                              "3 - Text File",
+                                              "4 - DBF File",
+                                              "5 - WKS File",
+                                              "6 - Prompt User",
+                                              "7 - RTF File",
+                                              "8 - Text Data File",
+                                              "9 - Word Merge File",
+                                              "10 - Excel Chart",
+                                              "11 - Excel Pivot Table",
+                                              "12 - ActiveX Viewer File",
+                                              "13 - HTML"};
 constexpr std::string_view kExportDestinations[] = {"0 - Window", "1 - Printer", "2 - File"};
 constexpr std::string_view kReportPicks[] = {"0 - Pick none", "1 - Pick one", "2 - Pick many"};
 constexpr std::string_view kIncludes[] = {"0 - Saved", "1 - Entire", "2 - Override",
@@ -543,11 +620,16 @@ constexpr std::string_view kIncludes[] = {"0 - Saved", "1 - Entire", "2 - Overri
 // The list a property browser offers for dispid; empty for any other property.
 std::span<const std::string_view> PredefinedList(DISPID id) {
   switch (id) {
-    case dispid::Destination: return kDestinations;
-    case dispid::ExportDestination: return kExportDestinations;
-    case dispid::ReportPick: return kReportPicks;
-    case dispid::Include: return kIncludes;
-    default: return {};
+    case dispid::Destination:
+      return kDestinations;
+    case dispid::ExportDestination:
+      return kExportDestinations;
+    case dispid::ReportPick:
+      return kReportPicks;
+    case dispid::Include:
+      return kIncludes;
+    default:
+      return {};
   }
 }
 
@@ -603,8 +685,8 @@ constexpr PageMapping kPageMap[] = {
     {dispid::Replace, kPageUserSql, 0},
 };
 
-constexpr Guid kPropertyPages[] = {kPageGeneral, kPagePrintTo,  kPagePrinter, kPagePreviewWindow,
-                                   kPageFilter,  kPageUserSql,  kPageSort,    kPageGroup,
+constexpr Guid kPropertyPages[] = {kPageGeneral, kPagePrintTo,  kPagePrinter,  kPagePreviewWindow,
+                                   kPageFilter,  kPageUserSql,  kPageSort,     kPageGroup,
                                    kPageJoins,   kPageDatabase, kPageDefaults, kPageParameters};
 
 }  // namespace
@@ -631,14 +713,22 @@ std::optional<std::string> CKvocxCtrl::OnGetDisplayString(DISPID id) const {
     return std::nullopt;
   }
   switch (id) {
-    case dispid::DataDirectory: return p_.DataDirectory;
-    case dispid::ImageDirectory: return p_.ImageDirectory;
-    case dispid::MasterTable: return p_.MasterTable;
-    case dispid::MemoFileName: return p_.MemoFileName;
-    case dispid::ReportDirectory: return p_.ReportDirectory;
-    case dispid::ReportLibrary: return p_.ReportLibrary;
-    case dispid::ReportName: return p_.ReportName;
-    default: return std::nullopt;
+    case dispid::DataDirectory:
+      return p_.DataDirectory;
+    case dispid::ImageDirectory:
+      return p_.ImageDirectory;
+    case dispid::MasterTable:
+      return p_.MasterTable;
+    case dispid::MemoFileName:
+      return p_.MemoFileName;
+    case dispid::ReportDirectory:
+      return p_.ReportDirectory;
+    case dispid::ReportLibrary:
+      return p_.ReportLibrary;
+    case dispid::ReportName:
+      return p_.ReportName;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -657,10 +747,22 @@ std::span<const Guid> CKvocxCtrl::PropertyPages() { return kPropertyPages; }
 
 namespace {
 constexpr ac::TypeDesc kTypes[] = {
-    {ac::TypeKind::Dispatch, "_DKtwocx", kIidDKtwocx,
-     "Dispatch interface for VELUMINA Report Control", true, {}, -1, -1},
-    {ac::TypeKind::Dispatch, "_DKtwocxEvents", kIidDKtwocxEvents,
-     "Event interface for VELUMINA Report Control", false, {}, -1, -1},
+    {ac::TypeKind::Dispatch,
+     "_DKtwocx",
+     kIidDKtwocx,
+     "Dispatch interface for VELUMINA Report Control",
+     true,
+     {},
+     -1,
+     -1},
+    {ac::TypeKind::Dispatch,
+     "_DKtwocxEvents",
+     kIidDKtwocxEvents,
+     "Event interface for VELUMINA Report Control",
+     false,
+     {},
+     -1,
+     -1},
     {ac::TypeKind::Coclass, "KTReport", kClsidKTReport, "VELUMINA Report Control", false, {}, 0, 1},
 };
 }  // namespace

@@ -15,7 +15,9 @@ constexpr std::string_view kVersionKey = "_Version", kExtentXKey = "_ExtentX",
 
 // Another major version may lay its fields out differently, and nothing in the stream says
 // where one ends: such a stream is refused rather than misread.
-bool KnownVersion(uint32_t version) { return (version & kMajorMask) == (kStreamVersion & kMajorMask); }
+bool KnownVersion(uint32_t version) {
+  return (version & kMajorMask) == (kStreamVersion & kMajorMask);
+}
 }  // namespace
 
 // ---- stream, loading ----
@@ -77,8 +79,7 @@ std::optional<Variant> BagLoadExchange::Read(std::string_view key, VarType type)
   return v;
 }
 
-void BagLoadExchange::Header(uint32_t& version, automation::Extent& extent,
-                             uint32_t& stockMask) {
+void BagLoadExchange::Header(uint32_t& version, automation::Extent& extent, uint32_t& stockMask) {
   if (auto v = Read(kVersionKey, VarType::I4)) {
     version = static_cast<uint32_t>(v->i4());
     if (!KnownVersion(version)) return Fail();
@@ -89,24 +90,32 @@ void BagLoadExchange::Header(uint32_t& version, automation::Extent& extent,
 }
 
 void BagLoadExchange::Bool(std::string_view key, bool& v, std::optional<bool> def) {
-  if (auto x = Read(key, VarType::Bool)) v = x->boolean();
-  else if (def && ok_) v = *def;
+  if (auto x = Read(key, VarType::Bool))
+    v = x->boolean();
+  else if (def && ok_)
+    v = *def;
 }
 
 void BagLoadExchange::Short(std::string_view key, int16_t& v, std::optional<int16_t> def) {
-  if (auto x = Read(key, VarType::I2)) v = x->i2();
-  else if (def && ok_) v = *def;
+  if (auto x = Read(key, VarType::I2))
+    v = x->i2();
+  else if (def && ok_)
+    v = *def;
 }
 
 void BagLoadExchange::Long(std::string_view key, int32_t& v, std::optional<int32_t> def) {
-  if (auto x = Read(key, VarType::I4)) v = x->i4();
-  else if (def && ok_) v = *def;
+  if (auto x = Read(key, VarType::I4))
+    v = x->i4();
+  else if (def && ok_)
+    v = *def;
 }
 
 void BagLoadExchange::Text(std::string_view key, std::string& v,
                            std::optional<std::string_view> def) {
-  if (auto x = Read(key, VarType::Bstr)) v = x->bstr();
-  else if (def && ok_) v = *def;
+  if (auto x = Read(key, VarType::Bstr))
+    v = x->bstr();
+  else if (def && ok_)
+    v = *def;
 }
 
 // ---- property bag, saving ----

@@ -17,18 +17,30 @@ namespace {
 
 constexpr FactoryInfo kFactories[] = {
     {"CKvocxCtrl", kClsidKTReport, kControlProgId, 12, true},
-    {"CKtwocxPropPage", "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"_guid, "KTWOCX.KtwocxPropPage.1", 13, false},
-    {"CFilterPropPage", "{5BBA9420-143D-11CF-BD27-10005AE6AFFA}"_guid, "CFilterPropPage0.CFilterPropPage", 14, false},
-    {"CPrintToPropPage", "{65957940-0D46-11CF-BD27-10005AE6AFFA}"_guid, "CPrintToPropPage0.CPrintToPropPage", 15, false},
-    {"CVelDefaultsPropPage", "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"_guid, "CVelDefaultsPropPage0.CVelDefaultsPropPage", 16, false},
-    {"CPrinterOptionsPropPage", "{5BBA9423-143D-11CF-BD27-10005AE6AFFA}"_guid, "CPrinterOptionsPropPage0.CPrinterOptionsPropPage", 17, false},
-    {"CSortPropPage", "{15591180-143D-11CF-BD27-10005AE6AFFA}"_guid, "CSortPropPage0.CSortPropPage", 18, false},
-    {"CGroupPropPage", "{15591181-143D-11CF-BD27-10005AE6AFFA}"_guid, "CGroupPropPage0.CGroupPropPage", 19, false},
-    {"CVelRelationsPropPage", "{31043A20-9EBA-11CF-BD27-10005AE6AFFA}"_guid, "CVelRelationsPropPage0.CVelRelationsPropPage", 20, false},
-    {"CParamsPropPage", "{5BBA9421-143D-11CF-BD27-10005AE6AFFA}"_guid, "CParamsPropPage0.CParamsPropPage", 21, false},
-    {"CPrevWindowPropPage", "{5BBA9422-143D-11CF-BD27-10005AE6AFFA}"_guid, "CPrevWindowPropPage0.CPrevWindowPropPage", 22, false},
-    {"CVelDatabasePropPage", "{EA51DD21-9EB0-11CF-BD27-10005AE6AFFA}"_guid, "CVelDatabasePropPage0.CVelDatabasePropPage", 23, false},
-    {"CReplacePropPage", "{AF0F2FE1-A1BE-11CF-BD27-10005AE6AFFA}"_guid, "CReplacePropPage0.CReplacePropPage", 24, false},
+    {"CKtwocxPropPage", "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"_guid, "KTWOCX.KtwocxPropPage.1",
+     13, false},
+    {"CFilterPropPage", "{5BBA9420-143D-11CF-BD27-10005AE6AFFA}"_guid,
+     "CFilterPropPage0.CFilterPropPage", 14, false},
+    {"CPrintToPropPage", "{65957940-0D46-11CF-BD27-10005AE6AFFA}"_guid,
+     "CPrintToPropPage0.CPrintToPropPage", 15, false},
+    {"CVelDefaultsPropPage", "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"_guid,
+     "CVelDefaultsPropPage0.CVelDefaultsPropPage", 16, false},
+    {"CPrinterOptionsPropPage", "{5BBA9423-143D-11CF-BD27-10005AE6AFFA}"_guid,
+     "CPrinterOptionsPropPage0.CPrinterOptionsPropPage", 17, false},
+    {"CSortPropPage", "{15591180-143D-11CF-BD27-10005AE6AFFA}"_guid, "CSortPropPage0.CSortPropPage",
+     18, false},
+    {"CGroupPropPage", "{15591181-143D-11CF-BD27-10005AE6AFFA}"_guid,
+     "CGroupPropPage0.CGroupPropPage", 19, false},
+    {"CVelRelationsPropPage", "{31043A20-9EBA-11CF-BD27-10005AE6AFFA}"_guid,
+     "CVelRelationsPropPage0.CVelRelationsPropPage", 20, false},
+    {"CParamsPropPage", "{5BBA9421-143D-11CF-BD27-10005AE6AFFA}"_guid,
+     "CParamsPropPage0.CParamsPropPage", 21, false},
+    {"CPrevWindowPropPage", "{5BBA9422-143D-11CF-BD27-10005AE6AFFA}"_guid,
+     "CPrevWindowPropPage0.CPrevWindowPropPage", 22, false},
+    {"CVelDatabasePropPage", "{EA51DD21-9EB0-11CF-BD27-10005AE6AFFA}"_guid,
+     "CVelDatabasePropPage0.CVelDatabasePropPage", 23, false},
+    {"CReplacePropPage", "{AF0F2FE1-A1BE-11CF-BD27-10005AE6AFFA}"_guid,
+     "CReplacePropPage0.CReplacePropPage", 24, false},
 };
 
 std::atomic<int> g_locks{0};
@@ -66,8 +78,10 @@ class ServerFactory final : public ac::ClassFactory {
     return hr;
   }
   HRESULT LockServer(bool lock) override {
-    if (lock) ++g_locks;
-    else --g_locks;
+    if (lock)
+      ++g_locks;
+    else
+      --g_locks;
     return ac::S_OK;
   }
 
@@ -76,10 +90,10 @@ class ServerFactory final : public ac::ClassFactory {
 };
 
 ServerFactory g_factories[] = {
-    ServerFactory(kFactories[0]), ServerFactory(kFactories[1]),  ServerFactory(kFactories[2]),
-    ServerFactory(kFactories[3]), ServerFactory(kFactories[4]),  ServerFactory(kFactories[5]),
-    ServerFactory(kFactories[6]), ServerFactory(kFactories[7]),  ServerFactory(kFactories[8]),
-    ServerFactory(kFactories[9]), ServerFactory(kFactories[10]), ServerFactory(kFactories[11]),
+    ServerFactory(kFactories[0]),  ServerFactory(kFactories[1]),  ServerFactory(kFactories[2]),
+    ServerFactory(kFactories[3]),  ServerFactory(kFactories[4]),  ServerFactory(kFactories[5]),
+    ServerFactory(kFactories[6]),  ServerFactory(kFactories[7]),  ServerFactory(kFactories[8]),
+    ServerFactory(kFactories[9]),  ServerFactory(kFactories[10]), ServerFactory(kFactories[11]),
     ServerFactory(kFactories[12]),
 };
 static_assert(std::size(g_factories) == std::size(kFactories));
@@ -143,8 +157,8 @@ HRESULT CanUnloadNow() {
 
 HRESULT RegisterServer(const std::string& modulePath, const RegistryWriter& writer) {
   const bool lib = Apply(writer, [&](platform::Registry& reg) {
-    return ac::RegisterTypeLib(reg, {kLibId, kLibMajor, kLibMinor, kLibLcid,
-                                     KtwocxLib().help(), modulePath});
+    return ac::RegisterTypeLib(
+        reg, {kLibId, kLibMajor, kLibMinor, kLibLcid, KtwocxLib().help(), modulePath});
   });
   if (!lib) return ac::SELFREG_E_TYPELIB;
   const bool classes = Apply(writer, [&](platform::Registry& reg) {

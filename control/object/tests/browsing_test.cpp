@@ -62,15 +62,24 @@ TEST(KvocxBrowsing, DisplayStrings) {
 TEST(KvocxBrowsing, PropertiesMapToTheirPagesAndDefaultsLeavesAFocusRequest) {
   ControlFixture f;
   const std::pair<DISPID, const char*> cases[] = {
-      {2, "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"},  {3, "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"},
-      {21, "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"}, {14, "{5BBA9420-143D-11CF-BD27-10005AE6AFFA}"},
-      {52, "{5BBA9420-143D-11CF-BD27-10005AE6AFFA}"}, {15, "{EA51DD21-9EB0-11CF-BD27-10005AE6AFFA}"},
-      {16, "{EA51DD21-9EB0-11CF-BD27-10005AE6AFFA}"}, {18, "{5BBA9423-143D-11CF-BD27-10005AE6AFFA}"},
-      {20, "{5BBA9423-143D-11CF-BD27-10005AE6AFFA}"}, {19, "{65957940-0D46-11CF-BD27-10005AE6AFFA}"},
-      {37, "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"}, {38, "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"},
-      {51, "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"}, {41, "{15591180-143D-11CF-BD27-10005AE6AFFA}"},
-      {42, "{31043A20-9EBA-11CF-BD27-10005AE6AFFA}"}, {44, "{5BBA9421-143D-11CF-BD27-10005AE6AFFA}"},
-      {46, "{15591181-143D-11CF-BD27-10005AE6AFFA}"}, {53, "{AF0F2FE1-A1BE-11CF-BD27-10005AE6AFFA}"},
+      {2, "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"},
+      {3, "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"},
+      {21, "{EA51DD20-9EB0-11CF-BD27-10005AE6AFFA}"},
+      {14, "{5BBA9420-143D-11CF-BD27-10005AE6AFFA}"},
+      {52, "{5BBA9420-143D-11CF-BD27-10005AE6AFFA}"},
+      {15, "{EA51DD21-9EB0-11CF-BD27-10005AE6AFFA}"},
+      {16, "{EA51DD21-9EB0-11CF-BD27-10005AE6AFFA}"},
+      {18, "{5BBA9423-143D-11CF-BD27-10005AE6AFFA}"},
+      {20, "{5BBA9423-143D-11CF-BD27-10005AE6AFFA}"},
+      {19, "{65957940-0D46-11CF-BD27-10005AE6AFFA}"},
+      {37, "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"},
+      {38, "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"},
+      {51, "{96DFA109-9D01-11CF-BD27-10005AE6AFFA}"},
+      {41, "{15591180-143D-11CF-BD27-10005AE6AFFA}"},
+      {42, "{31043A20-9EBA-11CF-BD27-10005AE6AFFA}"},
+      {44, "{5BBA9421-143D-11CF-BD27-10005AE6AFFA}"},
+      {46, "{15591181-143D-11CF-BD27-10005AE6AFFA}"},
+      {53, "{AF0F2FE1-A1BE-11CF-BD27-10005AE6AFFA}"},
   };
   for (auto [id, page] : cases) {
     auto g = f.ctl->OnMapPropertyToPage(id);
@@ -79,8 +88,9 @@ TEST(KvocxBrowsing, PropertiesMapToTheirPagesAndDefaultsLeavesAFocusRequest) {
   }
   EXPECT_FALSE(f.ctl->OnMapPropertyToPage(dispid::Action));
   (void)TakeDefaultsFocusRequest();
-  for (auto [id, focus] : {std::pair{dispid::ReportDirectory, 1}, std::pair{dispid::DataDirectory, 2},
-                           std::pair{dispid::ImageDirectory, 3}}) {
+  for (auto [id, focus] :
+       {std::pair{dispid::ReportDirectory, 1}, std::pair{dispid::DataDirectory, 2},
+        std::pair{dispid::ImageDirectory, 3}}) {
     f.ctl->OnMapPropertyToPage(id);
     EXPECT_EQ(TakeDefaultsFocusRequest(), focus) << id;
     EXPECT_EQ(TakeDefaultsFocusRequest(), 0);

@@ -135,7 +135,8 @@ TEST(KvocxDispatchTable, MethodArgumentsAndIndexes) {
   EXPECT_EQ(run->member.params[0].type, VarType::I2);
   for (DISPID id : {dispid::LoadProperties, dispid::ResetControl, dispid::AboutBox})
     EXPECT_TRUE(FindKvocxEntry(id)->member.params.empty()) << id;
-  for (DISPID id : {dispid::SortFields, dispid::RelatedTables, dispid::Parameters, dispid::GroupFields}) {
+  for (DISPID id :
+       {dispid::SortFields, dispid::RelatedTables, dispid::Parameters, dispid::GroupFields}) {
     const auto& p = FindKvocxEntry(id)->member.params;
     ASSERT_EQ(p.size(), 1u) << id;
     EXPECT_EQ(p[0].name, "index");

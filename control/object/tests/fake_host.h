@@ -14,9 +14,12 @@ namespace ktw::automation {
 // Lets a failing comparison show the value.
 inline void PrintTo(const Variant& v, std::ostream* os) {
   *os << VarTypeName(v.type()) << ":";
-  if (v.type() == VarType::Bstr) *os << '"' << v.bstr() << '"';
-  else if (v.type() == VarType::R8 || v.type() == VarType::Date) *os << v.r8();
-  else *os << (v.i2() + v.i4() + (v.boolean() ? 1 : 0) + v.scode());
+  if (v.type() == VarType::Bstr)
+    *os << '"' << v.bstr() << '"';
+  else if (v.type() == VarType::R8 || v.type() == VarType::Date)
+    *os << v.r8();
+  else
+    *os << (v.i2() + v.i4() + (v.boolean() ? 1 : 0) + v.scode());
 }
 }  // namespace ktw::automation
 

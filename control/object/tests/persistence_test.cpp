@@ -30,29 +30,29 @@ std::vector<uint8_t> NewControlStream() {
   w.I32(847);
   w.U32(0);
   for (uint8_t b : {0, 0, 1, 1, 1, 1, 0}) w.U8(b);  // fields 5 to 11
-  for (int i = 0; i < 5; ++i) w.I16(0);            // 12 to 16
-  w.U8(0);                                         // 17 WindowTitle
-  w.I16(1);                                        // 18 CopiesToPrinter
-  w.I16(0);                                        // 19 Destination
-  w.U8(0);                                         // 20 PrintFileName
-  w.I16(0);                                        // 21 ExportDestination
-  for (int i = 0; i < 3; ++i) w.U8(0);             // 22 to 24
-  w.I32(1);                                        // 25 StartPage
-  w.I32(99999);                                    // 26 EndPage
-  for (int i = 0; i < 5; ++i) w.U8(0);             // 27 to 31
-  w.I16(0);                                        // 32 Include
-  w.I16(0);                                        // 33 WindowParentHandle
-  for (int i = 0; i < 3; ++i) w.U8(0);             // 34 to 36
-  w.I16(0);                                        // 37 LastErrorCode
-  w.U8(0);                                         // 38 LastErrorString
-  w.I16(0);                                        // 39 LastErrorPage
-  w.U8(0);                                         // 40 SuppressTitle
-  for (int i = 0; i < 16; ++i) w.U8(0);            // 41 to 56
-  w.I16(0);                                        // 57 ReportPick
-  w.U8(0);                                         // 58 StatusFileName
-  w.U8(0);                                         // 59 UpdateControl
-  w.U8(1);                                         // 60 ResetProperties
-  for (int i = 0; i < 3; ++i) w.U8(0);             // 61 to 63
+  for (int i = 0; i < 5; ++i) w.I16(0);             // 12 to 16
+  w.U8(0);                                          // 17 WindowTitle
+  w.I16(1);                                         // 18 CopiesToPrinter
+  w.I16(0);                                         // 19 Destination
+  w.U8(0);                                          // 20 PrintFileName
+  w.I16(0);                                         // 21 ExportDestination
+  for (int i = 0; i < 3; ++i) w.U8(0);              // 22 to 24
+  w.I32(1);                                         // 25 StartPage
+  w.I32(99999);                                     // 26 EndPage
+  for (int i = 0; i < 5; ++i) w.U8(0);              // 27 to 31
+  w.I16(0);                                         // 32 Include
+  w.I16(0);                                         // 33 WindowParentHandle
+  for (int i = 0; i < 3; ++i) w.U8(0);              // 34 to 36
+  w.I16(0);                                         // 37 LastErrorCode
+  w.U8(0);                                          // 38 LastErrorString
+  w.I16(0);                                         // 39 LastErrorPage
+  w.U8(0);                                          // 40 SuppressTitle
+  for (int i = 0; i < 16; ++i) w.U8(0);             // 41 to 56
+  w.I16(0);                                         // 57 ReportPick
+  w.U8(0);                                          // 58 StatusFileName
+  w.U8(0);                                          // 59 UpdateControl
+  w.U8(1);                                          // 60 ResetProperties
+  for (int i = 0; i < 3; ++i) w.U8(0);              // 61 to 63
   return w.Take();
 }
 
@@ -82,10 +82,18 @@ void FillEveryField(ControlFixture& f) {
     ++n;
     Variant v;
     switch (e.member.type) {
-      case ac::VarType::I2: v = Variant::I2(static_cast<int16_t>(100 + n)); break;
-      case ac::VarType::I4: v = Variant::I4(100000 + n); break;
-      case ac::VarType::Bool: v = Variant::Bool(e.reset.number == 0); break;
-      default: v = Variant::Bstr(std::string(e.member.name) + "=v;" + std::to_string(n)); break;
+      case ac::VarType::I2:
+        v = Variant::I2(static_cast<int16_t>(100 + n));
+        break;
+      case ac::VarType::I4:
+        v = Variant::I4(100000 + n);
+        break;
+      case ac::VarType::Bool:
+        v = Variant::Bool(e.reset.number == 0);
+        break;
+      default:
+        v = Variant::Bstr(std::string(e.member.name) + "=v;" + std::to_string(n));
+        break;
     }
     ASSERT_TRUE(f.Put(e.member.dispid, v).ok()) << e.member.name;
   }

@@ -18,10 +18,14 @@ using testing::ControlFixture;
 // A value of the entry's type that differs from every reset value.
 Variant SampleValue(const KvocxEntry& e) {
   switch (e.member.type) {
-    case VarType::I2: return Variant::I2(7);
-    case VarType::I4: return Variant::I4(70000);
-    case VarType::Bool: return Variant::Bool(e.reset.number == 0);
-    default: return Variant::Bstr("X;Y");
+    case VarType::I2:
+      return Variant::I2(7);
+    case VarType::I4:
+      return Variant::I4(70000);
+    case VarType::Bool:
+      return Variant::Bool(e.reset.number == 0);
+    default:
+      return Variant::Bstr("X;Y");
   }
 }
 
@@ -32,11 +36,15 @@ struct Effect {
 Effect EffectOf(PutKind k) {
   switch (k) {
     case PutKind::Std:
-    case PutKind::StdParse: return {true, true, true};
-    case PutKind::Mod: return {true, true, false};
+    case PutKind::StdParse:
+      return {true, true, true};
+    case PutKind::Mod:
+      return {true, true, false};
     case PutKind::Store:
-    case PutKind::RunTime: return {true, false, false};
-    default: return {false, false, false};
+    case PutKind::RunTime:
+      return {true, false, false};
+    default:
+      return {false, false, false};
   }
 }
 
@@ -59,7 +67,8 @@ TEST(KvocxPut, EachKindAtRunTime) {
     EXPECT_EQ(f.Get(e.member.dispid).value, v);
     EXPECT_EQ(f.ctl->modified(), want.modified);
     EXPECT_EQ(f.site.modified, want.modified ? 1 : 0);
-    EXPECT_EQ(f.site.changed, want.notified ? std::vector<DISPID>{e.member.dispid} : std::vector<DISPID>{});
+    EXPECT_EQ(f.site.changed,
+              want.notified ? std::vector<DISPID>{e.member.dispid} : std::vector<DISPID>{});
   }
 }
 
@@ -304,16 +313,20 @@ TEST(KvocxResetControl, GivesTheResetValuesAndKeepsTheReportsOwn) {
     switch (e.reset.kind) {
       case ResetValue::Kind::Number:
         EXPECT_EQ(v, e.member.type == VarType::Bool ? Variant::Bool(e.reset.number != 0)
-                     : e.member.type == VarType::I4 ? Variant::I4(e.reset.number)
-                                                    : Variant::I2(static_cast<int16_t>(e.reset.number)));
+                     : e.member.type == VarType::I4
+                         ? Variant::I4(e.reset.number)
+                         : Variant::I2(static_cast<int16_t>(e.reset.number)));
         break;
-      case ResetValue::Kind::Text: EXPECT_EQ(v, Variant::Bstr("")); break;
+      case ResetValue::Kind::Text:
+        EXPECT_EQ(v, Variant::Bstr(""));
+        break;
       case ResetValue::Kind::Kept:
         if (e.put != PutKind::ReadOnly && e.member.dispid != dispid::ReportName) {
           EXPECT_EQ(v, SampleValue(e));
         }
         break;
-      case ResetValue::Kind::None: break;
+      case ResetValue::Kind::None:
+        break;
     }
   }
   EXPECT_EQ(f.Text(dispid::SuitableSortFields), "S1;S2");

@@ -33,15 +33,18 @@ class ScopedRoot {
     const char* base = std::getenv("KTW_ROOT");
     had_ = base && *base;
     if (had_) old_ = base;
-    std::string tmpl = (fs::path(had_ ? old_ : fs::temp_directory_path().string()) / "reg-XXXXXX").string();
+    std::string tmpl =
+        (fs::path(had_ ? old_ : fs::temp_directory_path().string()) / "reg-XXXXXX").string();
     fs::create_directories(fs::path(tmpl).parent_path());
     dir_ = mkdtemp(tmpl.data());
     setenv("KTW_ROOT", dir_.c_str(), 1);
     EXPECT_TRUE(platform::EnsureRoots());
   }
   ~ScopedRoot() {
-    if (had_) setenv("KTW_ROOT", old_.c_str(), 1);
-    else unsetenv("KTW_ROOT");
+    if (had_)
+      setenv("KTW_ROOT", old_.c_str(), 1);
+    else
+      unsetenv("KTW_ROOT");
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -182,7 +185,8 @@ TEST(CreateObject, OnlyFromTheProductsDirectories) {
     (void)r.SetValue(ac::ClassKey(kClsidKTReport) + "\\InprocServer32", "",
                      (root.dir() / "libktw32.so").string());
   }));
-  EXPECT_EQ(ac::CreateObject("VELUMINA.ReportControl.1", {kProductDir}, &obj), ac::CO_E_DLLNOTFOUND);
+  EXPECT_EQ(ac::CreateObject("VELUMINA.ReportControl.1", {kProductDir}, &obj),
+            ac::CO_E_DLLNOTFOUND);
 }
 
 TEST(CreateObject, TheModuleCannotUnloadWhileAnObjectLives) {
@@ -237,8 +241,9 @@ TEST(CreateObject, AHostDrivesTheControlByNumberAndKeepsItsState) {
 
 TEST(ClassObject, FactoriesLocksAndTheUnloadCount) {
   void* out = nullptr;
-  EXPECT_EQ(GetClassObject("{00000000-0000-0000-0000-000000000001}"_guid, ac::IID_IClassFactory, &out),
-            ac::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(
+      GetClassObject("{00000000-0000-0000-0000-000000000001}"_guid, ac::IID_IClassFactory, &out),
+      ac::CLASS_E_CLASSNOTAVAILABLE);
   ASSERT_EQ(GetClassObject(kClsidKTReport, ac::IID_IClassFactory, &out), ac::S_OK);
   auto* factory = static_cast<ac::ClassFactory*>(out);
   EXPECT_EQ(CanUnloadNow(), ac::S_OK);
@@ -246,8 +251,9 @@ TEST(ClassObject, FactoriesLocksAndTheUnloadCount) {
   EXPECT_EQ(CanUnloadNow(), ac::S_FALSE);
   factory->LockServer(false);
   void* obj = nullptr;
-  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<ac::Unknown*>(factory), ac::IID_IDispatch, &obj),
-            ac::CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(
+      factory->CreateInstance(reinterpret_cast<ac::Unknown*>(factory), ac::IID_IDispatch, &obj),
+      ac::CLASS_E_NOAGGREGATION);
   ASSERT_EQ(factory->CreateInstance(nullptr, ac::IID_IDispatch, &obj), ac::S_OK);
   EXPECT_EQ(CanUnloadNow(), ac::S_FALSE);
   static_cast<ac::Dispatch*>(obj)->Release();

@@ -60,9 +60,9 @@ bool ChooseDirectory(ui::Window* owner, std::string_view initialFile,
   return true;
 }
 
-bool ChooseFile(ui::Window* owner, std::string_view initialFile,
-                std::string_view initialDirectory, std::string_view filter,
-                std::string_view title, std::string* fileName, std::string* directory) {
+bool ChooseFile(ui::Window* owner, std::string_view initialFile, std::string_view initialDirectory,
+                std::string_view filter, std::string_view title, std::string* fileName,
+                std::string* directory) {
   dialogs::OpenFileRequest r;
   r.initialDirectory = std::string(initialDirectory);
   r.filter = MakeFilterList(filter, kFilterListSize);

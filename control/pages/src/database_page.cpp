@@ -73,7 +73,8 @@ class DatabasePage final : public PageFrame {
     int32_t h = OpenReport(library_, name_);
     uint32_t letter = 0;
     if (h == 0) {
-      Message(d, Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
+      Message(d,
+              Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
               kMessageTitle);
       return;
     }

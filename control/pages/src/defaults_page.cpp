@@ -65,10 +65,17 @@ class DefaultsPage final : public PageFrame {
     PageFrame::OnShow(d);
     // The property the host's browser was on when it opened the sheet.
     switch (TakeDefaultsFocusRequest()) {
-      case 0: break;
-      case kFocusData: d.SetFocus(kDataDirectory); break;
-      case kFocusImage: d.SetFocus(kImageDirectory); break;
-      default: d.SetFocus(kReportDirectory); break;
+      case 0:
+        break;
+      case kFocusData:
+        d.SetFocus(kDataDirectory);
+        break;
+      case kFocusImage:
+        d.SetFocus(kImageDirectory);
+        break;
+      default:
+        d.SetFocus(kReportDirectory);
+        break;
     }
   }
 
@@ -82,8 +89,8 @@ class DefaultsPage final : public PageFrame {
     for (const DirectoryChoice& c : kChoices) {
       if (c.button != id) continue;
       std::string directory;
-      if (!ChooseDirectory(&d, c.initialFile, d.Child(c.edit)->text(), c.filter,
-                           c.defaultExtension, c.title, &directory))
+      if (!ChooseDirectory(&d, c.initialFile, d.Child(c.edit)->text(), c.filter, c.defaultExtension,
+                           c.title, &directory))
         return;
       text(c.edit) = directory;
       SetControlStatus(c.edit, true);

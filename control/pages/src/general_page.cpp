@@ -31,10 +31,14 @@ const ui::TemplateRegistrar kGeneralTemplate{{
         {kAllowCancel, WindowClass::CheckBox, "Allow User to &Cancel Report", {10, 66, 110, 10}},
         {0, WindowClass::Static, "Report &Pick:", {132, 40, 50, 8}},
         {kReportPick, WindowClass::ComboBox, "", {132, 50, 60, 40}, ui::CBS_DROPDOWNLIST},
-        {kResetProperties, WindowClass::CheckBox,
-         "C&lear the values of the control when a new report is selected", {5, 84, 240, 10}},
-        {kUpdateControl, WindowClass::CheckBox,
-         "&Update the values of the control when a new report is selected", {5, 96, 240, 10}},
+        {kResetProperties,
+         WindowClass::CheckBox,
+         "C&lear the values of the control when a new report is selected",
+         {5, 84, 240, 10}},
+        {kUpdateControl,
+         WindowClass::CheckBox,
+         "&Update the values of the control when a new report is selected",
+         {5, 96, 240, 10}},
     },
 }};
 

@@ -112,14 +112,20 @@ class JoinsPage final : public PageFrame {
       Refuse(d, kTableHasSeparator);
       return;
     }
-    if (FindOverride(overrides_.aliases, alias) < 0 && alias.size() > kAliasMax && typed != report_.tables[i]) {
+    if (FindOverride(overrides_.aliases, alias) < 0 && alias.size() > kAliasMax &&
+        typed != report_.tables[i]) {
       Refuse(d, kAliasTooLong);
       return;
     }
     switch (EditOverride(overrides_.aliases, overrides_.tables, alias, report_.tables[i], typed)) {
-      case OverrideEdit::Stored: SetModified(true); break;
-      case OverrideEdit::NoRoom: Refuse(d, kNoJoinSlot); break;
-      case OverrideEdit::Unchanged: break;
+      case OverrideEdit::Stored:
+        SetModified(true);
+        break;
+      case OverrideEdit::NoRoom:
+        Refuse(d, kNoJoinSlot);
+        break;
+      case OverrideEdit::Unchanged:
+        break;
     }
   }
 
@@ -137,7 +143,8 @@ class JoinsPage final : public PageFrame {
     int32_t h = OpenReport(library_, name_);
     uint32_t letter = 0;
     if (h == 0) {
-      Message(d, Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
+      Message(d,
+              Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
               kMessageTitle);
       return;
     }
@@ -164,6 +171,8 @@ class JoinsPage final : public PageFrame {
 
 }  // namespace
 
-std::unique_ptr<PageFrame> MakeJoinsPage(PageSite& site) { return std::make_unique<JoinsPage>(site); }
+std::unique_ptr<PageFrame> MakeJoinsPage(PageSite& site) {
+  return std::make_unique<JoinsPage>(site);
+}
 
 }  // namespace ktw::control::pages

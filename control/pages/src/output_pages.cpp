@@ -17,8 +17,9 @@ namespace ac = automation;
 // ---- PrintTo ----
 
 constexpr const char* kExportRows[] = {
-    "ActiveX Viewer File", "Excel Chart", "Excel PivotTable", "HTML", "Rich Text Format",
-    "Text", "Text Data Format", "Word Merge File", "Work Sheet", "XBase"};
+    "ActiveX Viewer File", "Excel Chart", "Excel PivotTable", "HTML",
+    "Rich Text Format",    "Text",        "Text Data Format", "Word Merge File",
+    "Work Sheet",          "XBase"};
 constexpr int kDestinationRadios[] = {print_to::kSaved, print_to::kPrompt, print_to::kPreview,
                                       print_to::kPrinter, print_to::kExport};
 constexpr char kAllFiles[] = "All Files (*.*)|*.*|";
@@ -30,18 +31,29 @@ const ui::TemplateRegistrar kPrintToTemplate{{
     kPageRect,
     {
         {0, WindowClass::GroupBox, "Report Destination", {5, 3, 110, 74}},
-        {print_to::kSaved, WindowClass::RadioButton, "Use &Saved Destination", {10, 14, 100, 10}, ui::WS_GROUP | ui::WS_TABSTOP},
+        {print_to::kSaved,
+         WindowClass::RadioButton,
+         "Use &Saved Destination",
+         {10, 14, 100, 10},
+         ui::WS_GROUP | ui::WS_TABSTOP},
         {print_to::kPrompt, WindowClass::RadioButton, "Prompt &User", {10, 26, 100, 10}},
         {print_to::kPreview, WindowClass::RadioButton, "Preview &Window", {10, 38, 100, 10}},
         {print_to::kPrinter, WindowClass::RadioButton, "&Printer", {10, 50, 100, 10}},
         {print_to::kExport, WindowClass::RadioButton, "Export", {10, 62, 40, 10}},
-        {print_to::kExportList, WindowClass::ComboBox, "", {50, 61, 62, 80},
+        {print_to::kExportList,
+         WindowClass::ComboBox,
+         "",
+         {50, 61, 62, 80},
          ui::CBS_DROPDOWNLIST | ui::CBS_SORT | ui::WS_VSCROLL | ui::WS_GROUP},
         {0, WindowClass::Static, "File Name:", {5, 84, 40, 8}},
         {print_to::kFileName, WindowClass::Edit, "", {5, 94, 180, 12}, ui::ES_AUTOHSCROLL},
         {print_to::kBrowse, WindowClass::PushButton, "Browse...", {190, 93, 55, 14}},
         {0, WindowClass::GroupBox, "Excel Export Destination", {125, 3, 120, 50}},
-        {print_to::kExcelPreview, WindowClass::RadioButton, "Preview Window", {130, 14, 100, 10}, ui::WS_GROUP | ui::WS_TABSTOP},
+        {print_to::kExcelPreview,
+         WindowClass::RadioButton,
+         "Preview Window",
+         {130, 14, 100, 10},
+         ui::WS_GROUP | ui::WS_TABSTOP},
         {print_to::kExcelPrinter, WindowClass::RadioButton, "Printer", {130, 26, 100, 10}},
         {print_to::kExcelFile, WindowClass::RadioButton, "File", {130, 38, 100, 10}},
     },
@@ -53,7 +65,11 @@ class PrintToPage final : public PageFrame {
       : PageFrame(site, print_to::kTemplate, "PrintTo",
                   {
                       {print_to::kFileName, "PrintFileName", Exchange::Text, print_to::kFileMax},
-                      {print_to::kExcelPreview, "ExportDestination", Exchange::Radio, 0, 0,
+                      {print_to::kExcelPreview,
+                       "ExportDestination",
+                       Exchange::Radio,
+                       0,
+                       0,
                        {print_to::kExcelPreview, print_to::kExcelPrinter, print_to::kExcelFile}},
                   }) {}
 
@@ -120,7 +136,8 @@ class PrintToPage final : public PageFrame {
       if (print_to::kExportDestination[r] == code) radio = 4, row = static_cast<int>(r);
     if (radio < 0) return;  // another value leaves the controls as they are
     for (size_t r = 0; r < std::size(kDestinationRadios); ++r)
-      d.Child(kDestinationRadios[r])->SetCheck(static_cast<int>(r) == radio ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+      d.Child(kDestinationRadios[r])
+          ->SetCheck(static_cast<int>(r) == radio ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     ui::Window* list = d.Child(print_to::kExportList);
     list->SetCurSel(row);
     list->Enable(row >= 0);
@@ -137,10 +154,21 @@ const ui::TemplateRegistrar kPrinterTemplate{{
     kPageRect,
     {
         {0, WindowClass::GroupBox, "Printer &Destination", {5, 3, 240, 56}},
-        {printer::kSaved, WindowClass::RadioButton, "Use &Saved Printer", {10, 14, 100, 10}, ui::WS_GROUP | ui::WS_TABSTOP},
+        {printer::kSaved,
+         WindowClass::RadioButton,
+         "Use &Saved Printer",
+         {10, 14, 100, 10},
+         ui::WS_GROUP | ui::WS_TABSTOP},
         {printer::kPrompt, WindowClass::RadioButton, "Prompt &User", {10, 26, 100, 10}},
-        {printer::kOverride, WindowClass::RadioButton, "&Override Saved Printer", {10, 38, 100, 10}},
-        {printer::kName, WindowClass::Edit, "", {20, 48, 190, 10}, ui::ES_AUTOHSCROLL | ui::WS_GROUP},
+        {printer::kOverride,
+         WindowClass::RadioButton,
+         "&Override Saved Printer",
+         {10, 38, 100, 10}},
+        {printer::kName,
+         WindowClass::Edit,
+         "",
+         {20, 48, 190, 10},
+         ui::ES_AUTOHSCROLL | ui::WS_GROUP},
         {printer::kChoose, WindowClass::PushButton, "...", {214, 47, 20, 11}},
         {0, WindowClass::Static, "&Start Page:", {5, 66, 50, 8}},
         {printer::kStartPage, WindowClass::Edit, "", {60, 64, 50, 12}},
@@ -155,13 +183,14 @@ const ui::TemplateRegistrar kPrinterTemplate{{
 class PrinterPage final : public PageFrame {
  public:
   explicit PrinterPage(PageSite& site)
-      : PageFrame(site, printer::kTemplate, "Printer",
-                  {
-                      {printer::kCopies, "CopiesToPrinter", Exchange::Short, printer::kCopiesMax, 1},
-                      {printer::kStartPage, "StartPage", Exchange::Long, printer::kPageMax, 1},
-                      {printer::kTestPattern, "TestPattern", Exchange::Bool},
-                      {printer::kEndPage, "EndPage", Exchange::Long, printer::kPageMax, 1},
-                  }) {}
+      : PageFrame(
+            site, printer::kTemplate, "Printer",
+            {
+                {printer::kCopies, "CopiesToPrinter", Exchange::Short, printer::kCopiesMax, 1},
+                {printer::kStartPage, "StartPage", Exchange::Long, printer::kPageMax, 1},
+                {printer::kTestPattern, "TestPattern", Exchange::Bool},
+                {printer::kEndPage, "EndPage", Exchange::Long, printer::kPageMax, 1},
+            }) {}
 
  protected:
   void InitPage(ui::Dialog& d) override {
@@ -173,7 +202,9 @@ class PrinterPage final : public PageFrame {
     if (ReadById(printer::kPrinterDispid, &v)) printer_ = v.bstr();
     if (ReadById(printer::kPortDispid, &v)) port_ = v.bstr();
     const int radio = printer_.empty() ? 0 : printer_ == printer::kPromptPrinter ? 1 : 2;
-    d.Child(radio == 0 ? printer::kSaved : radio == 1 ? printer::kPrompt : printer::kOverride)
+    d.Child(radio == 0   ? printer::kSaved
+            : radio == 1 ? printer::kPrompt
+                         : printer::kOverride)
         ->SetCheck(ui::BST_CHECKED);
     ShowText(d, printer::kName, radio == 2 ? printer_ : std::string());
     EnableName(d, radio == 2);
@@ -222,7 +253,8 @@ class PrinterPage final : public PageFrame {
     if (object() == nullptr) return false;
     ac::ExcepInfo e;
     ac::Variant v;
-    if (object()->Invoke(id, ac::InvokeKind::PropertyGet, {}, &v, &e) != ac::S_OK || v.type() != ac::VarType::Bstr)
+    if (object()->Invoke(id, ac::InvokeKind::PropertyGet, {}, &v, &e) != ac::S_OK ||
+        v.type() != ac::VarType::Bstr)
       return false;
     *out = std::move(v);
     return true;
@@ -239,12 +271,14 @@ class PrinterPage final : public PageFrame {
     int32_t h = api().getNewReportHandle(kAppName);
     uint32_t letter = 0;
     if (h == 0) {
-      Message(d, Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
+      Message(d,
+              Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
               kMessageTitle);
       return;
     }
     std::array<char, printer::kNameBuffer> name{}, port{};
-    if (api().choosePrinter(h, name.data(), printer::kNameBuffer, port.data(), printer::kNameBuffer)) {
+    if (api().choosePrinter(h, name.data(), printer::kNameBuffer, port.data(),
+                            printer::kNameBuffer)) {
       printer_ = std::string(name.data(), strnlen(name.data(), name.size()));
       port_ = std::string(port.data(), strnlen(port.data(), port.size()));
       SetControlStatus(printer::kName, true);
@@ -262,7 +296,11 @@ class PrinterPage final : public PageFrame {
 
 }  // namespace
 
-std::unique_ptr<PageFrame> MakePrintToPage(PageSite& site) { return std::make_unique<PrintToPage>(site); }
-std::unique_ptr<PageFrame> MakePrinterPage(PageSite& site) { return std::make_unique<PrinterPage>(site); }
+std::unique_ptr<PageFrame> MakePrintToPage(PageSite& site) {
+  return std::make_unique<PrintToPage>(site);
+}
+std::unique_ptr<PageFrame> MakePrinterPage(PageSite& site) {
+  return std::make_unique<PrinterPage>(site);
+}
 
 }  // namespace ktw::control::pages

@@ -14,8 +14,8 @@ namespace ktw::control::pages {
 namespace {
 
 namespace ac = automation;
-using ac::VarType;
 using ac::Variant;
+using ac::VarType;
 
 // The class library's validation messages.
 constexpr char kTooLong[] = "Please enter no more than %d characters.";
@@ -60,11 +60,15 @@ bool Write(ac::Dispatch* object, std::string_view name, const Variant& value) {
 
 VarType TypeOf(Exchange kind) {
   switch (kind) {
-    case Exchange::Text: return VarType::Bstr;
+    case Exchange::Text:
+      return VarType::Bstr;
     case Exchange::Bool:
-    case Exchange::InvertedBool: return VarType::Bool;
-    case Exchange::Long: return VarType::I4;
-    default: return VarType::I2;
+    case Exchange::InvertedBool:
+      return VarType::Bool;
+    case Exchange::Long:
+      return VarType::I4;
+    default:
+      return VarType::I2;
   }
 }
 
@@ -91,8 +95,10 @@ bool SetPropertyByName(ac::Dispatch* object, std::string_view name, const Varian
     case VarType::I2:
     case VarType::I4:
     case VarType::Bstr:
-    case VarType::Bool: return Write(object, name, value);
-    default: return false;
+    case VarType::Bool:
+      return Write(object, name, value);
+    default:
+      return false;
   }
 }
 
@@ -138,11 +144,19 @@ void PageFrame::LoadExchange(bool keepChanged) {
     Variant v;
     if (!Read(object(), b.property, TypeOf(b.kind), &v)) continue;  // the member stays
     switch (b.kind) {
-      case Exchange::Text: members_[i].text = v.bstr(); break;
+      case Exchange::Text:
+        members_[i].text = v.bstr();
+        break;
       case Exchange::Bool:
-      case Exchange::InvertedBool: members_[i].number = v.boolean() ? 1 : 0; break;
-      case Exchange::Long: members_[i].number = v.i4(); break;
-      default: members_[i].number = v.i2(); break;
+      case Exchange::InvertedBool:
+        members_[i].number = v.boolean() ? 1 : 0;
+        break;
+      case Exchange::Long:
+        members_[i].number = v.i4();
+        break;
+      default:
+        members_[i].number = v.i2();
+        break;
     }
   }
 }
@@ -156,17 +170,28 @@ void PageFrame::MoveToControls(ui::Dialog& d) {
     ui::Window* w = d.Child(b.id);
     if (w == nullptr) continue;
     switch (b.kind) {
-      case Exchange::Text: w->SetText(m.text); break;
-      case Exchange::Bool: w->SetCheck(m.number ? ui::BST_CHECKED : ui::BST_UNCHECKED); break;
-      case Exchange::InvertedBool: w->SetCheck(m.number ? ui::BST_UNCHECKED : ui::BST_CHECKED); break;
-      case Exchange::ListIndex: w->SetCurSel(m.number); break;
+      case Exchange::Text:
+        w->SetText(m.text);
+        break;
+      case Exchange::Bool:
+        w->SetCheck(m.number ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        break;
+      case Exchange::InvertedBool:
+        w->SetCheck(m.number ? ui::BST_UNCHECKED : ui::BST_CHECKED);
+        break;
+      case Exchange::ListIndex:
+        w->SetCurSel(m.number);
+        break;
       case Exchange::Radio:
         for (size_t r = 0; r < b.radios.size(); ++r)
           if (ui::Window* button = d.Child(b.radios[r]))
-            button->SetCheck(static_cast<int32_t>(r) == m.number ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+            button->SetCheck(static_cast<int32_t>(r) == m.number ? ui::BST_CHECKED
+                                                                 : ui::BST_UNCHECKED);
         break;
       case Exchange::Short:
-      case Exchange::Long: w->SetText(std::to_string(m.number)); break;
+      case Exchange::Long:
+        w->SetText(std::to_string(m.number));
+        break;
     }
   }
   --quiet_;
@@ -190,13 +215,20 @@ bool PageFrame::MoveFromControls(ui::Dialog& d) {
           return refuse(b.id, Fill(kTooLong, {b.max}));
         m.text = w->text();
         break;
-      case Exchange::Bool: m.number = w->check() == ui::BST_CHECKED ? 1 : 0; break;
-      case Exchange::InvertedBool: m.number = w->check() == ui::BST_CHECKED ? 0 : 1; break;
-      case Exchange::ListIndex: m.number = w->cursel(); break;
+      case Exchange::Bool:
+        m.number = w->check() == ui::BST_CHECKED ? 1 : 0;
+        break;
+      case Exchange::InvertedBool:
+        m.number = w->check() == ui::BST_CHECKED ? 0 : 1;
+        break;
+      case Exchange::ListIndex:
+        m.number = w->cursel();
+        break;
       case Exchange::Radio: {
         m.number = -1;
         for (size_t r = 0; r < b.radios.size(); ++r)
-          if (const ui::Window* button = d.Child(b.radios[r]); button && button->check() == ui::BST_CHECKED)
+          if (const ui::Window* button = d.Child(b.radios[r]);
+              button && button->check() == ui::BST_CHECKED)
             m.number = static_cast<int32_t>(r);
         break;
       }
@@ -220,11 +252,19 @@ void PageFrame::WriteChanged() {
     if (!changed_.count(b.id)) continue;
     const Member& m = members_[i];
     switch (b.kind) {
-      case Exchange::Text: Write(object(), b.property, Variant::Bstr(m.text)); break;
+      case Exchange::Text:
+        Write(object(), b.property, Variant::Bstr(m.text));
+        break;
       case Exchange::Bool:
-      case Exchange::InvertedBool: Write(object(), b.property, Variant::Bool(m.number != 0)); break;
-      case Exchange::Long: Write(object(), b.property, Variant::I4(m.number)); break;
-      default: Write(object(), b.property, Variant::I2(static_cast<int16_t>(m.number))); break;
+      case Exchange::InvertedBool:
+        Write(object(), b.property, Variant::Bool(m.number != 0));
+        break;
+      case Exchange::Long:
+        Write(object(), b.property, Variant::I4(m.number));
+        break;
+      default:
+        Write(object(), b.property, Variant::I2(static_cast<int16_t>(m.number)));
+        break;
     }
   }
 }
@@ -263,8 +303,8 @@ int32_t PageFrame::OpenReport(const std::string& library, const std::string& nam
   std::string lib(kPathBuffer, '\0'), report(kPathBuffer, '\0');
   library.copy(lib.data(), kPathBuffer - 1);
   name.copy(report.data(), kPathBuffer - 1);
-  return api().chooseReport(kAppName, lib.data(), kPathBuffer, report.data(),
-                            kPathBuffer, nullptr, nullptr, nullptr, 0);
+  return api().chooseReport(kAppName, lib.data(), kPathBuffer, report.data(), kPathBuffer, nullptr,
+                            nullptr, nullptr, 0);
 }
 
 std::string PageFrame::Suffixed(std::string text, std::string_view suffix, size_t size) {

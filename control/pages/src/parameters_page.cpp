@@ -87,9 +87,14 @@ class ParametersPage final : public PageFrame {
     // comes from the report's own list, cut at "=" and ";", so it never holds either.)
     if (typed.find(';') != std::string::npos) return Refuse(d, kValueHasSeparator);
     switch (EditOverride(overrides_.names, overrides_.values, name, report_.values[i], typed)) {
-      case OverrideEdit::Stored: SetModified(true); break;
-      case OverrideEdit::NoRoom: Refuse(d, kNoParameterSlot); break;
-      case OverrideEdit::Unchanged: break;
+      case OverrideEdit::Stored:
+        SetModified(true);
+        break;
+      case OverrideEdit::NoRoom:
+        Refuse(d, kNoParameterSlot);
+        break;
+      case OverrideEdit::Unchanged:
+        break;
     }
   }
 

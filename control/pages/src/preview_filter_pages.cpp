@@ -29,7 +29,11 @@ const ui::TemplateRegistrar kPreviewTemplate{{
         {preview::kMinButton, WindowClass::CheckBox, "&Minimize Button", {5, 58, 80, 10}},
         {preview::kMaxButton, WindowClass::CheckBox, "Ma&ximize Button", {5, 70, 80, 10}},
         {0, WindowClass::GroupBox, "&Border", {120, 56, 100, 40}},
-        {preview::kFixed, WindowClass::RadioButton, "&Fixed Single", {125, 66, 80, 10}, ui::WS_GROUP | ui::WS_TABSTOP},
+        {preview::kFixed,
+         WindowClass::RadioButton,
+         "&Fixed Single",
+         {125, 66, 80, 10},
+         ui::WS_GROUP | ui::WS_TABSTOP},
         {preview::kVariable, WindowClass::RadioButton, "&Variable Size", {125, 78, 80, 10}},
     },
 }};
@@ -39,7 +43,11 @@ class PreviewPage final : public PageFrame {
   explicit PreviewPage(PageSite& site)
       : PageFrame(site, preview::kTemplate, "Preview Window",
                   {
-                      {preview::kFixed, "WindowBorderStyle", Exchange::Radio, 0, 0,
+                      {preview::kFixed,
+                       "WindowBorderStyle",
+                       Exchange::Radio,
+                       0,
+                       0,
                        {preview::kFixed, preview::kVariable}},
                       {preview::kLeft, "WindowLeft", Exchange::Short, kShortMax, kShortMin},
                       {preview::kTop, "WindowTop", Exchange::Short, kShortMax, kShortMin},
@@ -57,14 +65,26 @@ const ui::TemplateRegistrar kFilterTemplate{{
     kPageRect,
     {
         {0, WindowClass::GroupBox, "&Saved Filter", {5, 3, 70, 62}},
-        {filter::kUse, WindowClass::RadioButton, "&Use", {10, 14, 60, 10}, ui::WS_GROUP | ui::WS_TABSTOP},
+        {filter::kUse,
+         WindowClass::RadioButton,
+         "&Use",
+         {10, 14, 60, 10},
+         ui::WS_GROUP | ui::WS_TABSTOP},
         {filter::kIgnore, WindowClass::RadioButton, "&Ignore", {10, 26, 60, 10}},
         {filter::kOverride, WindowClass::RadioButton, "&Override", {10, 38, 60, 10}},
         {filter::kPrompt, WindowClass::RadioButton, "&Prompt User", {10, 50, 60, 10}},
         {0, WindowClass::Static, "&Filter Override:", {80, 3, 80, 8}, ui::WS_GROUP},
-        {filter::kFilter, WindowClass::Edit, "", {80, 13, 165, 40}, ui::ES_MULTILINE | ui::WS_VSCROLL},
+        {filter::kFilter,
+         WindowClass::Edit,
+         "",
+         {80, 13, 165, 40},
+         ui::ES_MULTILINE | ui::WS_VSCROLL},
         {0, WindowClass::Static, "&Where:", {5, 68, 80, 8}},
-        {filter::kWhere, WindowClass::Edit, "", {5, 78, 240, 28}, ui::ES_MULTILINE | ui::WS_VSCROLL},
+        {filter::kWhere,
+         WindowClass::Edit,
+         "",
+         {5, 78, 240, 28},
+         ui::ES_MULTILINE | ui::WS_VSCROLL},
     },
 }};
 
@@ -73,7 +93,11 @@ class FilterPage final : public PageFrame {
   explicit FilterPage(PageSite& site)
       : PageFrame(site, filter::kTemplate, "Filter",
                   {
-                      {filter::kUse, "Include", Exchange::Radio, 0, 0,
+                      {filter::kUse,
+                       "Include",
+                       Exchange::Radio,
+                       0,
+                       0,
                        {filter::kUse, filter::kIgnore, filter::kOverride, filter::kPrompt}},
                       // Bound, so that what is typed reaches the control.
                       {filter::kWhere, "Where", Exchange::Text, filter::kWhereMax},
@@ -127,7 +151,11 @@ class FilterPage final : public PageFrame {
 
 }  // namespace
 
-std::unique_ptr<PageFrame> MakePreviewPage(PageSite& site) { return std::make_unique<PreviewPage>(site); }
-std::unique_ptr<PageFrame> MakeFilterPage(PageSite& site) { return std::make_unique<FilterPage>(site); }
+std::unique_ptr<PageFrame> MakePreviewPage(PageSite& site) {
+  return std::make_unique<PreviewPage>(site);
+}
+std::unique_ptr<PageFrame> MakeFilterPage(PageSite& site) {
+  return std::make_unique<FilterPage>(site);
+}
 
 }  // namespace ktw::control::pages

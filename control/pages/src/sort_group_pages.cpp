@@ -38,10 +38,14 @@ ui::DialogTemplate SlotTemplate(const char* name, const char* caption, int first
     const int x = 5 + col * 122, y = 6 + row * 24;
     static const char* const kLabels[] = {"&1)", "&2)", "&3)", "&4)", "&5)", "&6)", "&7)", "&8)"};
     t.controls.push_back({0, WindowClass::Static, kLabels[i], {x, y + 2, 12, 8}});
-    t.controls.push_back({firstList + i, WindowClass::ComboBox, "", {x + 14, y, 70, 80},
+    t.controls.push_back({firstList + i,
+                          WindowClass::ComboBox,
+                          "",
+                          {x + 14, y, 70, 80},
                           ui::CBS_DROPDOWNLIST | ui::CBS_SORT | ui::WS_VSCROLL});
     if (firstCheck)
-      t.controls.push_back({firstCheck + i, WindowClass::CheckBox, "Ascending", {x + 14, y + 13, 60, 9}});
+      t.controls.push_back(
+          {firstCheck + i, WindowClass::CheckBox, "Ascending", {x + 14, y + 13, 60, 9}});
   }
   t.controls.push_back({hidden, WindowClass::Edit, "", {0, 0, 10, 10}, ui::Not(ui::WS_VISIBLE)});
   return t;
@@ -60,11 +64,22 @@ struct SlotPageKind {
   const char* reportList;
   const char* overrideList;
 };
-constexpr SlotPageKind kSort{sort::kTemplate, "Sort", sort::kFirstList, sort::kFirstAscending,
-                             sort::kHidden, "SuitableSortFields", "ReportSortFieldsString",
+constexpr SlotPageKind kSort{sort::kTemplate,
+                             "Sort",
+                             sort::kFirstList,
+                             sort::kFirstAscending,
+                             sort::kHidden,
+                             "SuitableSortFields",
+                             "ReportSortFieldsString",
                              "SortFieldsString"};
-constexpr SlotPageKind kGroup{group::kTemplate, "Group", group::kFirstList, 0, group::kHidden,
-                              "SuitableGroupFields", "ReportGroupFieldsString", "GroupFieldsString"};
+constexpr SlotPageKind kGroup{group::kTemplate,
+                              "Group",
+                              group::kFirstList,
+                              0,
+                              group::kHidden,
+                              "SuitableGroupFields",
+                              "ReportGroupFieldsString",
+                              "GroupFieldsString"};
 
 class SlotPage final : public PageFrame {
  public:
@@ -96,8 +111,10 @@ class SlotPage final : public PageFrame {
     for (int i = 0; i < kFieldSlots; ++i) {
       const size_t s = static_cast<size_t>(i);
       const std::string shown = d.Child(k_.firstList + i)->text();
-      const bool ascending = !k_.firstCheck || d.Child(k_.firstCheck + i)->check() == ui::BST_CHECKED;
-      const bool differs = shown != report_[s].field || (k_.firstCheck && ascending != report_[s].ascending);
+      const bool ascending =
+          !k_.firstCheck || d.Child(k_.firstCheck + i)->check() == ui::BST_CHECKED;
+      const bool differs =
+          shown != report_[s].field || (k_.firstCheck && ascending != report_[s].ascending);
       overrides_[s] = differs ? Slot{shown, ascending} : Slot{};
       if (!overrides_[s].field.empty())
         text += (k_.firstCheck ? (overrides_[s].ascending ? "+" : "-") : "") + overrides_[s].field;
@@ -111,7 +128,8 @@ class SlotPage final : public PageFrame {
  private:
   bool Reread(const char* property, std::string& copy) {
     ac::Variant v;
-    if (!GetPropertyByName(object(), property, ac::VarType::Bstr, &v) || v.bstr() == copy) return false;
+    if (!GetPropertyByName(object(), property, ac::VarType::Bstr, &v) || v.bstr() == copy)
+      return false;
     copy = v.bstr();
     return true;
   }
@@ -135,7 +153,8 @@ class SlotPage final : public PageFrame {
     for (size_t s = 0; s < report_.size() && start < reportText_.size(); ++s) {
       const size_t end = std::min(reportText_.find(';', start), reportText_.size());
       if (end == start) break;
-      report_[s] = Prefixed(std::string_view(reportText_).substr(start, end - start), k_.firstCheck != 0);
+      report_[s] =
+          Prefixed(std::string_view(reportText_).substr(start, end - start), k_.firstCheck != 0);
       start = end + 1;
     }
   }
@@ -143,7 +162,8 @@ class SlotPage final : public PageFrame {
   void ParseOverrides() {
     FieldSlots pieces;
     SplitFieldList(overrideText_, pieces);
-    for (size_t s = 0; s < overrides_.size(); ++s) overrides_[s] = Prefixed(pieces[s], k_.firstCheck != 0);
+    for (size_t s = 0; s < overrides_.size(); ++s)
+      overrides_[s] = Prefixed(pieces[s], k_.firstCheck != 0);
   }
 
   // The exact entry first, a prefix only when there is none; a field the list lacks is added,
@@ -176,7 +196,11 @@ class SlotPage final : public PageFrame {
 
 }  // namespace
 
-std::unique_ptr<PageFrame> MakeSortPage(PageSite& site) { return std::make_unique<SlotPage>(site, kSort); }
-std::unique_ptr<PageFrame> MakeGroupPage(PageSite& site) { return std::make_unique<SlotPage>(site, kGroup); }
+std::unique_ptr<PageFrame> MakeSortPage(PageSite& site) {
+  return std::make_unique<SlotPage>(site, kSort);
+}
+std::unique_ptr<PageFrame> MakeGroupPage(PageSite& site) {
+  return std::make_unique<SlotPage>(site, kGroup);
+}
 
 }  // namespace ktw::control::pages

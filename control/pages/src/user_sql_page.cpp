@@ -18,7 +18,10 @@ const ui::TemplateRegistrar kUserSqlTemplate{{
     kPageRect,
     {
         {0, WindowClass::Static, "&Replace:", {5, 5, 60, 8}},
-        {kEntryList, WindowClass::ListBox, "", {5, 15, 240, 54},
+        {kEntryList,
+         WindowClass::ListBox,
+         "",
+         {5, 15, 240, 54},
          ui::LBS_NOTIFY | ui::WS_VSCROLL | ui::WS_HSCROLL},
         {0, WindowClass::Static, "&With:", {5, 74, 60, 8}},
         {kWith, WindowClass::Edit, "", {5, 84, 240, 12}, ui::ES_AUTOHSCROLL},

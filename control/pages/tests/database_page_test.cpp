@@ -54,9 +54,10 @@ TEST_F(DatabasePageTest, TheChosenTableStartsFromTheReportsOwnAndIsWrittenOnAppl
       .Click(IDOK);
   EXPECT_EQ(RunSheet(*page), IDOK);
   EXPECT_EQ(Text("MasterTable"), "ORDERS");
-  EXPECT_EQ(Calls("chooseReport"),
-            (std::vector<std::string>{"chooseReport K&V Control lib=/lib/A.RP6/261 name=Monthly/261 "
-                                      "user=<null> pw=<null> ds=<null>/0"}));
+  EXPECT_EQ(
+      Calls("chooseReport"),
+      (std::vector<std::string>{"chooseReport K&V Control lib=/lib/A.RP6/261 name=Monthly/261 "
+                                "user=<null> pw=<null> ds=<null>/0"}));
   EXPECT_EQ(Calls("getMasterTableName"), (std::vector<std::string>{"getMasterTableName 5/255"}));
   EXPECT_EQ(Calls("chooseTable"),
             (std::vector<std::string>{"chooseTable 5 CUSTOMERS/256 ds/33 user=<null> pw=<null>"}));
@@ -108,9 +109,9 @@ TEST_F(DatabasePageTest, FailuresCarryTheirSuffixesWithinTheBuffer) {
 TEST_F(DatabasePageTest, NoReportNoChooser) {
   Put("ReportName", Variant::Bstr(""));
   ClickInSheet(kChooseTable).Click(IDCANCEL);
-  t.host.ExpectMessageBox(kChooseMasterTableFailed).Answer(IDOK).CheckBox([](const MessageBoxCall& m) {
-    EXPECT_EQ(m.text, kNoReport);
-  });
+  t.host.ExpectMessageBox(kChooseMasterTableFailed)
+      .Answer(IDOK)
+      .CheckBox([](const MessageBoxCall& m) { EXPECT_EQ(m.text, kNoReport); });
   RunSheet(*page);
   EXPECT_TRUE(rt.calls.empty());
 }

@@ -85,7 +85,8 @@ struct FakeRuntime {
   }
   static int32_t ChooseDataSource(int32_t h, char* ds, int32_t size) {
     FakeRuntime& f = *Current();
-    f.calls.push_back("chooseDataSource " + std::to_string(h) + " " + Text(ds) + "/" + std::to_string(size));
+    f.calls.push_back("chooseDataSource " + std::to_string(h) + " " + Text(ds) + "/" +
+                      std::to_string(size));
     if (f.dataSource.handle == 0) {
       f.Fail(f.dataSource);
       return 0;
@@ -93,12 +94,12 @@ struct FakeRuntime {
     Put(ds, size, f.dataSource.ds);
     return 1;
   }
-  static int32_t ChooseTable(int32_t h, char* table, int32_t tableSize, char* /*ds*/, int32_t dsSize,
-                             const char* user, const char* pw) {
+  static int32_t ChooseTable(int32_t h, char* table, int32_t tableSize, char* /*ds*/,
+                             int32_t dsSize, const char* user, const char* pw) {
     FakeRuntime& f = *Current();
     f.calls.push_back("chooseTable " + std::to_string(h) + " " + Text(table) + "/" +
-                      std::to_string(tableSize) + " ds/" + std::to_string(dsSize) + " user=" +
-                      Text(user) + " pw=" + Text(pw));
+                      std::to_string(tableSize) + " ds/" + std::to_string(dsSize) +
+                      " user=" + Text(user) + " pw=" + Text(pw));
     if (f.table.handle == 0) {
       f.Fail(f.table);
       return 0;

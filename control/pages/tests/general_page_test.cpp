@@ -76,9 +76,13 @@ TEST_F(GeneralPageTest, ClearingDisplayStatusDisablesCancel) {
   Put("DisplayStatus", Variant::Bool(true));
   Sheet()
       .Do([](Dialog& s) { PageOf(s).Click(kDisplayStatus); })
-      .Check([](const Dialog& s) { EXPECT_FALSE(PropertySheet::Of(s)->ActivePage()->Child(kAllowCancel)->enabled()); })
+      .Check([](const Dialog& s) {
+        EXPECT_FALSE(PropertySheet::Of(s)->ActivePage()->Child(kAllowCancel)->enabled());
+      })
       .Do([](Dialog& s) { PageOf(s).Click(kDisplayStatus); })
-      .Check([](const Dialog& s) { EXPECT_TRUE(PropertySheet::Of(s)->ActivePage()->Child(kAllowCancel)->enabled()); })
+      .Check([](const Dialog& s) {
+        EXPECT_TRUE(PropertySheet::Of(s)->ActivePage()->Child(kAllowCancel)->enabled());
+      })
       .Click(IDCANCEL);
   RunSheet(*page);
 }
@@ -140,10 +144,12 @@ TEST_F(GeneralPageTest, ChooserFailuresShowTheRuntimesMessageUnlessCancelled) {
     rt.report = FakeRuntime::Failed("The library is damaged", c.letter);
     Sheet().Do([](Dialog& s) { PageOf(s).Click(kChooseReport); }).Click(IDCANCEL);
     if (c.shown)
-      t.host.ExpectMessageBox(kChooseReportFailed).Answer(IDOK).CheckBox([](const MessageBoxCall& m) {
-        EXPECT_EQ(m.text, "The library is damaged");
-        EXPECT_EQ(m.type & 0xF0u, MB_ICONHAND);
-      });
+      t.host.ExpectMessageBox(kChooseReportFailed)
+          .Answer(IDOK)
+          .CheckBox([](const MessageBoxCall& m) {
+            EXPECT_EQ(m.text, "The library is damaged");
+            EXPECT_EQ(m.type & 0xF0u, MB_ICONHAND);
+          });
     const size_t before = t.host.boxes().size();
     RunSheet(*page);
     EXPECT_EQ(t.host.boxes().size() - before, c.shown ? 1u : 0u);
@@ -153,9 +159,9 @@ TEST_F(GeneralPageTest, ChooserFailuresShowTheRuntimesMessageUnlessCancelled) {
 
 TEST_F(GeneralPageTest, DataSourceNeedsAReportAndTheNewHandleReplacesTheOld) {
   Sheet().Do([](Dialog& s) { PageOf(s).Click(kChooseDataSource); }).Click(IDCANCEL);
-  t.host.ExpectMessageBox(kChooseDataSourceFailed).Answer(IDOK).CheckBox([](const MessageBoxCall& m) {
-    EXPECT_EQ(m.text, kNoReport);
-  });
+  t.host.ExpectMessageBox(kChooseDataSourceFailed)
+      .Answer(IDOK)
+      .CheckBox([](const MessageBoxCall& m) { EXPECT_EQ(m.text, kNoReport); });
   RunSheet(*page);
   EXPECT_TRUE(Calls("chooseReport").empty());
 
@@ -179,8 +185,8 @@ TEST_F(GeneralPageTest, DataSourceNeedsAReportAndTheNewHandleReplacesTheOld) {
   EXPECT_EQ(Calls("chooseReport").front(),
             "chooseReport K&V Control lib=/lib/A.RP6/261 name=Typed/261 user=<null> pw=<null> "
             "ds=<null>/0");
-  EXPECT_EQ(Calls("chooseDataSource"),
-            (std::vector<std::string>{"chooseDataSource 3 First/33", "chooseDataSource 4 Second/33"}));
+  EXPECT_EQ(Calls("chooseDataSource"), (std::vector<std::string>{"chooseDataSource 3 First/33",
+                                                                 "chooseDataSource 4 Second/33"}));
   EXPECT_EQ(rt.ended, (std::vector<int32_t>{3, 4})) << "replaced, then ended on close";
   EXPECT_EQ(Text("DataSource"), "First") << "cancelled: nothing written";
 }

@@ -46,8 +46,10 @@ TEST_F(OutputPageTest, ExportRowsMapToDestinationsBothWays) {
 }
 
 TEST_F(OutputPageTest, RadioDestinationsAndTheirCodes) {
-  const std::pair<int, int16_t> cases[] = {
-      {print_to::kSaved, 0}, {print_to::kPrompt, 6}, {print_to::kPreview, 1}, {print_to::kPrinter, 2}};
+  const std::pair<int, int16_t> cases[] = {{print_to::kSaved, 0},
+                                           {print_to::kPrompt, 6},
+                                           {print_to::kPreview, 1},
+                                           {print_to::kPrinter, 2}};
   for (auto [radio, code] : cases) {
     SCOPED_TRACE(radio);
     Put("Destination", Variant::I2(13));
@@ -89,10 +91,12 @@ TEST_F(OutputPageTest, AnOverrideWithoutAPrinterNameIsRefusedAndNothingWritten) 
       .Click(IDOK)
       .Check([](const Dialog& s) { EXPECT_FALSE(s.ended()); })
       .Click(IDCANCEL);
-  t.host.ExpectMessageBox(printer::kNoPrinterTitle).Answer(IDOK).CheckBox([](const MessageBoxCall& m) {
-    EXPECT_EQ(m.text, printer::kNoPrinterText);
-    EXPECT_EQ(m.type & 0xF0u, MB_ICONASTERISK);
-  });
+  t.host.ExpectMessageBox(printer::kNoPrinterTitle)
+      .Answer(IDOK)
+      .CheckBox([](const MessageBoxCall& m) {
+        EXPECT_EQ(m.text, printer::kNoPrinterText);
+        EXPECT_EQ(m.type & 0xF0u, MB_ICONASTERISK);
+      });
   RunSheet(*page);
   EXPECT_EQ(Get("CopiesToPrinter").i2(), 1);
 }

@@ -39,7 +39,9 @@ TEST_F(JoinsPageTest, RowsShowTheOverrideElseTheReportsTable) {
       .Do([](Dialog& s) { PageOf(s).Select(joins::kAliasList, 1); })
       .Check([](const Dialog& s) { EXPECT_EQ(Shown(s, joins::kTable), "ORD2"); })
       .Do([](Dialog& s) { PageOf(s).Select(joins::kAliasList, 0); })
-      .Check([](const Dialog& s) { EXPECT_FALSE(s.Child(kSheetApply)->enabled()) << "showing is no change"; })
+      .Check([](const Dialog& s) {
+        EXPECT_FALSE(s.Child(kSheetApply)->enabled()) << "showing is no change";
+      })
       .Click(IDCANCEL);
   RunSheet(*page);
 }
@@ -64,7 +66,8 @@ TEST_F(JoinsPageTest, ANewOverrideWithAllNineSlotsInUseIsRefused) {
   std::string full;
   for (int i = 0; i < 9; ++i) full += "X" + std::to_string(i) + "=T;";
   Put("RelatedTablesString", Variant::Bstr(full));
-  Sheet().Do([](Dialog& s) { PageOf(s).Type(joins::kTable, "OTHER"); })
+  Sheet()
+      .Do([](Dialog& s) { PageOf(s).Type(joins::kTable, "OTHER"); })
       .Check([](const Dialog& s) {
         EXPECT_EQ(Shown(s, joins::kTable), "CUST") << "the row shows what it holds again";
         EXPECT_FALSE(s.Child(kSheetApply)->enabled());

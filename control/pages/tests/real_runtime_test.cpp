@@ -11,10 +11,10 @@
 
 #include "control/bridge/runtime_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
-#include "runtime/dialogs/list_tables.h"
 #include "page_fixture.h"
 #include "platform/paths.h"
 #include "platform/roots.h"
+#include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/report_file.h"
 #include "testing/reportbuilder.h"
 
@@ -43,8 +43,10 @@ struct RealRuntimeTest : PageTest {
     site.api = &binding.api;
   }
   void TearDown() override {
-    if (oldRoot.empty()) unsetenv("KTW_ROOT");
-    else setenv("KTW_ROOT", oldRoot.c_str(), 1);
+    if (oldRoot.empty())
+      unsetenv("KTW_ROOT");
+    else
+      setenv("KTW_ROOT", oldRoot.c_str(), 1);
     std::error_code ec;
     fs::remove_all(root, ec);
   }
@@ -95,7 +97,9 @@ TEST_F(RealRuntimeTest, TheMasterTableIsChosenFromTheReportsDataSource) {
   t.host.ExpectDialog(kPropertySheetTemplate)
       .Do([](Dialog& s) { PageOf(s).Click(database::kChooseTable); })
       .Click(IDOK);
-  t.host.ExpectDialog("LISTTABLES").SelectText(ktw::rt::list_tables::kTableList, "orders").Click(IDOK);
+  t.host.ExpectDialog("LISTTABLES")
+      .SelectText(ktw::rt::list_tables::kTableList, "orders")
+      .Click(IDOK);
   EXPECT_EQ(RunSheet(*page), IDOK);
   EXPECT_EQ(Text("MasterTable"), "orders");
   sandbox.RemoveSource("PagesTables");

@@ -49,7 +49,10 @@ TEST_F(SortGroupTest, TheExactFieldIsShownAndAnOverrideTheListLacksIsKept) {
         EXPECT_EQ(Page(s).Child(sort::kFirstList)->text(), "A.NAME");
         EXPECT_EQ(Page(s).Child(sort::kFirstList + 1)->text(), "Z.GONE");
       })
-      .Do([](Dialog& s) { PageOf(s).Click(sort::kFirstAscending + 7); PageOf(s).Click(sort::kFirstAscending + 7); })
+      .Do([](Dialog& s) {
+        PageOf(s).Click(sort::kFirstAscending + 7);
+        PageOf(s).Click(sort::kFirstAscending + 7);
+      })
       .Click(IDOK);
   EXPECT_EQ(RunSheet(*page), IDOK);
   EXPECT_EQ(Text("SortFieldsString"), ";+Z.GONE;;;;;;;");

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 TEST(ReplaceParsers, EntriesAndValuesReadBackWhatThePageWrites) {
   EXPECT_EQ(ParseReportReplaceList("WHERE <<A>>;ORDER <<B>>;tail"),
             (std::vector<std::string>{"WHERE <<A>>", "ORDER <<B>>"}));
-  EXPECT_EQ(ParseReportReplaceList("X>>Y;"), (std::vector<std::string>{})) << "\">>\" must meet \";\"";
+  EXPECT_EQ(ParseReportReplaceList("X>>Y;"), (std::vector<std::string>{}))
+      << "\">>\" must meet \";\"";
   std::string eleven;
   for (int i = 0; i < 11; ++i) eleven += "E" + std::to_string(i) + ">>;";
   bool more = false;
@@ -46,7 +47,8 @@ TEST(ReplaceParsers, EntriesAndValuesReadBackWhatThePageWrites) {
     EXPECT_EQ(std::vector<std::string>(v.begin(), v.begin() + 3), c.first3);
   }
   for (std::string_view ok : {"", "x>>", "<<NAME>>"}) EXPECT_TRUE(IsReplaceValue(ok)) << ok;
-  for (std::string_view bad : {"plain", "a,b>>", "a>>b>>", ">>x"}) EXPECT_FALSE(IsReplaceValue(bad)) << bad;
+  for (std::string_view bad : {"plain", "a,b>>", "a>>b>>", ">>x"})
+    EXPECT_FALSE(IsReplaceValue(bad)) << bad;
 }
 
 struct UserSqlPageTest : PageTest {
@@ -62,7 +64,8 @@ TEST_F(UserSqlPageTest, TypedValuesAreWrittenInEntryOrderAndSurviveReopening) {
   Sheet()
       .Check([](const Dialog& s) {
         const Dialog& d = *PropertySheet::Of(s)->ActivePage();
-        EXPECT_EQ(Items(d, user_sql::kEntryList), (std::vector<std::string>{"W <<1>>", "X <<2>>", "Y <<3>>"}));
+        EXPECT_EQ(Items(d, user_sql::kEntryList),
+                  (std::vector<std::string>{"W <<1>>", "X <<2>>", "Y <<3>>"}));
         EXPECT_EQ(d.Child(user_sql::kWith)->text(), "one>>");
         EXPECT_GT(d.Child(user_sql::kEntryList)->GetProp(user_sql::kHorizontalExtent), 4);
       })

@@ -336,14 +336,12 @@ int DataSourceDialogs::PickCompatibleDataSource(Window* parent, bool connectMode
   nameOut = CutDataSourceName(chosen);
   if (databaseSize < 2) return 1;
   std::vector<char> buf(static_cast<size_t>(databaseSize), '\0');
-  if (ds.DBIgetDatabaseName(nameOut.c_str(), buf.data(), databaseSize - 1, false) != 1)
-    return 1;
+  if (ds.DBIgetDatabaseName(nameOut.c_str(), buf.data(), databaseSize - 1, false) != 1) return 1;
   databaseOut.assign(buf.data(), strnlen(buf.data(), buf.size()));
   return 0;
 }
 
-int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
-                     const ErrorRecorder& record, char* dsBuf,
+int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* dsBuf,
                      int32_t dsSize) {
   if (!dsBuf) {
     record(ErrorLetter::kArgument, "Missing data-source argument");
@@ -371,7 +369,8 @@ void InstallDataSourceDialog(KvDataSourceState& ds, CKvDoc* doc) {
     DataSourceDialogs s{*state, doc};
     // Without a connection yet, the configured data sources are offered to connect one.
     if (state->DBIconnectionCount() == 0) return s.RunDsList(ActiveDialog(), true);
-    return s.RunCurConnect(ActiveDialog(), true) == kCurConnectClosed && state->DBIactiveConnection()
+    return s.RunCurConnect(ActiveDialog(), true) == kCurConnectClosed &&
+                   state->DBIactiveConnection()
                ? 0
                : kCurConnectCancelled;
   };

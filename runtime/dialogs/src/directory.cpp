@@ -90,27 +90,29 @@ class HostFileProbe : public FileProbe {
     for (fs::directory_iterator it(platform::HostPath(dir), ec), end; !ec && it != end && budget;
          it.increment(ec), --budget) {
       std::error_code e2;
-      if (it->is_directory(e2)) out.push_back(platform::PathMapper::ToSystem(it->path().filename()));
+      if (it->is_directory(e2))
+        out.push_back(platform::PathMapper::ToSystem(it->path().filename()));
     }
-    std::sort(out.begin(), out.end(),
-              [](const std::string& a, const std::string& b) { return platform::CompareNoCase(a, b) < 0; });
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+      return platform::CompareNoCase(a, b) < 0;
+    });
     return out;
   }
 };
 
 // ---- folder browser ----
 
-const TemplateRegistrar kBrowseTemplate{DialogTemplate{
-    "KTW_BrowseFolder",
-    "Browse for Folder",
-    {0, 0, 220, 180},
-    {
-        {kBrowseTitle, WindowClass::Static, "", {8, 6, 204, 16}},
-        {kBrowseStatus, WindowClass::Static, "", {8, 24, 204, 8}},
-        {kBrowseList, WindowClass::ListBox, "", {8, 36, 204, 116}},
-        {IDOK, WindowClass::DefaultButton, "OK", {104, 158, 50, 14}},
-        {IDCANCEL, WindowClass::PushButton, "Cancel", {162, 158, 50, 14}},
-    }}};
+const TemplateRegistrar kBrowseTemplate{
+    DialogTemplate{"KTW_BrowseFolder",
+                   "Browse for Folder",
+                   {0, 0, 220, 180},
+                   {
+                       {kBrowseTitle, WindowClass::Static, "", {8, 6, 204, 16}},
+                       {kBrowseStatus, WindowClass::Static, "", {8, 24, 204, 8}},
+                       {kBrowseList, WindowClass::ListBox, "", {8, 36, 204, 116}},
+                       {IDOK, WindowClass::DefaultButton, "OK", {104, 158, 50, 14}},
+                       {IDCANCEL, WindowClass::PushButton, "Cancel", {162, 158, 50, 14}},
+                   }}};
 
 class BrowseFolderCallback : public DialogHandler {
  public:
@@ -154,7 +156,8 @@ class BrowseFolderCallback : public DialogHandler {
   void Enter(Dialog& d, const std::string& dir) {
     // Without trailing separators (a root keeps its own), so that ".." names the parent.
     current_ = dir;
-    while (current_.size() > 1 && EndsWithSep(current_) && !IsRootText(current_)) current_.pop_back();
+    while (current_.size() > 1 && EndsWithSep(current_) && !IsRootText(current_))
+      current_.pop_back();
     Window* list = d.Child(kBrowseList);
     list->ResetContent();
     if (!IsRootText(current_)) list->AddString("..");
@@ -169,25 +172,25 @@ class BrowseFolderCallback : public DialogHandler {
 
 // ---- classic dialog ----
 
-const TemplateRegistrar kClassicTemplate{DialogTemplate{
-    "KTW_ClassicDirectory",
-    "",
-    {0, 0, 264, 134},
-    {
-        {kFileNameLabel, WindowClass::Static, "File &Name:", {6, 6, 76, 9}},
-        {kFileNameEdit, WindowClass::Edit, "", {6, 16, 90, 12}},
-        {kFileList, WindowClass::ListBox, "", {6, 32, 90, 68}, LBS_SORT},
-        {kDirectoriesLabel, WindowClass::Static, "&Directories:", {110, 6, 92, 9}},
-        {kDirectoryLabel, WindowClass::Static, "", {110, 18, 92, 9}},
-        {kDirectoryList, WindowClass::ListBox, "", {110, 32, 92, 68}},
-        {kTypeLabel, WindowClass::Static, "Save File as &Type:", {6, 104, 90, 9}},
-        {kTypeCombo, WindowClass::ComboBox, "", {6, 114, 90, 36}},
-        {kDrivesLabel, WindowClass::Static, "Dri&ves:", {110, 104, 92, 9}},
-        {kDriveCombo, WindowClass::ComboBox, "", {110, 114, 92, 68}},
-        {IDOK, WindowClass::DefaultButton, "OK", {208, 6, 50, 14}},
-        {IDCANCEL, WindowClass::PushButton, "Cancel", {208, 24, 50, 14}},
-        {kFileHelpButton, WindowClass::PushButton, "&Help", {208, 46, 50, 14}},
-    }}};
+const TemplateRegistrar kClassicTemplate{
+    DialogTemplate{"KTW_ClassicDirectory",
+                   "",
+                   {0, 0, 264, 134},
+                   {
+                       {kFileNameLabel, WindowClass::Static, "File &Name:", {6, 6, 76, 9}},
+                       {kFileNameEdit, WindowClass::Edit, "", {6, 16, 90, 12}},
+                       {kFileList, WindowClass::ListBox, "", {6, 32, 90, 68}, LBS_SORT},
+                       {kDirectoriesLabel, WindowClass::Static, "&Directories:", {110, 6, 92, 9}},
+                       {kDirectoryLabel, WindowClass::Static, "", {110, 18, 92, 9}},
+                       {kDirectoryList, WindowClass::ListBox, "", {110, 32, 92, 68}},
+                       {kTypeLabel, WindowClass::Static, "Save File as &Type:", {6, 104, 90, 9}},
+                       {kTypeCombo, WindowClass::ComboBox, "", {6, 114, 90, 36}},
+                       {kDrivesLabel, WindowClass::Static, "Dri&ves:", {110, 104, 92, 9}},
+                       {kDriveCombo, WindowClass::ComboBox, "", {110, 114, 92, 68}},
+                       {IDOK, WindowClass::DefaultButton, "OK", {208, 6, 50, 14}},
+                       {IDCANCEL, WindowClass::PushButton, "Cancel", {208, 24, 50, 14}},
+                       {kFileHelpButton, WindowClass::PushButton, "&Help", {208, 46, 50, 14}},
+                   }}};
 
 // The Save-As dialog's own behaviour (directory list, OK that opens directories or ends with a
 // file), with the directory hook's rules in front of it.
@@ -290,7 +293,8 @@ class ClassicDirectoryHook : public DialogHandler {
     if (fs_.IsDirectory(target)) {
       std::vector<std::string> items = items_;
       if (field == "..") {
-        if (selected_ > 0) Open(d, std::vector<std::string>(items.begin(), items.begin() + selected_));
+        if (selected_ > 0)
+          Open(d, std::vector<std::string>(items.begin(), items.begin() + selected_));
       } else if (field != ".") {
         // A plain name shows as the directory is spelt, however it was typed.
         std::vector<std::string> items = PathItems(target);
@@ -485,9 +489,11 @@ int ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view i
                            std::string_view defaultExtension, std::string_view title,
                            const FileProbe& fs) {
   std::string dir = TrimInitialDirectory(initialDirectory);
-  int filterIndex = FilterIndexForExtension(ClassicExtension(initialFile, defaultExtension), filterText);
+  int filterIndex =
+      FilterIndexForExtension(ClassicExtension(initialFile, defaultExtension), filterText);
   std::string buffer = ClassicFileBuffer(initialFile, filterIndex, defaultExtension);
-  ClassicDirectoryHook proc{buffer, dir, std::string(defaultExtension), LoadFilterString(filterText), fs};
+  ClassicDirectoryHook proc{buffer, dir, std::string(defaultExtension),
+                            LoadFilterString(filterText), fs};
   // The dialog's title is the caller's; the template has none of its own.
   struct Titled : DialogHandler {
     ClassicDirectoryHook& inner;

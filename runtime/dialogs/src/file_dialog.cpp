@@ -45,8 +45,10 @@ const ui::TemplateRegistrar kTemplate{{
 }};
 
 constexpr int kReadOnlyCheck = 1040;
-constexpr char kFileNotFound[] = "\nFile not found.\nPlease verify the correct file name was given.";
-constexpr char kPathNotFound[] = "\nPath does not exist.\nPlease verify that the correct path was given.";
+constexpr char kFileNotFound[] =
+    "\nFile not found.\nPlease verify the correct file name was given.";
+constexpr char kPathNotFound[] =
+    "\nPath does not exist.\nPlease verify that the correct path was given.";
 constexpr char kReplaceQuestion[] = " already exists.\nDo you want to replace it?";
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
@@ -71,8 +73,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size() || pattern.substr(p) == ".*";
 }
 
-using plat::IsFileAt;
 using plat::IsDirectoryAt;
+using plat::IsFileAt;
 bool HasExtension(std::string_view path) {
   const size_t dot = path.rfind('.');
   return dot != std::string_view::npos && path.find_first_of("\\/", dot) == std::string_view::npos;
@@ -126,8 +128,10 @@ FileDialog::FileDialog(OpenFileRequest request) : req_(std::move(request)) {
 }
 
 bool FileDialog::OnInit(Dialog& d) {
-  if (!req_.title.empty()) d.SetText(req_.title);
-  else if (req_.mode == FileDialogMode::SaveAs) d.SetText("Save As");
+  if (!req_.title.empty())
+    d.SetText(req_.title);
+  else if (req_.mode == FileDialogMode::SaveAs)
+    d.SetText("Save As");
   if (Window* ro = d.Child(kReadOnlyCheck)) ro->Show(false);
   if (Window* help = d.Child(kFileDialogHelp)) help->Show(req_.help);
   if (Window* drives = d.Child(kDriveCombo)) drives->Enable(false);
@@ -212,8 +216,9 @@ void FileDialog::FillLists(Dialog& d) {
     else if (it->is_regular_file(e2) && MatchesWildcards(patterns, name))
       files->AddString(name);
   }
-  std::sort(subdirs.begin(), subdirs.end(),
-            [](const std::string& a, const std::string& b) { return plat::CompareNoCase(a, b) < 0; });
+  std::sort(subdirs.begin(), subdirs.end(), [](const std::string& a, const std::string& b) {
+    return plat::CompareNoCase(a, b) < 0;
+  });
   for (const std::string& s : subdirs) dirs->AddString(s);
 }
 
@@ -259,11 +264,14 @@ void FileDialog::Accept(Dialog& d) {
   const std::string text = d.Child(kFileNameEdit)->text().substr(0, rt::kSystemPathWidth);
   if (text.find_first_of("*?") != std::string::npos) return;  // a pattern, not a file
   std::vector<std::string> names;
-  if (req_.multipleSelection) names = SplitFileNames(text);
-  else if (!text.empty()) names.push_back(text);
+  if (req_.multipleSelection)
+    names = SplitFileNames(text);
+  else if (!text.empty())
+    names.push_back(text);
   if (names.empty()) return;
   if (names.size() == 1) {
-    const std::string whole = plat::PathIsAbsolute(names[0]) ? names[0] : plat::PathJoin(dir_, names[0]);
+    const std::string whole =
+        plat::PathIsAbsolute(names[0]) ? names[0] : plat::PathJoin(dir_, names[0]);
     if (IsDirectoryAt(whole)) {
       ChangeDirectory(d, whole);
       return;

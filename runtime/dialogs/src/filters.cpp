@@ -33,7 +33,8 @@ std::vector<std::string> FilterEntries(std::string_view list) {
   size_t i = 0;
   while (i < list.size()) {
     size_t end = list.find('\0', i);
-    std::string_view e = list.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    std::string_view e =
+        list.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     if (e.empty()) break;
     out.emplace_back(e);
     if (end == std::string_view::npos) break;
@@ -49,14 +50,15 @@ int FilterIndexForExtension(std::string_view extension, std::string_view filterT
     size_t open = desc.find('(');
     if (open == std::string_view::npos) continue;
     size_t close = desc.find(')', open);
-    std::string_view patterns =
-        desc.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    std::string_view patterns = desc.substr(
+        open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
     size_t p = 0;
     while (p <= patterns.size()) {
       size_t semi = patterns.find(';', p);
       std::string_view pat =
           patterns.substr(p, semi == std::string_view::npos ? std::string_view::npos : semi - p);
-      if (pat.size() >= 2 && pat[0] == '*' && pat[1] == '.' && SameExtension(pat.substr(2), extension))
+      if (pat.size() >= 2 && pat[0] == '*' && pat[1] == '.' &&
+          SameExtension(pat.substr(2), extension))
         return static_cast<int>(k / 2) + 1;
       if (semi == std::string_view::npos) break;
       p = semi + 1;

@@ -56,8 +56,10 @@ class ReportPicker : public ui::DialogHandler {
   }
 
   bool OnCommand(Dialog& d, int id, int code) override {
-    if (id == kReportPickList && code == ui::LBN_DBLCLK) id = ui::IDOK;
-    else if (id == kReportPickList) return true;
+    if (id == kReportPickList && code == ui::LBN_DBLCLK)
+      id = ui::IDOK;
+    else if (id == kReportPickList)
+      return true;
     switch (id) {
       case ui::IDOK: {
         const int sel = d.Child(kReportPickList)->cursel();
@@ -117,7 +119,8 @@ class ReportPicker : public ui::DialogHandler {
     if (path.empty() || !doc_->OpenReportLibrary(nameBuf, &library_, 0, &oem) || !library_) {
       library_ = nullptr;
       // A file that opened but is no accepted library ends the dialog silently.
-      return Fail(d, nameBuf[0] ? std::string() : std::string(LoadRuntimeString(IDS_INVALID_REPORT_LIBRARY)));
+      return Fail(d, nameBuf[0] ? std::string()
+                                : std::string(LoadRuntimeString(IDS_INVALID_REPORT_LIBRARY)));
     }
     if (doc_->m_repIO) doc_->m_repIO->m_oemText = oem;
     doc_->m_curLibrary = library_;

@@ -41,7 +41,10 @@ const TemplateRegistrar kListDsTablesRegistrar{DialogTemplate{
         {kDirectoryButton, WindowClass::PushButton, "&Directory...", {184, 78, 48, 14}},
         {kSourceLabel, WindowClass::Static, "", {8, 124, 50, 8}},
         {kSourceText, WindowClass::Static, "", {60, 124, 170, 8}},
-        {kNoMasterCheck, WindowClass::CheckBox, "&Create Report without Master Table", {8, 136, 160, 10},
+        {kNoMasterCheck,
+         WindowClass::CheckBox,
+         "&Create Report without Master Table",
+         {8, 136, 160, 10},
          Not(WS_VISIBLE)},
     }}};
 
@@ -198,8 +201,7 @@ class ListDsTablesDlgProc : public DialogHandler {
   void OtherDataSource(Dialog& d) {
     DataSourceDialogs pick(s_.ds, s_.doc);
     std::string name, database;
-    int rc = pick.PickCompatibleDataSource(&d, false, name, database,
-                                           BufferSize(kSystemPathWidth));
+    int rc = pick.PickCompatibleDataSource(&d, false, name, database, BufferSize(kSystemPathWidth));
     // A connection that failed, or a data-source list that could not be read, is a failure.
     if (rc == kDsListFailed || rc == kDsListNoList) {
       Fail(d);

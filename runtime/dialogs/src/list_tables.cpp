@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/text.h"
 #include "platform/codepage.h"
+#include "platform/text.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
@@ -27,7 +27,10 @@ const TemplateRegistrar kListTablesRegistrar{DialogTemplate{
     {
         {kTableList, WindowClass::ListBox, "", {8, 8, 160, 120}},
         {kStatementEdit, WindowClass::Edit, "", {8, 132, 160, 12}, Not(WS_VISIBLE)},
-        {kNoMasterCheck, WindowClass::CheckBox, "&Create Report without Master Table", {8, 146, 160, 10},
+        {kNoMasterCheck,
+         WindowClass::CheckBox,
+         "&Create Report without Master Table",
+         {8, 146, 160, 10},
          Not(WS_VISIBLE)},
         {IDOK, WindowClass::DefaultButton, "OK", {184, 8, 48, 14}},
         {IDCANCEL, WindowClass::PushButton, "Cancel", {184, 26, 48, 14}},
@@ -37,7 +40,11 @@ const TemplateRegistrar kListTablesRegistrar{DialogTemplate{
         {kOwnerCombo, WindowClass::ComboBox, "", {184, 100, 48, 60}},
         {kDatabaseLabel, WindowClass::Static, "&Databases:", {184, 116, 48, 8}, Not(WS_VISIBLE)},
         {kDatabaseCombo, WindowClass::ComboBox, "", {184, 126, 48, 60}, Not(WS_VISIBLE)},
-        {kStatementButton, WindowClass::PushButton, "SQL Statement", {184, 142, 48, 14}, Not(WS_VISIBLE)},
+        {kStatementButton,
+         WindowClass::PushButton,
+         "SQL Statement",
+         {184, 142, 48, 14},
+         Not(WS_VISIBLE)},
     }}};
 
 class ListTablesDlgProc : public DialogHandler {
@@ -148,7 +155,8 @@ class ListTablesDlgProc : public DialogHandler {
     if (table.empty() || (!s_.allOwners && !owner.empty() && !EqualsNoCase(owner, s_.owner)))
       return;
     Window* list = d.Child(kTableList);
-    int at = list->FindStringExact(-1, s_.allOwners && !owner.empty() ? owner + "." + table : table);
+    int at =
+        list->FindStringExact(-1, s_.allOwners && !owner.empty() ? owner + "." + table : table);
     if (at == LB_ERR) return;
     list->SetCurSel(at);
     d.Child(IDOK)->Enable(true);
@@ -272,8 +280,9 @@ int TableChooser::FillDatabaseCombo(Window* combo) {
       }
       ds.DBIendSQL();
     }
-    const char* why = rc != 1 ? "Cannot fetch database names"
-                      : names.empty() ? "No database names found" : nullptr;
+    const char* why = rc != 1         ? "Cannot fetch database names"
+                      : names.empty() ? "No database names found"
+                                      : nullptr;
     if (why) {
       ds.Record(why);
       dialogs::ShowStopMessage(doc, combo->OwningDialog(), why);
@@ -316,8 +325,8 @@ int TableChooser::SyncDatabase(Window* combo) {
   if (FillDatabaseCombo(combo) != 0) return 0;
   // A catalog connection without a default database (or on one it cannot list) starts on the
   // first database it lists, so that the table list has a database to show.
-  if (ds.CatalogsWithoutOwners() &&
-      std::find(databaseCache.begin(), databaseCache.end(), currentDatabase) == databaseCache.end()) {
+  if (ds.CatalogsWithoutOwners() && std::find(databaseCache.begin(), databaseCache.end(),
+                                              currentDatabase) == databaseCache.end()) {
     // A database the server does not list is none to go back to on Cancel.
     const bool openedUnlisted = openingDatabase == currentDatabase;
     if (SelectDatabase(combo, databaseCache.front()) != 1) return 0;

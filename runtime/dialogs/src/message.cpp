@@ -16,9 +16,9 @@ using namespace ktw::ui;
 namespace {
 
 constexpr MessageType kTypes[] = {
-    {"DEx_Mess", IDI_EXCLAMATION, IDOK},   {"DYNY_Mess", IDI_QUESTION, IDYES},
-    {"DYNN_Mess", IDI_QUESTION, IDNO},     {"DYNC_Mess", IDI_QUESTION, IDYES},
-    {"DInfo_Mess", IDI_ASTERISK, IDOK},    {"DEx_Mess", IDI_HAND, IDOK},
+    {"DEx_Mess", IDI_EXCLAMATION, IDOK},    {"DYNY_Mess", IDI_QUESTION, IDYES},
+    {"DYNN_Mess", IDI_QUESTION, IDNO},      {"DYNC_Mess", IDI_QUESTION, IDYES},
+    {"DInfo_Mess", IDI_ASTERISK, IDOK},     {"DEx_Mess", IDI_HAND, IDOK},
     {"DOk_Can", IDI_EXCLAMATION, IDCANCEL}, {"DIgnore", IDI_HAND, IDOK},
     {"DYNCH_Mess", IDI_QUESTION, IDYES},
 };
@@ -33,8 +33,11 @@ DialogTemplate MessageTemplate(const char* name, std::vector<std::pair<int, cons
   t.controls.push_back({kMessageFrame, WindowClass::GroupBox, "", {4, 6, 212, 44}});
   int x = 10;
   for (auto [id, text] : buttons) {
-    t.controls.push_back({id, id == defaultButton ? WindowClass::DefaultButton : WindowClass::PushButton,
-                          text, {x, 58, 44, 14}});
+    t.controls.push_back(
+        {id,
+         id == defaultButton ? WindowClass::DefaultButton : WindowClass::PushButton,
+         text,
+         {x, 58, 44, 14}});
     x += 50;
   }
   return t;
@@ -44,19 +47,23 @@ const TemplateRegistrar kTemplates[] = {
     TemplateRegistrar{MessageTemplate("DEx_Mess", {{IDOK, "OK"}}, IDOK)},
     TemplateRegistrar{MessageTemplate("DYNY_Mess", {{IDYES, "&Yes"}, {IDNO, "&No"}}, IDYES)},
     TemplateRegistrar{MessageTemplate("DYNN_Mess", {{IDYES, "&Yes"}, {IDNO, "&No"}}, IDNO)},
-    TemplateRegistrar{MessageTemplate("DYNC_Mess", {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}, IDYES)},
+    TemplateRegistrar{MessageTemplate(
+        "DYNC_Mess", {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}, IDYES)},
     TemplateRegistrar{MessageTemplate("DInfo_Mess", {{IDOK, "OK"}}, IDOK)},
     TemplateRegistrar{MessageTemplate("DOk_Can", {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}, IDCANCEL)},
     TemplateRegistrar{MessageTemplate("DIgnore", {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}, IDOK)},
     TemplateRegistrar{MessageTemplate(
-        "DYNCH_Mess", {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}, {kHelpCommand, "&Help"}},
-        IDYES)},
+        "DYNCH_Mess",
+        {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}, {kHelpCommand, "&Help"}}, IDYES)},
 };
 
 class MessageDlgProc : public DialogHandler {
  public:
   MessageDlgProc(std::string text, std::string caption, int icon, int defaultButton)
-      : text_(std::move(text)), caption_(std::move(caption)), icon_(icon), default_(defaultButton) {}
+      : text_(std::move(text)),
+        caption_(std::move(caption)),
+        icon_(icon),
+        default_(defaultButton) {}
 
   bool OnInit(Dialog& d) override {
     LayoutMessageDialog(d, text_);
@@ -118,8 +125,8 @@ void LayoutMessageDialog(Dialog& dlg, std::string_view text) {
   // 3.
   msg->Move({0, 0, 5, ir.cy});
   Rect bounds{ir.right() + 5, 20, m.cxScreen / 2 - (ir.right() + 5), ir.bottom() - 20};
-  Rect measured = host.MeasureText(text, bounds, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS |
-                                                     DT_EXTERNALLEADING);
+  Rect measured = host.MeasureText(text, bounds,
+                                   DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_EXTERNALLEADING);
   // 4.
   int tw = measured.cx;
   if (tw < count * bw) tw = count * bw + 5;

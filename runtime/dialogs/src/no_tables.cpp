@@ -24,22 +24,25 @@ constexpr int kExclamationIcon = 0x7F03;
 constexpr size_t kDriverDescriptionSize = 256;
 
 const DialogTemplate NoTablesTemplate(const char* name, bool withConnect) {
-  DialogTemplate t{name,
-                   "",
-                   {0, 0, 220, 100},
-                   {
-                       {kHeading, WindowClass::Static, "No table names were found for this Data Source",
-                        {36, 8, 176, 8}},
-                       {kDataSourceLabel, WindowClass::Static, "Data Source:", {36, 24, 70, 8}},
-                       {kDataSourceText, WindowClass::Static, "", {110, 24, 100, 8}},
-                       {kDriverLabel, WindowClass::Static, "Database Driver:", {36, 36, 70, 8}},
-                       {kDriverText, WindowClass::Static, "", {110, 36, 100, 8}},
-                       {kDatabaseLabel, WindowClass::Static, "Database/Directory:", {36, 48, 70, 8}},
-                       {kDatabaseText, WindowClass::Static, "", {110, 48, 100, 8}},
-                       {kIcon, WindowClass::Icon, "", {8, 8, 20, 20}},
-                       {IDCANCEL, WindowClass::DefaultButton, "Cancel", {20, 78, 56, 14}},
-                       {kConfigure, WindowClass::PushButton, "&Configure...", {82, 78, 56, 14}},
-                   }};
+  DialogTemplate t{
+      name,
+      "",
+      {0, 0, 220, 100},
+      {
+          {kHeading,
+           WindowClass::Static,
+           "No table names were found for this Data Source",
+           {36, 8, 176, 8}},
+          {kDataSourceLabel, WindowClass::Static, "Data Source:", {36, 24, 70, 8}},
+          {kDataSourceText, WindowClass::Static, "", {110, 24, 100, 8}},
+          {kDriverLabel, WindowClass::Static, "Database Driver:", {36, 36, 70, 8}},
+          {kDriverText, WindowClass::Static, "", {110, 36, 100, 8}},
+          {kDatabaseLabel, WindowClass::Static, "Database/Directory:", {36, 48, 70, 8}},
+          {kDatabaseText, WindowClass::Static, "", {110, 48, 100, 8}},
+          {kIcon, WindowClass::Icon, "", {8, 8, 20, 20}},
+          {IDCANCEL, WindowClass::DefaultButton, "Cancel", {20, 78, 56, 14}},
+          {kConfigure, WindowClass::PushButton, "&Configure...", {82, 78, 56, 14}},
+      }};
   if (withConnect)
     t.controls.push_back({kConnect, WindowClass::PushButton, "Co&nnect...", {144, 78, 56, 14}});
   return t;

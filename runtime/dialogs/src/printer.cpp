@@ -43,7 +43,7 @@ std::string Cut80(const std::string& s) { return s.substr(0, 80); }
 class PrintDlgHookProc : public DialogHandler {
  public:
   PrintDlgHookProc(CRuntimePrintDlg& owner, std::vector<platform::PrinterInfo> printers,
-                  std::string current)
+                   std::string current)
       : owner_(owner), printers_(std::move(printers)), current_(std::move(current)) {}
 
   const platform::PrinterInfo* chosen() const { return chosen_; }

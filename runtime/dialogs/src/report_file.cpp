@@ -2,10 +2,10 @@
 // readers that peek at a report compound file's data-source records.
 #include "runtime/dialogs/report_file.h"
 
-#include <new>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "doclib/KvDoc.h"
@@ -86,7 +86,8 @@ class DataSourceFileDialog : public dialogs::FileDialog {
   }
 
   bool OnCommand(Dialog& d, int id, int code) override {
-    if (id == kDataSourceCombo) return true;  // the drop-down (and every other notification) needs nothing
+    if (id == kDataSourceCombo)
+      return true;  // the drop-down (and every other notification) needs nothing
     if (id == ui::kHelpCommand) return true;  // the dialog has no help file
     return FileDialog::OnCommand(d, id, code);
   }
@@ -153,8 +154,8 @@ class DataSourceFileDialog : public dialogs::FileDialog {
 
   CKvDoc* doc_;
   bool ready_ = false;
-  std::string own_;        // the selected report's data source, "" for none
-  int tempPos_ = 0;        // 0 = no temporary entry, else its position + 1
+  std::string own_;  // the selected report's data source, "" for none
+  int tempPos_ = 0;  // 0 = no temporary entry, else its position + 1
   std::string tempText_;
   ReportFileChoice choice_;
 };
@@ -223,8 +224,8 @@ bool GetReportDataSource(CKvDoc* doc, const std::string& path, ReportSourceInfo&
   const std::filesystem::path host = plat::HostPath(path);
   if (!plat::IsCompoundFile(host)) return false;
   plat::StgStatus status = plat::STG_OK;
-  auto storage = plat::CompoundFile::Open(host, plat::StgAccess::Read, plat::StgShare::Exclusive,
-                                          &status);
+  auto storage =
+      plat::CompoundFile::Open(host, plat::StgAccess::Read, plat::StgShare::Exclusive, &status);
   std::unique_ptr<plat::CompoundStream> stream;
   if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
   if (stream) {
@@ -244,7 +245,8 @@ bool GetReportDataSource(CKvDoc* doc, const std::string& path, ReportSourceInfo&
       out.dataSource = active->name.substr(0, kReportSourceNameMax);
       out.driver = active->driverDescription.substr(0, kReportDriverMax);
       char buf[BufferSize(kConnectStringWidth)] = "";
-      if (ds->DBIconnectStringNoLogin(buf)) out.connectString = std::string(buf, strnlen(buf, sizeof buf));
+      if (ds->DBIconnectStringNoLogin(buf))
+        out.connectString = std::string(buf, strnlen(buf, sizeof buf));
     }
   }
   return !out.dataSource.empty();
@@ -253,8 +255,7 @@ bool GetReportDataSource(CKvDoc* doc, const std::string& path, ReportSourceInfo&
 OpenFileRequest PrepareOpenFileName(const std::string& fileName,
                                     const std::string& initialDirectory,
                                     const std::string& filterText,
-                                    const std::string& defaultExtension,
-                                    const std::string& title) {
+                                    const std::string& defaultExtension, const std::string& title) {
   OpenFileRequest r;
   r.initialDirectory = initialDirectory;
   const size_t n = r.initialDirectory.size();

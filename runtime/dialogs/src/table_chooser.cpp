@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 #include "runtime/core/failure.h"
-#include "platform/codepage.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
@@ -19,8 +19,8 @@
 namespace ktw::rt {
 
 using namespace ktw::ui;
-using table_controls::kTableList;
 using ktw::platform::Utf8Head;
+using table_controls::kTableList;
 
 bool TableChooser::HasDatabaseChoice() const {
   return ds.IsSqlServerPlatform() || ds.CatalogsWithoutOwners();
@@ -46,7 +46,8 @@ void TableChooser::SplitTableName(const std::string& name) {
     size_t second = first == std::string::npos ? first : name.find('.', first + 1);
     if (second != std::string::npos) {
       database = Utf8Head(std::string_view(name).substr(0, first), DatabaseWidth());
-      owner = Utf8Head(std::string_view(name).substr(first + 1, second - first - 1), kIdentifierWidth);
+      owner =
+          Utf8Head(std::string_view(name).substr(first + 1, second - first - 1), kIdentifierWidth);
       table = Utf8Head(std::string_view(name).substr(second + 1), kIdentifierWidth);
     } else if (first != std::string::npos) {
       owner = Utf8Head(std::string_view(name).substr(0, first), kIdentifierWidth);
@@ -179,8 +180,7 @@ int TableChooser::RunTableDialog(Window* parent, TablePurpose purpose, int* cach
   return rc == 1 ? 1 : 0;
 }
 
-int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
-                    const ErrorRecorder& record, char* tableBuf,
+int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* tableBuf,
                     int32_t tableSize, char* dsBuf, int32_t dsSize) {
   if (!tableBuf) {
     record(ErrorLetter::kArgument, "Missing table argument");
@@ -215,7 +215,8 @@ int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
     return 1;
   }
   if (s.failed) {
-    record(ErrorLetter::kFailed, ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
+    record(ErrorLetter::kFailed,
+           ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
     return 0;
   }
   record(ErrorLetter::kCancelled, "User canceled");

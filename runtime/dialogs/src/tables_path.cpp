@@ -17,8 +17,8 @@ std::string ShortenPath(std::string_view path, size_t outSize) {
     path.remove_prefix(2);
   }
   size_t lastSep = path.find_last_of("\\/");
-  std::string_view dir = lastSep == std::string_view::npos ? std::string_view{}
-                                                           : path.substr(0, lastSep + 1);
+  std::string_view dir =
+      lastSep == std::string_view::npos ? std::string_view{} : path.substr(0, lastSep + 1);
   std::string_view file = path.substr(dir.size());  // file name and extension
 
   // A directory written with slashes only (a host path) is shortened by its slashes.

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/no_tables.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -53,7 +53,8 @@ TEST_F(TableDialogTest, ListsTheTablesAndReturnsTheChosenOneWithinTheBuffer) {
         std::vector<std::string> items = Items(d, list_tables::kTableList);
         EXPECT_NE(std::find(items.begin(), items.end(), "customers"), items.end());
         EXPECT_NE(std::find(items.begin(), items.end(), "orders"), items.end());
-        EXPECT_FALSE(d.Child(list_tables::kNoMasterCheck)->visible()) << "no report without master table here";
+        EXPECT_FALSE(d.Child(list_tables::kNoMasterCheck)->visible())
+            << "no report without master table here";
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
       .SelectText(list_tables::kTableList, "orders")
@@ -83,9 +84,9 @@ TEST_F(TableDialogTest, CancelAndArgumentErrorsAreRecorded) {
   EXPECT_EQ(Choose(table, 0), 0);
   t_.host.ExpectDialog("LISTTABLES").Click(IDCANCEL);
   EXPECT_EQ(Choose(table, sizeof table), 0);
-  EXPECT_EQ(recorded_, (std::vector<std::string>{"S Missing table argument",
-                                                  "S Invalid result-buffer size",
-                                                  "C User canceled"}));
+  EXPECT_EQ(recorded_,
+            (std::vector<std::string>{"S Missing table argument", "S Invalid result-buffer size",
+                                      "C User canceled"}));
 }
 
 TEST_F(TableDialogTest, NoTablesCancelledEndsAsCancelAndLeavesNothingActive) {
@@ -116,7 +117,9 @@ TEST_F(TableDialogTest, NoTablesConnectListsTheNewlyActiveSource) {
   t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConnect);
   t_.host.ExpectDialog("CURCONNECT").SelectText(cur_connect::kList, "TabFull").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES")
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), std::vector<std::string>{"parts"}); })
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, list_tables::kTableList), std::vector<std::string>{"parts"});
+      })
       .Click(IDOK);
   char table[32] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);

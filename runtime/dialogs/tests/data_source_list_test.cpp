@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "ui/modal.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -264,8 +264,8 @@ TEST_F(DsListTest, PickDataSourceThroughTheInstalledDialogs) {
 // The database library cannot list the data sources.
 class NoSourceList : public ktw::qe::OdbcApi {
  public:
-  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*,
-                        SQLSMALLINT, SQLSMALLINT*) override {
+  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*, SQLSMALLINT,
+                        SQLSMALLINT*) override {
     return SQL_ERROR;
   }
 };

@@ -7,9 +7,9 @@
 #include <new>
 #include <set>
 
+#include "fake_context.h"
 #include "runtime/dialogs/directory.h"
 #include "runtime/dialogs/filters.h"
-#include "fake_context.h"
 #include "ui/modal.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -39,12 +39,17 @@ TEST(Filters, FilterIndexForExtension) {
     const char* filter;
     int index;
   } cases[] = {
-      {"RP3", kReportFilter, 1}, {"KTW", kReportFilter, 1}, {"rt6", kReportFilter, 2},
-      {"ZZZ", kReportFilter, 1}, {"", kReportFilter, 1},    {"RP", kReportFilter, 1},
-      {"dbf", kDbfFilter, 1},    {"KTWX", kReportFilter, 1},  // only three characters count
+      {"RP3", kReportFilter, 1},
+      {"KTW", kReportFilter, 1},
+      {"rt6", kReportFilter, 2},
+      {"ZZZ", kReportFilter, 1},
+      {"", kReportFilter, 1},
+      {"RP", kReportFilter, 1},
+      {"dbf", kDbfFilter, 1},
+      {"KTWX", kReportFilter, 1},  // only three characters count
       {"RT6X", kReportFilter, 2},
       {"X", "No list|*.X|Has (*.X)|*.X|", 2},  // a description without "(" names nothing
-      {"Y", "Open (*.Y|*.Y|", 1},               // unclosed list: up to the end of the text
+      {"Y", "Open (*.Y|*.Y|", 1},              // unclosed list: up to the end of the text
   };
   for (auto& c : cases)
     EXPECT_EQ(FilterIndexForExtension(c.ext, c.filter), c.index) << c.ext << " in " << c.filter;
@@ -84,7 +89,10 @@ TEST(ClassicRules, MatchesFilterPatternAndReadListBoxPath) {
   struct Case {
     int sel;
     const char* path;
-  } cases[] = {{2, "C:\\DATA\\SUB"}, {1, "C:\\DATA"}, {0, "C:\\"}, {-1, "C:\\"},
+  } cases[] = {{2, "C:\\DATA\\SUB"},
+               {1, "C:\\DATA"},
+               {0, "C:\\"},
+               {-1, "C:\\"},
                {3, "C:\\DATA\\SUB\\OTHER"}};
   for (auto c : cases) {
     lb.SetCurSel(c.sel);
@@ -124,18 +132,28 @@ TEST(ClassicRules, OkDecisions) {
     bool warn, open;
     const char* fieldText;  // nullptr: left alone
   } cases[] = {
-      {"pattern and list unchanged", "*.DBF", "C:\\DATA", "C:\\DATA", true, "C:\\DATA\\", false, false, nullptr},
-      {"another pattern of the list", "*.*", "C:\\DATA", "c:\\data", true, "c:\\data\\", false, false, nullptr},
-      {"either separator in the paths", "*.DBF", "C:/DATA", "C:\\DATA", true, "C:\\DATA\\", false, false, nullptr},
-      {"root keeps its one backslash", "*.DBF", "C:\\", "C:\\", true, "C:\\", false, false, nullptr},
-      {"the list moved since", "*.DBF", "C:\\DATA", "C:\\DATA\\SUB", false, "", false, false, nullptr},
+      {"pattern and list unchanged", "*.DBF", "C:\\DATA", "C:\\DATA", true, "C:\\DATA\\", false,
+       false, nullptr},
+      {"another pattern of the list", "*.*", "C:\\DATA", "c:\\data", true, "c:\\data\\", false,
+       false, nullptr},
+      {"either separator in the paths", "*.DBF", "C:/DATA", "C:\\DATA", true, "C:\\DATA\\", false,
+       false, nullptr},
+      {"root keeps its one backslash", "*.DBF", "C:\\", "C:\\", true, "C:\\", false, false,
+       nullptr},
+      {"the list moved since", "*.DBF", "C:\\DATA", "C:\\DATA\\SUB", false, "", false, false,
+       nullptr},
       {"dot never warns", ".", "C:\\DATA", "C:\\DATA", false, "", false, true, nullptr},
-      {"dot-dot never accepts or warns", "..", "C:\\DATA", "C:\\DATA", false, "", false, true, nullptr},
-      {"a name that does not exist", "NOPE", "C:\\DATA", "C:\\DATA", false, "", true, false, nullptr},
-      {"an existing directory opens", "SUB", "C:\\DATA", "C:\\DATA", false, "", false, true, nullptr},
+      {"dot-dot never accepts or warns", "..", "C:\\DATA", "C:\\DATA", false, "", false, true,
+       nullptr},
+      {"a name that does not exist", "NOPE", "C:\\DATA", "C:\\DATA", false, "", true, false,
+       nullptr},
+      {"an existing directory opens", "SUB", "C:\\DATA", "C:\\DATA", false, "", false, true,
+       nullptr},
       {"an existing file", "CUST.DBF", "C:\\DATA", "C:\\DATA", false, "", false, true, nullptr},
-      {"a path keeps its last part", "X\\CUST.DBF", "C:\\DATA", "C:\\DATA", false, "", false, true, "CUST.DBF"},
-      {"an absolute directory is kept", "C:\\DATA\\SUB", "C:\\DATA", "C:\\DATA", false, "", false, true, nullptr},
+      {"a path keeps its last part", "X\\CUST.DBF", "C:\\DATA", "C:\\DATA", false, "", false, true,
+       "CUST.DBF"},
+      {"an absolute directory is kept", "C:\\DATA\\SUB", "C:\\DATA", "C:\\DATA", false, "", false,
+       true, nullptr},
       {"wildcards never warn", "*.TXT", "C:\\DATA", "C:\\DATA", false, "", false, false, nullptr},
       {"empty field", "", "C:\\DATA", "C:\\DATA", false, "", false, false, nullptr},
       {"a root never warns", "D:\\", "C:\\DATA", "C:\\DATA", false, "", false, false, nullptr},
@@ -157,8 +175,9 @@ TEST(ClassicRules, OkDecisions) {
       EXPECT_EQ(st.currentPattern, c.fieldText ? c.fieldText : c.field);
     }
   }
-  EXPECT_EQ(FileDoesNotExistText("NOPE"),
-            "NOPE\r\nFile does not exist.\r\n\r\nPlease verify that the correct file name is given.");
+  EXPECT_EQ(
+      FileDoesNotExistText("NOPE"),
+      "NOPE\r\nFile does not exist.\r\n\r\nPlease verify that the correct file name is given.");
 }
 
 // A small real tree for the dialogs: root/DATA/{SUB,Two}, root/CUST.DBF.
@@ -194,12 +213,14 @@ struct TreeFixture : ::testing::Test {
 };
 
 TEST_F(TreeFixture, ClassicOkWithNothingTypedReturnsTheListsDirectory) {
-  t.host.ExpectDialog("KTW_ClassicDirectory").Check([&](const Dialog& d) {
-    EXPECT_EQ(d.text(), "Select Directory");
-    EXPECT_EQ(d.Child(kTypeLabel)->text(), "List Files of &Type:");
-    EXPECT_EQ(d.Child(kFileNameEdit)->text(), "*.DBF");
-    EXPECT_EQ(ReadListBoxPath(*d.Child(kDirectoryList)), ListPath(root / "DATA"));
-  }).Click(IDOK);
+  t.host.ExpectDialog("KTW_ClassicDirectory")
+      .Check([&](const Dialog& d) {
+        EXPECT_EQ(d.text(), "Select Directory");
+        EXPECT_EQ(d.Child(kTypeLabel)->text(), "List Files of &Type:");
+        EXPECT_EQ(d.Child(kFileNameEdit)->text(), "*.DBF");
+        EXPECT_EQ(ReadListBoxPath(*d.Child(kDirectoryList)), ListPath(root / "DATA"));
+      })
+      .Click(IDOK);
   EXPECT_EQ(Classic(Dir("DATA")), 1);
   EXPECT_EQ(ctx.chosenDirectory, ListPath(root / "DATA") + "\\");
 }
@@ -245,7 +266,7 @@ TEST_F(TreeFixture, ClassicWarnsOfAMissingNameAndStaysOpen) {
     EXPECT_NE(c.owner, nullptr);
   });
   EXPECT_EQ(Classic(Dir("DATA")), 0);
-  EXPECT_EQ(t.host.beeps(), 2);  // Help and F1
+  EXPECT_EQ(t.host.beeps(), 2);             // Help and F1
   EXPECT_EQ(ctx.chosenDirectory, "*.DBF");  // the file buffer, whatever the outcome
 }
 
@@ -291,8 +312,9 @@ TEST_F(TreeFixture, BrowserCancelAndAFolderWithoutAPathGiveNothing) {
 TEST_F(TreeFixture, AnExceptionInEitherChooserLeavesNoHookOrDocumentBehind) {
   for (bool newShell : {true, false}) {
     SCOPED_TRACE(newShell);
-    t.host.ExpectDialog(newShell ? "KTW_BrowseFolder" : "KTW_ClassicDirectory")
-        .Do([](Dialog&) { throw std::bad_alloc(); });
+    t.host.ExpectDialog(newShell ? "KTW_BrowseFolder" : "KTW_ClassicDirectory").Do([](Dialog&) {
+      throw std::bad_alloc();
+    });
     EXPECT_THROW(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF", "t", newShell),
                  std::bad_alloc);
     EXPECT_EQ(HelpHookNesting(), 0);
@@ -306,7 +328,8 @@ TEST_F(TreeFixture, AnExceptionInEitherChooserLeavesNoHookOrDocumentBehind) {
 // shortened one would name another directory. Nothing is chosen then, as for a folder without
 // a file-system path.
 TEST_F(TreeFixture, APathLongerThanTheChosenDirectoryTextIsNotChosen) {
-  fs::path deep = root / "DATA" / std::string(100, 'a') / std::string(100, 'b') / std::string(60, 'c');
+  fs::path deep =
+      root / "DATA" / std::string(100, 'a') / std::string(100, 'b') / std::string(60, 'c');
   fs::create_directories(deep);
   ASSERT_GT(deep.string().size(), 259u);
 
@@ -314,9 +337,11 @@ TEST_F(TreeFixture, APathLongerThanTheChosenDirectoryTextIsNotChosen) {
   EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", deep.string(), "", "", "t", true), 0);
   EXPECT_EQ(ctx.chosenDirectory, "(unset)");
 
-  t.host.ExpectDialog("KTW_ClassicDirectory").Check([&](const Dialog& d) {
-    EXPECT_EQ(ReadListBoxPath(*d.Child(kDirectoryList)), ListPath(deep));
-  }).Click(IDOK);
+  t.host.ExpectDialog("KTW_ClassicDirectory")
+      .Check([&](const Dialog& d) {
+        EXPECT_EQ(ReadListBoxPath(*d.Child(kDirectoryList)), ListPath(deep));
+      })
+      .Click(IDOK);
   EXPECT_EQ(Classic(deep.string()), 0);
   EXPECT_EQ(ctx.chosenDirectory, "");
 

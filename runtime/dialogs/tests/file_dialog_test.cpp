@@ -29,7 +29,8 @@ struct FileDialogTest : ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
     fs::create_directories(root / "sub");
-    for (const char* f : {"a.txt", "b.txt", "c.dat", "sub/inner.txt"}) std::ofstream(root / f) << "x";
+    for (const char* f : {"a.txt", "b.txt", "c.dat", "sub/inner.txt"})
+      std::ofstream(root / f) << "x";
   }
   void TearDown() override { fs::remove_all(root); }
   std::string Sys(const fs::path& p) const { return ktw::platform::PathMapper::ToSystem(p); }
@@ -55,7 +56,9 @@ TEST_F(FileDialogTest, ListsFollowTheTypeAndTheDirectory) {
         EXPECT_EQ(Items(d, kFileList), (std::vector<std::string>{"a.txt", "b.txt", "c.dat"}));
       })
       .DoubleClick(kDirectoryList, 1)
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, kFileList), (std::vector<std::string>{"inner.txt"})); })
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, kFileList), (std::vector<std::string>{"inner.txt"}));
+      })
       .Select(kFileList, 0)
       .Click(IDOK);
   FileChoice c;
@@ -85,9 +88,8 @@ TEST_F(FileDialogTest, OptionsRefuseNamesWithAMessageAndKeepTheDialogOpen) {
     auto& e = t.host.ExpectDialog(kFileDialogTemplate).Type(kFileNameEdit, c.typed).Click(IDOK);
     if (!c.refusal.empty()) {
       e.Check([](const Dialog& d) { EXPECT_FALSE(d.ended()); }).Click(IDCANCEL);
-      t.host.ExpectMessageBox("Pick").Answer(IDOK).CheckBox([&](const MessageBoxCall& m) {
-        EXPECT_EQ(m.text.rfind(c.refusal, 0), 0u) << m.text;
-      });
+      t.host.ExpectMessageBox("Pick").Answer(IDOK).CheckBox(
+          [&](const MessageBoxCall& m) { EXPECT_EQ(m.text.rfind(c.refusal, 0), 0u) << m.text; });
     }
     FileChoice choice;
     EXPECT_EQ(GetOpenFileName(r, nullptr, choice), c.refusal.empty());

@@ -35,8 +35,8 @@ class ReportPickerTest : public OpenFixture {
 };
 
 TEST_F(ReportPickerTest, ListsReportsByNameWithoutCaseAndOpensThePickedOne) {
-  const std::string lib = WriteLibrary("L.RP6", {{"beta", Named("B")}, {"Alpha", Named("A")},
-                                                 {"CHARLIE", Named("C")}});
+  const std::string lib =
+      WriteLibrary("L.RP6", {{"beta", Named("B")}, {"Alpha", Named("A")}, {"CHARLIE", Named("C")}});
   t_.host.ExpectDialog(kReportPickTemplate)
       .Check([](const Dialog& d) {
         EXPECT_EQ(Items(d.Child(kReportPickList)),
@@ -48,8 +48,8 @@ TEST_F(ReportPickerTest, ListsReportsByNameWithoutCaseAndOpensThePickedOne) {
       .DoubleClick(kReportPickList, 1);
   char libBuf[300] = "", rep[300] = "";
   lib.copy(libBuf, sizeof libBuf - 1);
-  const int32_t h = Export_chooseReport("t", libBuf, sizeof libBuf, rep, sizeof rep, "", "",
-                                        nullptr, 0);
+  const int32_t h =
+      Export_chooseReport("t", libBuf, sizeof libBuf, rep, sizeof rep, "", "", nullptr, 0);
   ASSERT_GT(h, 0) << LastError(0).message;
   EXPECT_STREQ(rep, "beta");
   EXPECT_EQ(Default(h, "RI_DSOURCE"), "B");
@@ -57,8 +57,8 @@ TEST_F(ReportPickerTest, ListsReportsByNameWithoutCaseAndOpensThePickedOne) {
   // OK takes the selected entry as a double click does.
   t_.host.ExpectDialog(kReportPickTemplate).Select(kReportPickList, 2).Click(IDOK);
   rep[0] = 0;
-  const int32_t h2 = Export_chooseReport("t", libBuf, sizeof libBuf, rep, sizeof rep, "", "",
-                                         nullptr, 0);
+  const int32_t h2 =
+      Export_chooseReport("t", libBuf, sizeof libBuf, rep, sizeof rep, "", "", nullptr, 0);
   ASSERT_GT(h2, 0) << LastError(0).message;
   EXPECT_STREQ(rep, "CHARLIE");
 }
@@ -89,7 +89,9 @@ TEST_F(ReportPickerTest, ReportWithoutHeaderShowsTheLibraryErrorAndFails) {
   const std::string lib = WriteLibrary("B.RP6", {{"GOOD", Named("A")}, {"BAD", broken}});
   // The picker ends during its set-up, so only the stop message is shown.
   t_.host.ExpectDialog("DEx_Mess")
-      .Check([](const Dialog& d) { EXPECT_EQ(d.Child(ktw::dialogs::kMessageText)->text().rfind("Library error", 0), 0u); })
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(d.Child(ktw::dialogs::kMessageText)->text().rfind("Library error", 0), 0u);
+      })
       .Click(IDOK);
   EXPECT_EQ(Choose(lib, ""), 0);
   EXPECT_EQ(LastError(0).letter, 'C');
@@ -118,9 +120,11 @@ TEST_F(ReportPickerTest, ReadsEveryReportsDataSourceNameBounded) {
   second.Text(REC_DATASOURCE2, "SECOND").MasterTable("T");
   ReportBuilder none;
   none.MasterTable("T");
-  const std::string lib =
-      WriteLibrary("N.RP6", {{"A", Named("FIRST")}, {"B", second}, {"C", none},
-                             {"D", Named(std::string(40, 'L'))}, {"E", Named("")}});
+  const std::string lib = WriteLibrary("N.RP6", {{"A", Named("FIRST")},
+                                                 {"B", second},
+                                                 {"C", none},
+                                                 {"D", Named(std::string(40, 'L'))},
+                                                 {"E", Named("")}});
   const int32_t h = Choose(lib, "A");
   ASSERT_GT(h, 0) << LastError(0).message;
   CKvDoc* doc = Handle(h)->document();
@@ -133,7 +137,8 @@ TEST_F(ReportPickerTest, ReadsEveryReportsDataSourceNameBounded) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(ReadListDataSources(doc, open, list), 0);
   std::vector<std::string> got;
-  for (KvReportListEntry* e = list; e; e = e->next) got.push_back(std::string(e->name) + "=" + e->dataSource);
+  for (KvReportListEntry* e = list; e; e = e->next)
+    got.push_back(std::string(e->name) + "=" + e->dataSource);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"A=FIRST", "B=SECOND", "C=", "D=" + std::string(31, 'L'),
                                            "E="}));

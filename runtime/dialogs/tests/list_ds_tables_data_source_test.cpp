@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/message.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -37,7 +37,9 @@ class DsTablesTest : public DataSourceTest {
     // SQLite's driver reports owners; a file-based driver (dBase, text) does not.
     ds_.DBIactiveConnection()->profile.supportsOwners = false;
     record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + m); };
+      const char l = ktw::rt::LetterChar(e);
+      recorded_.push_back(std::string(1, l) + m);
+    };
   }
   void TearDown() override {
     sandbox_.RemoveSource("DsJoinMain");
@@ -141,7 +143,9 @@ TEST_F(DsTablesTest, EmptyRequestedDatabaseIsShownThenTheDataSourcesTablesAreLis
 
 TEST_F(DsTablesTest, AnotherDataSourcesTablesComeWithItsDatabaseInFront) {
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Check([](const Dialog& d) { EXPECT_TRUE(d.Child(list_ds_tables::kDataSourceButton)->enabled()); })
+      .Check([](const Dialog& d) {
+        EXPECT_TRUE(d.Child(list_ds_tables::kDataSourceButton)->enabled());
+      })
       .Click(list_ds_tables::kDataSourceButton)
       .Check([](const Dialog& d) {
         EXPECT_EQ(Items(d, list_ds_tables::kTableList), std::vector<std::string>{"lines"});
@@ -175,8 +179,8 @@ TEST_F(DsTablesTest, CancelledDataSourcePickChangesNothing) {
 
 // The database library cannot list the data sources.
 struct NoSourceList : ktw::qe::OdbcApi {
-  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*,
-                        SQLSMALLINT, SQLSMALLINT*) override {
+  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*, SQLSMALLINT,
+                        SQLSMALLINT*) override {
     return SQL_ERROR;
   }
 };

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
+#include "runtime/core/runtime_app.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/dialogs/directory.h"
-#include "runtime/core/runtime_app.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/message.h"
 #include "testing/scratch.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -68,7 +68,9 @@ class DirectoryButtonTest : public DataSourceTest {
     savedShell_ = App().newShell;
     App().newShell = 1;
     record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + m); };
+      const char l = ktw::rt::LetterChar(e);
+      recorded_.push_back(std::string(1, l) + m);
+    };
   }
   void TearDown() override {
     App().newShell = savedShell_;
@@ -142,7 +144,8 @@ TEST_F(DirectoryButtonTest, ChosenDirectorysTablesAreListedAndTheDirectoryGoesIn
       })
       .Click(list_ds_tables::kDirectoryButton)
       .Check([&](const Dialog& d) {
-        EXPECT_EQ(Items(d, list_ds_tables::kTableList), (std::vector<std::string>{"alpha", "beta"}));
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList),
+                  (std::vector<std::string>{"alpha", "beta"}));
         EXPECT_EQ(d.Child(list_ds_tables::kSourceLabel)->text(), "Directory:");
         EXPECT_TRUE(d.Child(IDOK)->enabled());
       })
@@ -179,7 +182,8 @@ TEST_F(DirectoryButtonTest, DirectoryWithoutTablesIsShownAndOkStaysOff) {
   BrowseTo("EMPTY");
   t_.host.ExpectDialog("DEx_Mess")
       .Check([&](const Dialog& d) {
-        EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), "No table names found in the specified directory, " + empty);
+        EXPECT_EQ(d.Child(dialogs::kMessageText)->text(),
+                  "No table names found in the specified directory, " + empty);
       })
       .Click(IDOK);
   std::string table;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "runtime/datasource/testing/datasource_fixture.h"
-#include "runtime/dialogs/message.h"
-#include "runtime/dialogs/data_source_list.h"
 #include "runtime/datasource/testing/fake_odbc.h"
+#include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -68,7 +68,8 @@ class DsTablesConfigureTest : public DataSourceTest {
   }
   void ExpectNoDsTables(const std::string& dsn, int button, bool setupLoads) {
     t_.host.ExpectDialog("NODSTABLES")
-        .Check([dsn](const Dialog& d) { EXPECT_EQ(d.Child(no_tables::kDataSourceText)->text(), dsn); })
+        .Check(
+            [dsn](const Dialog& d) { EXPECT_EQ(d.Child(no_tables::kDataSourceText)->text(), dsn); })
         .Click(button);
     if (button == no_tables::kConfigure && !setupLoads)
       t_.host.ExpectDialog("DEx_Mess")
@@ -173,7 +174,8 @@ TEST_F(DsTablesConfigureTest, DataSourceButtonConfiguresTheEmptySourceOrGoesBack
     t_.host.ExpectDialog("LISTDSTABLES")
         .Click(list_ds_tables::kDataSourceButton)
         .Check([&](const Dialog& d) {
-          EXPECT_EQ(Items(d, list_ds_tables::kTableList), c.listed ? Strings{"added"} : Strings{"orders"});
+          EXPECT_EQ(Items(d, list_ds_tables::kTableList),
+                    c.listed ? Strings{"added"} : Strings{"orders"});
           EXPECT_EQ(d.Child(list_ds_tables::kSourceText)->text(), c.listed ? dsn : "PdsMain");
           EXPECT_TRUE(d.Child(IDOK)->enabled());
           EXPECT_EQ(ds_.DBIfindConnection(kSetJoin), nullptr);

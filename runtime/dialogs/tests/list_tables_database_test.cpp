@@ -1,13 +1,13 @@
 // The database combo of the table dialog against a PostgreSQL server of the test's own: the
-// connection's database found and selected without a switch, and a database list the server cannot give shown as a stop message. Skipped with a message when the
-// server binaries are not installed.
+// connection's database found and selected without a switch, and a database list the server cannot
+// give shown as a stop message. Skipped with a message when the server binaries are not installed.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_tables.h"
+#include "runtime/dialogs/message.h"
 #include "ui/testing/scripted_gtest.h"
 
 namespace ktw::rt::testing {
@@ -32,7 +32,6 @@ class PgDatabaseComboTest : public PgDataSourceTest {
     if (ServerUp()) sandbox_.RemoveSource("pgdbs");
     PgDataSourceTest::TearDown();
   }
-
 };
 
 TEST_F(PgDatabaseComboTest, RequestedOrCurrentDatabaseIsSelectedWithoutASwitch) {
@@ -40,7 +39,9 @@ TEST_F(PgDatabaseComboTest, RequestedOrCurrentDatabaseIsSelectedWithoutASwitch) 
   for (const char* requested : {"postgres.public.cust", "public.cust"}) {
     TableChooser s(ds_, nullptr);
     s.SplitTableName(requested);
-    s.tableCache = {"public\x01" "cust\x01TABLE"};
+    s.tableCache = {
+        "public\x01"
+        "cust\x01TABLE"};
     s.databaseCache = {"other", "postgres"};  // a list filled before
     Window combo(list_tables::kDatabaseCombo, WindowClass::ComboBox);
     EXPECT_EQ(s.SyncDatabase(&combo), 1) << requested;

@@ -33,13 +33,13 @@ TEST_F(JetFilterTest, RowsOfOtherDatabasesAreNotListed) {
     const char* filter;
     Strings listed;
   };
-  const Case cases[] = {{"1", {"orders", "lines"}},
-                        {"0", {"orders", "lines", "linked", "nocat"}}};
+  const Case cases[] = {{"1", {"orders", "lines"}}, {"0", {"orders", "lines", "linked", "nocat"}}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
     WriteSqlIni(std::string("[Platforms]\nPathsJet=Access\n[PathsJet]\nDataSourceDBMS=SQLite\n"
-                            "JetDBFilter=") + c.filter + "\n");
+                            "JetDBFilter=") +
+                c.filter + "\n");
     dsn_ = "PathsJet" + std::to_string(++n);
     UseSqlite(dsn_);
     char db[261] = {};
@@ -48,8 +48,10 @@ TEST_F(JetFilterTest, RowsOfOtherDatabasesAreNotListed) {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
     FakeServerApi api;
-    api.tables[""] = {{upper, "", "orders"}, {db, "", "lines"},
-                      {"C:\\OTHER.MDB", "", "linked"}, {"", "", "nocat"}};
+    api.tables[""] = {{upper, "", "orders"},
+                      {db, "", "lines"},
+                      {"C:\\OTHER.MDB", "", "linked"},
+                      {"", "", "nocat"}};
     ktw::qe::SetOdbcApi(&api);
     TestHost t;
     t.host.ExpectDialog("LISTTABLES")

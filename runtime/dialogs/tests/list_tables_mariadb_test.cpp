@@ -22,7 +22,9 @@ Strings Sorted(Strings v) {
   std::sort(v.begin(), v.end());
   return v;
 }
-bool Has(const Strings& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const Strings& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 std::string Selected(const Dialog& d, int id) {
   const Window* w = d.Child(id);
   return w->ItemText(w->cursel()).value_or("");
@@ -109,7 +111,8 @@ TEST_F(MariaDbTableDialogTest, WithoutADefaultDatabase) {
   TestHost t;
   t.host.ExpectDialog("LISTTABLES")
       .Check([](const Dialog& d) {
-        EXPECT_EQ(Selected(d, list_tables::kDatabaseCombo), Items(d, list_tables::kDatabaseCombo).front());
+        EXPECT_EQ(Selected(d, list_tables::kDatabaseCombo),
+                  Items(d, list_tables::kDatabaseCombo).front());
       })
       .SelectText(list_tables::kDatabaseCombo, kSpacedDb)
       .SelectText(list_tables::kTableList, "Orders")

@@ -69,7 +69,9 @@ TEST_F(PgTableDialogTest, SeveralOwnersThenOneOwnersTablesAsBareNames) {
   char table[64] = "";
   std::vector<std::string> recorded;
   auto record = [&](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded.push_back(std::string(1, l) + m); };
+    const char l = ktw::rt::LetterChar(e);
+    recorded.push_back(std::string(1, l) + m);
+  };
   EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
   EXPECT_STREQ(table, "sales.orders");
   EXPECT_TRUE(recorded.empty());

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
-#include "runtime/dialogs/message.h"
 #include "runtime/datasource/testing/fake_odbc.h"
 #include "runtime/dialogs/list_tables.h"
+#include "runtime/dialogs/message.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -46,7 +46,9 @@ class SqlServerTablesTest : public DataSourceTest {
     api_.tables["flaky"] = {{"flaky", "dbo", "gone"}};
     ktw::qe::SetOdbcApi(&api_);
     record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + " " + m); };
+      const char l = ktw::rt::LetterChar(e);
+      recorded_.push_back(std::string(1, l) + " " + m);
+    };
   }
   void TearDown() override {
     DataSourceTest::TearDown();
@@ -78,8 +80,12 @@ TEST_F(SqlServerTablesTest, ComboIsFilledAndTheRequestedDatabaseSelected) {
   };
   const Case cases[] = {
       {"", "master", {}, {"config"}, "config", "master.dbo.config"},
-      {"sales.dbo.orders", "sales", {"sales"}, {"acct.ledger", "dbo.customers", "dbo.orders"},
-       "dbo.orders", "sales.dbo.orders"},
+      {"sales.dbo.orders",
+       "sales",
+       {"sales"},
+       {"acct.ledger", "dbo.customers", "dbo.orders"},
+       "dbo.orders",
+       "sales.dbo.orders"},
       {"hr.dbo.staff", "hr", {"hr"}, {"staff"}, "staff", "hr.dbo.staff"},
       // A requested database the connection cannot switch to gives way to the current one.
       {"locked.dbo.secret", "master", {"locked"}, {"config"}, "config", "master.dbo.config"},
@@ -110,17 +116,25 @@ TEST_F(SqlServerTablesTest, ComboIsFilledAndTheRequestedDatabaseSelected) {
 TEST_F(SqlServerTablesTest, AnotherDatabasesTablesAndTheResultNamesDatabaseOwnerAndTable) {
   struct Case {
     const char* database;
-    Strings tables;       // listed once the database is chosen
-    bool ownersEnabled;   // several owners
-    const char* owner;    // picked in the owners combo ("" none)
+    Strings tables;      // listed once the database is chosen
+    bool ownersEnabled;  // several owners
+    const char* owner;   // picked in the owners combo ("" none)
     const char* entry;
     const char* result;
   };
   const Case cases[] = {
       {"hr", {"staff"}, false, "", "staff", "hr.dbo.staff"},
-      {"sales", {"acct.ledger", "dbo.customers", "dbo.orders"}, true, "", "dbo.orders",
+      {"sales",
+       {"acct.ledger", "dbo.customers", "dbo.orders"},
+       true,
+       "",
+       "dbo.orders",
        "sales.dbo.orders"},
-      {"sales", {"acct.ledger", "dbo.customers", "dbo.orders"}, true, "acct", "ledger",
+      {"sales",
+       {"acct.ledger", "dbo.customers", "dbo.orders"},
+       true,
+       "acct",
+       "ledger",
        "sales.acct.ledger"},
   };
   for (const Case& c : cases) {
@@ -132,7 +146,8 @@ TEST_F(SqlServerTablesTest, AnotherDatabasesTablesAndTheResultNamesDatabaseOwner
                     EXPECT_EQ(Items(d, list_tables::kTableList), c.tables);
                     EXPECT_EQ(d.Child(list_tables::kOwnerCombo)->enabled(), c.ownersEnabled);
                     if (c.ownersEnabled) {
-                      EXPECT_EQ(Items(d, list_tables::kOwnerCombo), (Strings{kAllOwnersEntry, "acct", "dbo"}));
+                      EXPECT_EQ(Items(d, list_tables::kOwnerCombo),
+                                (Strings{kAllOwnersEntry, "acct", "dbo"}));
                       EXPECT_EQ(Selected(d, list_tables::kOwnerCombo), kAllOwnersEntry);
                     }
                   });
@@ -156,9 +171,10 @@ TEST_F(SqlServerTablesTest, FailedSwitchOrTableListPutsThePreviousDatabaseBack) 
   t_.host.ExpectDialog("LISTTABLES")
       .SelectText(list_tables::kDatabaseCombo, "locked")  // the switch is refused
       .Check(unchanged)
-      .SelectText(list_tables::kDatabaseCombo, "broken")  // switched, but its tables cannot be listed
+      .SelectText(list_tables::kDatabaseCombo,
+                  "broken")  // switched, but its tables cannot be listed
       .Check(unchanged)
-      .SelectText(list_tables::kDatabaseCombo, "flaky")   // switched, its rows fail half way (shown)
+      .SelectText(list_tables::kDatabaseCombo, "flaky")  // switched, its rows fail half way (shown)
       .Check(unchanged)
       .Click(IDCANCEL);
   t_.host.ExpectDialog("DEx_Mess")
@@ -216,7 +232,8 @@ TEST_F(SqlServerTablesTest, FailureWhileOpeningIsShownAndRecordedAsADatabaseErro
     api_.databases = c.names;
     recorded_.clear();
     t_.host.ExpectDialog("DEx_Mess")
-        .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), c.message); })
+        .Check(
+            [&](const Dialog& d) { EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), c.message); })
         .Click(IDOK);
     std::string table = c.requested;
     EXPECT_EQ(Choose(table), 0);

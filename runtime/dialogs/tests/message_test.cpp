@@ -83,9 +83,10 @@ TEST(MessageDialog, AnyButtonEscapeAndF1CloseItWithTheirNumber) {
   }
   // Ctrl+F1 is passed on: the dialog stays open.
   TestHost t;
-  t.host.ExpectDialog("DYNCH_Mess").Key(VK_F1, true).Check([](const Dialog& d) {
-    EXPECT_FALSE(d.ended());
-  }).Click(IDYES);
+  t.host.ExpectDialog("DYNCH_Mess")
+      .Key(VK_F1, true)
+      .Check([](const Dialog& d) { EXPECT_FALSE(d.ended()); })
+      .Click(IDYES);
   EXPECT_EQ(ShowMessageDialog(&doc, nullptr, "x", "", 8), IDYES);
 }
 
@@ -110,11 +111,21 @@ TEST(MessageLayout, ArithmeticOverGivenTextMetrics) {
       // One button; the text is wider than the buttons.
       {0, {0, 0, 150, 40}, {50, 20, 150, 40}, {5, 10, 210, 70}, {400, 321, 227, 125}, {77}, 68},
       // Three buttons wider than a short text; the text is at least the icon's height.
-      {3, {0, 0, 20, 10}, {50, 20, 203, 32}, {5, 10, 263, 62}, {376, 325, 280, 117},
-       {28, 104, 180}, 60},
+      {3,
+       {0, 0, 20, 10},
+       {50, 20, 203, 32},
+       {5, 10, 263, 62},
+       {376, 325, 280, 117},
+       {28, 104, 180},
+       60},
       // Three buttons and Help: a row of four starts at the middle.
-      {8, {0, 0, 600, 100}, {50, 20, 600, 100}, {5, 10, 660, 130}, {176, 291, 677, 185},
-       {335, 411, 487, 563}, 128},
+      {8,
+       {0, 0, 600, 100},
+       {50, 20, 600, 100},
+       {5, 10, 660, 130},
+       {176, 291, 677, 185},
+       {335, 411, 487, 563},
+       128},
       // A very wide text is held to the screen.
       {0, {0, 0, 2000, 13}, {50, 20, 955, 32}, {5, 10, 1015, 62}, {0, 325, 1032, 117}, {480}, 60},
   };
@@ -169,11 +180,13 @@ TEST(StopMessages, StopIconLibraryCaptionBeepArrowCursorAndCutText) {
   TestHost t;
   WaitCursor(true);
   std::string longText(600, 'x');
-  t.host.ExpectDialog("DEx_Mess").Check([](const Dialog& d) {
-    EXPECT_EQ(d.text(), "");
-    EXPECT_EQ(d.Child(kMessageIcon)->image, IDI_HAND);
-    EXPECT_EQ(d.Child(kMessageText)->text(), std::string(523, 'x'));
-  }).Click(IDOK);
+  t.host.ExpectDialog("DEx_Mess")
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(d.text(), "");
+        EXPECT_EQ(d.Child(kMessageIcon)->image, IDI_HAND);
+        EXPECT_EQ(d.Child(kMessageText)->text(), std::string(523, 'x'));
+      })
+      .Click(IDOK);
   EXPECT_EQ(ShowStopMessage(&doc, nullptr, longText), IDOK);
   EXPECT_EQ(t.host.beeps(), 1);
   EXPECT_EQ(t.host.cursor(), Cursor::Arrow);
@@ -203,9 +216,11 @@ TEST(StopMessages, ArgumentIsFormattedByWsprintfRules) {
 
   CKvDoc doc;
   TestHost t;
-  t.host.ExpectDialog("DEx_Mess").Check([](const Dialog& d) {
-    EXPECT_EQ(d.Child(kMessageText)->text(), "Invalid report library 'X'");
-  }).Click(IDOK);
+  t.host.ExpectDialog("DEx_Mess")
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(d.Child(kMessageText)->text(), "Invalid report library 'X'");
+      })
+      .Click(IDOK);
   EXPECT_EQ(ShowStopMessageArg(&doc, nullptr, "Invalid report library '%s'", std::string_view("X")),
             IDOK);
 }
@@ -229,10 +244,12 @@ TEST(StopMessages, ActiveVariantNeedsAnActiveWindowAndGives0) {
   outer.doc = &doc;
   Dialog* outerDialog = nullptr;
   t.host.ExpectDialog("DOk_Can").Do([&](Dialog& d) { outerDialog = &d; }).Click(IDOK);
-  t.host.ExpectDialog("DEx_Mess").Check([&](const Dialog& d) {
-    EXPECT_EQ(d.owner(), outerDialog);
-    EXPECT_EQ(d.Child(kMessageText)->text(), "Insufficient memory");
-  }).Key(VK_RETURN);
+  t.host.ExpectDialog("DEx_Mess")
+      .Check([&](const Dialog& d) {
+        EXPECT_EQ(d.owner(), outerDialog);
+        EXPECT_EQ(d.Child(kMessageText)->text(), "Insufficient memory");
+      })
+      .Key(VK_RETURN);
   EXPECT_EQ(RunModalDialog(&doc, nullptr, &outer, "DOk_Can", 0), IDOK);
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/datasource/testing/datasource_fixture.h"
-#include "runtime/dialogs/message.h"
 #include "runtime/dialogs/list_ds_tables.h"
+#include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -35,7 +35,8 @@ TEST_F(NoDsTablesTest, ShowsTheNamedSourceWithoutConnectAndCancelGivesUp) {
   t_.host.ExpectDialog("NODSTABLES")
       .Check([](const Dialog& d) {
         EXPECT_EQ(d.Child(no_tables::kDataSourceText)->text(), "NoDsOther");
-        EXPECT_FALSE(d.Child(no_tables::kDatabaseText)->text().empty());  // its database (the SQLite file)
+        EXPECT_FALSE(
+            d.Child(no_tables::kDatabaseText)->text().empty());  // its database (the SQLite file)
         EXPECT_EQ(d.Child(no_tables::kConnect), nullptr);
         ASSERT_NE(d.Child(no_tables::kConfigure), nullptr);
       })

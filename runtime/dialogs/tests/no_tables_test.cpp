@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
-#include "runtime/dialogs/message.h"
-#include "runtime/dialogs/data_source_list.h"
 #include "runtime/datasource/testing/fake_odbc.h"
+#include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_tables.h"
+#include "runtime/dialogs/message.h"
 #include "runtime/dialogs/no_tables.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -29,13 +29,16 @@ class NoTablesPathsTest : public DataSourceTest {
     UseSqlite("PathsBare");
     ktw::qe::SetOdbcApi(&api_);
     record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + " " + m); };
+      const char l = ktw::rt::LetterChar(e);
+      recorded_.push_back(std::string(1, l) + " " + m);
+    };
   }
   void TearDown() override {
     DataSourceTest::TearDown();
     sandbox_.RemoveSource("PathsBare");
     std::error_code ec;
-    if (!file_.empty() && std::filesystem::is_directory(file_, ec)) std::filesystem::remove(file_, ec);
+    if (!file_.empty() && std::filesystem::is_directory(file_, ec))
+      std::filesystem::remove(file_, ec);
   }
   int Choose(char* table, int32_t size) {
     return ChooseTableWork(ds_, nullptr, record_, table, size, nullptr, 0);
@@ -54,7 +57,8 @@ TEST_F(NoTablesPathsTest, ConfiguredSourceIsConnectedAgainAndListed) {
   };
   t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConfigure);
   t_.host.ExpectDialog("LISTTABLES")
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), Strings{"added"}); })
+      .Check(
+          [](const Dialog& d) { EXPECT_EQ(Items(d, list_tables::kTableList), Strings{"added"}); })
       .Click(IDOK);
   char table[32] = "";
   EXPECT_EQ(Choose(table, sizeof table), 1);
@@ -93,7 +97,8 @@ TEST_F(NoTablesPathsTest, ConfigureThatFailsOrLosesTheSourceEndsTheDialog) {
     t_.host.ExpectDialog("NOTABLES").Click(no_tables::kConfigure);
     if (*c.shown)
       t_.host.ExpectDialog("DEx_Mess")
-          .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), c.shown); })
+          .Check(
+              [&](const Dialog& d) { EXPECT_EQ(d.Child(dialogs::kMessageText)->text(), c.shown); })
           .Click(IDOK);
     char table[32] = "";
     EXPECT_EQ(Choose(table, sizeof table), 0);

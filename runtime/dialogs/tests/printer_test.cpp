@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/dialogs/printer.h"
 #include "fake_context.h"
+#include "runtime/dialogs/printer.h"
 #include "ui/modal.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -143,9 +143,10 @@ TEST_F(PrinterFixture, FailuresAreDataErrorsWithTheirReasonNotCancels) {
 TEST_F(PrinterFixture, ASetPrinterThatIsInstalledIsKeptWhenThereIsNoDefault) {
   ctx.systemDefault.reset();
   ctx.names = {"wide format plotter", "", ""};  // names compare without case
-  t.host.ExpectDialog("RuntimePrintDlg").Check([](const Dialog& d) {
-    EXPECT_EQ(d.Child(kPrinterCombo)->text(), "Wide Format Plotter");
-  }).Click(IDOK);
+  t.host.ExpectDialog("RuntimePrintDlg")
+      .Check(
+          [](const Dialog& d) { EXPECT_EQ(d.Child(kPrinterCombo)->text(), "Wide Format Plotter"); })
+      .Click(IDOK);
   EXPECT_EQ(Choose(), 1);
   EXPECT_EQ(std::string(port), "/dev/usb/lp0");
 }

@@ -72,7 +72,8 @@ TEST_F(ReviewReportChoosers, AReportHeldOpenInTheDocumentShowsTheActiveConnectio
 }
 
 TEST_F(ReviewReportChoosers, F1KeepsTheReportChoosersOpen) {
-  const std::string lib = WriteLibrary("H.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
+  const std::string lib =
+      WriteLibrary("H.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
   ktw::ui::TestHost t;
   auto open = [](const ktw::ui::Dialog& d) { EXPECT_FALSE(d.ended()); };
   t.host.ExpectDialog(kReportFileTemplate).Key(ktw::ui::VK_F1).Check(open).Click(ktw::ui::IDCANCEL);
@@ -85,7 +86,8 @@ TEST_F(ReviewReportChoosers, F1KeepsTheReportChoosersOpen) {
 }
 
 TEST_F(ReviewReportChoosers, ThePickerIsOwnedByTheActiveWindow) {
-  const std::string lib = WriteLibrary("O.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
+  const std::string lib =
+      WriteLibrary("O.RP6", {{"R", ReportBuilder().DataSource("A").MasterTable("T")}});
   ktw::ui::TestHost t;
   const ktw::ui::Window* outer = nullptr;
   int32_t h = 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/api/testing/open_fixture.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/testing/open_fixture.h"
 #include "runtime/dialogs/report_file.h"
 #include "ui/modal.h"
 #include "ui/testing/scripted_gtest.h"
@@ -47,10 +47,12 @@ TEST(ReportSourceRecords, ScanFindsDataSourceAndItsCompanions) {
   cases.push_back({"plain", b().DataSource("SALES"), true, "SALES", "", ""});
   cases.push_back({"empty record", b().DataSource(""), true, " (None)", "", ""});
   cases.push_back({"second form", b().Text(REC_DATASOURCE2, "ORDERS"), true, "ORDERS", "", ""});
-  cases.push_back({"connect and driver first",
-                   b().Text(REC_CONNECTSTRING, "DSN=X;").Text(REC_DRIVER, "SQLite3").DataSource("X"),
-                   true, "X", "DSN=X;", "SQLite3"});
-  cases.push_back({"master table first", b().MasterTable("CUST").DataSource("X"), false, "", "", ""});
+  cases.push_back(
+      {"connect and driver first",
+       b().Text(REC_CONNECTSTRING, "DSN=X;").Text(REC_DRIVER, "SQLite3").DataSource("X"), true, "X",
+       "DSN=X;", "SQLite3"});
+  cases.push_back(
+      {"master table first", b().MasterTable("CUST").DataSource("X"), false, "", "", ""});
   cases.push_back({"second master table form", b().Text(REC_MASTERTABLE2, "T").DataSource("X"),
                    false, "", "", ""});
   cases.push_back({"none before the end", b().Description("d"), false, "", "", ""});
@@ -58,8 +60,8 @@ TEST(ReportSourceRecords, ScanFindsDataSourceAndItsCompanions) {
   cases.push_back({"long record skipped",
                    b().Raw(200, std::vector<uint8_t>(900, 'a')).DataSource("AFTER"), true, "AFTER",
                    "", ""});
-  cases.push_back({"ignored bit cleared", b().Raw(REC_DATASOURCE | 0x4000, {'Q', 0}), true, "Q",
-                   "", ""});
+  cases.push_back(
+      {"ignored bit cleared", b().Raw(REC_DATASOURCE | 0x4000, {'Q', 0}), true, "Q", "", ""});
   cases.push_back({"long name bounded", b().DataSource(std::string(400, 'N')), true,
                    std::string(kReportSourceNameMax, 'N'), "", ""});
   for (const Case& c : cases) {
@@ -219,10 +221,14 @@ TEST_F(ReportFileDialogTest, OwnDataSourceOrItsExtraEntryIsNoOverride) {
 }
 
 TEST_F(ReportFileDialogTest, CallerNamedDataSourceWinsOverThePanel) {
-  const std::string path = WriteCompound("r.ktw", ReportBuilder().DataSource("PanelA").MasterTable("T"));
+  const std::string path =
+      WriteCompound("r.ktw", ReportBuilder().DataSource("PanelA").MasterTable("T"));
   t_.host.ExpectDialog(kReportFileTemplate)
       .Type(kFileNameEdit, path)
-      .Do([](Dialog& d) { d.Child(kDataSourceCombo)->SetCurSel(d.Child(kDataSourceCombo)->FindStringExact(-1, "PanelB")); })
+      .Do([](Dialog& d) {
+        d.Child(kDataSourceCombo)
+            ->SetCurSel(d.Child(kDataSourceCombo)->FindStringExact(-1, "PanelB"));
+      })
       .Click(IDOK);
   char ds[64] = "Caller";
   const int32_t h = Choose("", "", ds, sizeof ds);
@@ -235,9 +241,7 @@ TEST(GetReportDataSource, FilesThatAreNoReportsHaveNone) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::filesystem::path dir = tmpl;
   std::ofstream(dir / "text.ktw") << "not a compound file";
-  ASSERT_EQ(ReportBuilder().DataSource("X").WriteCompoundFile(
-                dir / "report.ktw", {}),
-            0u);
+  ASSERT_EQ(ReportBuilder().DataSource("X").WriteCompoundFile(dir / "report.ktw", {}), 0u);
   ReportSourceInfo info;
   EXPECT_FALSE(GetReportDataSource(nullptr, (dir / "text.ktw").string(), info));
   EXPECT_FALSE(GetReportDataSource(nullptr, (dir / "missing.ktw").string(), info));

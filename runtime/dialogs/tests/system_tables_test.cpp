@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/list_tables.h"
 #include "ui/testing/scripted_gtest.h"
-#include "runtime/core/failure.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -22,9 +22,12 @@ using namespace ktw::ui;
 using Strings = std::vector<std::string>;
 
 bool AllStartWith(const Strings& v, const std::string& prefix) {
-  return std::all_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+  return std::all_of(v.begin(), v.end(),
+                     [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
 }
-bool Has(const Strings& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const Strings& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 class PgSystemTablesTest : public PgDataSourceTest {
  protected:
@@ -32,7 +35,9 @@ class PgSystemTablesTest : public PgDataSourceTest {
     PgDataSourceTest::SetUp();
     if (IsSkipped()) return;
     record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.push_back(std::string(1, l) + " " + m); };
+      const char l = ktw::rt::LetterChar(e);
+      recorded_.push_back(std::string(1, l) + " " + m);
+    };
   }
   void TearDown() override {
     if (!ServerUp()) return;
@@ -82,9 +87,8 @@ TEST_F(PgSystemTablesTest, EntryIsShownFirstOnlyWhenSystemTablesAreListed) {
     bool entry;       // "<<System tables>>" first
     bool pgClass;     // pg_catalog's tables among the ordinary ones
   };
-  const Case cases[] = {{false, true, true, false},
-                        {false, false, false, false},
-                        {true, true, false, true}};
+  const Case cases[] = {
+      {false, true, true, false}, {false, false, false, false}, {true, true, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("show ") + (c.show ? "1" : "0") + ", list " + (c.list ? "1" : "0"));
     Connect(c.show, c.list);
@@ -122,7 +126,8 @@ TEST_F(PgSystemTablesTest, ChoosingTheEntrySwitchesToSystemTablesOnlyAndOneIsRet
       })
       .Do([](Dialog& d) {
         // One owner's view, whichever the driver's system tables give.
-        if (d.Child(list_tables::kOwnerCombo)->enabled()) d.SelectText(list_tables::kOwnerCombo, "pg_catalog");
+        if (d.Child(list_tables::kOwnerCombo)->enabled())
+          d.SelectText(list_tables::kOwnerCombo, "pg_catalog");
         EXPECT_TRUE(AllStartWith(Items(d, list_tables::kTableList), "pg_"));
       })
       .SelectText(list_tables::kTableList, "pg_class")
@@ -136,7 +141,9 @@ TEST_F(PgSystemTablesTest, ChoosingTheEntrySwitchesToSystemTablesOnlyAndOneIsRet
 TEST_F(PgSystemTablesTest, DataSourceTablesDialogSwitchesToSystemTablesToo) {
   Connect(false, true, true);
   t_.host.ExpectDialog("LISTDSTABLES")
-      .Check([](const Dialog& d) { EXPECT_EQ(Items(d, list_ds_tables::kTableList).at(0), kSystemTablesEntry); })
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(Items(d, list_ds_tables::kTableList).at(0), kSystemTablesEntry);
+      })
       .Select(list_ds_tables::kTableList, 0)
       .Click(IDOK)
       .Check([](const Dialog& d) {

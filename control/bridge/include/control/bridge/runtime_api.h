@@ -14,22 +14,28 @@ namespace ktw::control::bridge {
 // The 71 exports the control uses, in ordinal order: 1-5, 7-9, 11, 14-18, 20-25, 27-29,
 // 31-36, 38 and 49-92 except 72 (setPrinterPort), 84 (setWinControlBox) and 89
 // (setWinParentHandle), which the control never passes on.
-#define KTW_BRIDGE_EXPORTS(X)                                                                  \
-  X(chooseDataSource) X(choosePrinter) X(chooseReport) X(chooseTable) X(endReport)            \
-  X(execRuntime) X(getBeginPage) X(getCopies) X(getDataSource) X(getEndPage) X(getErrorInfo)  \
-  X(getExportDest) X(getFilter) X(getFilterUsage) X(getFirstFilteredFieldName)                \
-  X(getFirstGroupField) X(getFirstJoinInfo) X(getFirstReplace) X(getFirstSortField)           \
-  X(getFirstUserParam) X(getMasterTableName) X(getMemoName) X(getNewReportHandle)             \
-  X(getNextFilteredFieldName) X(getNextGroupField) X(getNextJoinInfo) X(getNextReplace)       \
-  X(getNextSortField) X(getNextUserParam) X(getOutputFile) X(setBeginPage) X(setCopies)       \
-  X(setDatabase) X(setDataDir) X(setDataSource) X(setDisplayErrors) X(setDisplayStatus)       \
-  X(setEndPage) X(setExportDest) X(setFilter) X(setFilterUsage) X(setGroupField)              \
-  X(setImageDir) X(setJoinInfo) X(setLibrary) X(setLibraryDir) X(setMasterTableName)          \
-  X(setMemoName) X(setOutputDest) X(setOutputFile) X(setPassword) X(setPreventEscape)         \
-  X(setPrinter) X(setReplace) X(setReportPick) X(setSortField) X(setStatusEveryPage)          \
-  X(setStatusFileName) X(setSuppressTitle) X(setTestPattern) X(setUserName) X(setUserParam)   \
-  X(setWhere) X(setWinBorderStyle) X(setWinHeight) X(setWinLeft) X(setWinMaxButton)           \
-  X(setWinMinButton) X(setWinTitle) X(setWinTop) X(setWinWidth)
+#define KTW_BRIDGE_EXPORTS(X)                                                                      \
+  X(chooseDataSource)                                                                              \
+  X(choosePrinter) X(chooseReport) X(chooseTable) X(endReport) X(execRuntime) X(getBeginPage)      \
+      X(getCopies) X(getDataSource) X(getEndPage) X(getErrorInfo) X(getExportDest) X(getFilter) X( \
+          getFilterUsage) X(getFirstFilteredFieldName) X(getFirstGroupField) X(getFirstJoinInfo)   \
+          X(getFirstReplace) X(getFirstSortField) X(getFirstUserParam) X(getMasterTableName) X(    \
+              getMemoName) X(getNewReportHandle) X(getNextFilteredFieldName) X(getNextGroupField)  \
+              X(getNextJoinInfo) X(getNextReplace) X(getNextSortField) X(getNextUserParam)         \
+                  X(getOutputFile) X(setBeginPage) X(setCopies) X(setDatabase) X(setDataDir)       \
+                      X(setDataSource) X(setDisplayErrors) X(setDisplayStatus) X(setEndPage)       \
+                          X(setExportDest) X(setFilter) X(setFilterUsage) X(setGroupField)         \
+                              X(setImageDir) X(setJoinInfo) X(setLibrary) X(setLibraryDir)         \
+                                  X(setMasterTableName) X(setMemoName) X(setOutputDest) X(         \
+                                      setOutputFile) X(setPassword) X(setPreventEscape)            \
+                                      X(setPrinter) X(setReplace) X(setReportPick) X(setSortField) \
+                                          X(setStatusEveryPage) X(setStatusFileName)               \
+                                              X(setSuppressTitle) X(setTestPattern) X(setUserName) \
+                                                  X(setUserParam) X(setWhere) X(setWinBorderStyle) \
+                                                      X(setWinHeight) X(setWinLeft)                \
+                                                          X(setWinMaxButton) X(setWinMinButton)    \
+                                                              X(setWinTitle) X(setWinTop)          \
+                                                                  X(setWinWidth)
 
 struct RuntimeApi {
 #define KTW_BRIDGE_MEMBER(name) ktrpt32_##name##_fn name = nullptr;

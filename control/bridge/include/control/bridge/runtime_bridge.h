@@ -16,15 +16,15 @@ namespace ktw::control::bridge {
 
 // Buffer sizes of the conversation; a text is refused rather than cut when it does not fit,
 // since a cut filter or data source would run another query or connect elsewhere.
-inline constexpr int32_t kTextBufferSize = 1024;      // texts sent with the set calls
-inline constexpr int32_t kNameBufferSize = 260;       // report and library names
-inline constexpr int32_t kDataSourceLimit = 32;       // characters of a data source
+inline constexpr int32_t kTextBufferSize = 1024;  // texts sent with the set calls
+inline constexpr int32_t kNameBufferSize = 260;   // report and library names
+inline constexpr int32_t kDataSourceLimit = 32;   // characters of a data source
 inline constexpr int32_t kDataSourceBufferSize = kDataSourceLimit + 1;
 inline constexpr int32_t kRunMessageSize = 256;
 inline constexpr int32_t kListErrorSize = 200;
 inline constexpr int32_t kFieldBufferSize = 129;
 inline constexpr int32_t kJoinTableBufferSize = 256;
-inline constexpr int32_t kJoinAliasBufferSize = 11;   // the ten characters an alias may have
+inline constexpr int32_t kJoinAliasBufferSize = 11;  // the ten characters an alias may have
 inline constexpr int32_t kParamNameBufferSize = 130;
 inline constexpr int32_t kParamValueBufferSize = 1025;
 inline constexpr int32_t kReplaceBufferSize = 1025;
@@ -35,7 +35,8 @@ inline constexpr int kMaxReportParameters = 10;
 // GatherReportLists with this handle opens (and ends) the report the properties name.
 inline constexpr int32_t kOpenReportItself = -1;
 
-inline constexpr std::string_view kReportMissingMessage = "A report or report pick value is required";
+inline constexpr std::string_view kReportMissingMessage =
+    "A report or report pick value is required";
 inline constexpr std::string_view kNoReportMessage = "No Report Specified";
 inline constexpr std::string_view kNotOpenedMessage = "The report could not be opened";
 inline constexpr std::string_view kLoadingCaption = "Loading Report Properties";

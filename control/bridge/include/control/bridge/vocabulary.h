@@ -22,10 +22,10 @@ inline constexpr int16_t kUnknownLetterCode = 6;
 int16_t ErrorLetterToCode(uint32_t letter);
 
 // Codes the control records itself.
-inline constexpr int16_t kCancelledCode = 1;       // the user cancelled choosing the report
-inline constexpr int16_t kReportMissingCode = 2;   // no report name and no pick
-inline constexpr int16_t kNotOpenedCode = 3;       // the report's handle could not be made
-inline constexpr int16_t kTextTooLongCode = 5;     // a text that would not fit ("S")
+inline constexpr int16_t kCancelledCode = 1;      // the user cancelled choosing the report
+inline constexpr int16_t kReportMissingCode = 2;  // no report name and no pick
+inline constexpr int16_t kNotOpenedCode = 3;      // the report's handle could not be made
+inline constexpr int16_t kTextTooLongCode = 5;    // a text that would not fit ("S")
 
 // ExportDestination: 1 "P", 2 "F", else "D"; back: "P" 1, "F" 2, else 0.
 char ExportDestinationLetter(int32_t code);

@@ -31,7 +31,15 @@ enum class PutKind : uint8_t {
 };
 
 // The slot array a StdParse entry parses into.
-enum class ListParse : uint8_t { None, SortFields, GroupFields, ReportSort, ReportGroup, Joins, Parameters };
+enum class ListParse : uint8_t {
+  None,
+  SortFields,
+  GroupFields,
+  ReportSort,
+  ReportGroup,
+  Joins,
+  Parameters
+};
 
 // The value ResetControlDefaults gives an entry: none (methods and indexed entries), kept,
 // or a value.
@@ -58,24 +66,23 @@ inline constexpr int kKvocxEntryCount = 65;
 namespace dispid {
 inline constexpr DISPID Action = 1, DataDirectory = 2, ImageDirectory = 3, LastErrorCode = 4,
                         LastErrorString = 5, LastErrorPage = 6, ControlFile = 7,
-                        CopiesToPrinter = 8, Destination = 9, DisplayError = 10,
-                        DisplayStatus = 11, EndPage = 12, ExportDestination = 13, Filter = 14,
-                        MasterTable = 15, MemoFileName = 16, NoEscape = 17, Port = 18,
-                        PrintFileName = 19, Printer = 20, ReportDirectory = 21, ReportPick = 22,
-                        StartPage = 23, StatusFileName = 24, SuppressTitle = 25,
-                        TestPattern = 26, WindowBorderStyle = 27, WindowControlBox = 28,
-                        WindowHeight = 29, WindowLeft = 30, WindowMaxButton = 31,
-                        WindowMinButton = 32, WindowTitle = 33, WindowTop = 34,
-                        WindowWidth = 35, UpdateControl = 36, ReportLibrary = 37,
-                        ReportName = 38, SuitableSortFields = 39, SuitableGroupFields = 40,
-                        SortFieldsString = 41, RelatedTablesString = 42, ReportsRTString = 43,
-                        ParametersString = 44, ReportsParameterString = 45,
-                        GroupFieldsString = 46, ResetProperties = 47,
-                        ReportGroupFieldsString = 48, ReportSortFieldsString = 49, Include = 50,
-                        DataSource = 51, Where = 52, Replace = 53, ReportReplaceString = 54,
-                        Password = 55, Username = 56, Database = 57, LoadProperties = 58,
-                        RunReport = 59, ResetControl = 60, SortFields = 61, RelatedTables = 62,
-                        Parameters = 63, GroupFields = 64, AboutBox = automation::DISPID_ABOUTBOX;
+                        CopiesToPrinter = 8, Destination = 9, DisplayError = 10, DisplayStatus = 11,
+                        EndPage = 12, ExportDestination = 13, Filter = 14, MasterTable = 15,
+                        MemoFileName = 16, NoEscape = 17, Port = 18, PrintFileName = 19,
+                        Printer = 20, ReportDirectory = 21, ReportPick = 22, StartPage = 23,
+                        StatusFileName = 24, SuppressTitle = 25, TestPattern = 26,
+                        WindowBorderStyle = 27, WindowControlBox = 28, WindowHeight = 29,
+                        WindowLeft = 30, WindowMaxButton = 31, WindowMinButton = 32,
+                        WindowTitle = 33, WindowTop = 34, WindowWidth = 35, UpdateControl = 36,
+                        ReportLibrary = 37, ReportName = 38, SuitableSortFields = 39,
+                        SuitableGroupFields = 40, SortFieldsString = 41, RelatedTablesString = 42,
+                        ReportsRTString = 43, ParametersString = 44, ReportsParameterString = 45,
+                        GroupFieldsString = 46, ResetProperties = 47, ReportGroupFieldsString = 48,
+                        ReportSortFieldsString = 49, Include = 50, DataSource = 51, Where = 52,
+                        Replace = 53, ReportReplaceString = 54, Password = 55, Username = 56,
+                        Database = 57, LoadProperties = 58, RunReport = 59, ResetControl = 60,
+                        SortFields = 61, RelatedTables = 62, Parameters = 63, GroupFields = 64,
+                        AboutBox = automation::DISPID_ABOUTBOX;
 }  // namespace dispid
 
 // The entries in dispatch-map order.

@@ -50,8 +50,8 @@ class CKvocxCtrl final : public automation::Dispatch, public automation::Control
   automation::HRESULT GetTypeLib(const automation::TypeLibDesc** lib) override;
   automation::HRESULT GetIDOfName(std::string_view name, DISPID* dispid) override;
   automation::HRESULT Invoke(DISPID dispid, automation::InvokeKind kind,
-                             std::span<const automation::Variant> args,
-                             automation::Variant* result, automation::ExcepInfo* excep) override;
+                             std::span<const automation::Variant> args, automation::Variant* result,
+                             automation::ExcepInfo* excep) override;
 
   // ---- Control ----
   void SetSite(automation::HostSite* site) override { site_ = site; }

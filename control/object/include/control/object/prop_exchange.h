@@ -100,9 +100,15 @@ class ResetExchange final : public PropExchange {
  public:
   bool loading() const override { return true; }
   void Header(uint32_t&, automation::Extent&, uint32_t&) override {}
-  void Bool(std::string_view, bool& v, std::optional<bool> def) override { if (def) v = *def; }
-  void Short(std::string_view, int16_t& v, std::optional<int16_t> def) override { if (def) v = *def; }
-  void Long(std::string_view, int32_t& v, std::optional<int32_t> def) override { if (def) v = *def; }
+  void Bool(std::string_view, bool& v, std::optional<bool> def) override {
+    if (def) v = *def;
+  }
+  void Short(std::string_view, int16_t& v, std::optional<int16_t> def) override {
+    if (def) v = *def;
+  }
+  void Long(std::string_view, int32_t& v, std::optional<int32_t> def) override {
+    if (def) v = *def;
+  }
   void Text(std::string_view, std::string& v, std::optional<std::string_view> def) override {
     if (def) v = *def;
   }

@@ -36,8 +36,7 @@ struct KvocxProperties {
   int16_t CopiesToPrinter = 0, Destination = 0;
   bool NoEscape = false, TestPattern = false, DisplayError = false, DisplayStatus = false,
        WindowMaxButton = false, WindowMinButton = false, WindowControlBox = false;
-  int16_t WindowTop = 0, WindowLeft = 0, WindowHeight = 0, WindowWidth = 0,
-          WindowBorderStyle = 0;
+  int16_t WindowTop = 0, WindowLeft = 0, WindowHeight = 0, WindowWidth = 0, WindowBorderStyle = 0;
   std::string WindowTitle, PrintFileName;
   int16_t ExportDestination = 0;
   std::string ReportName, ReportLibrary, DataSource, ReportReplaceString, Replace, Where,

@@ -45,7 +45,8 @@ using RegistryWriter = std::function<bool(const std::function<void(platform::Reg
 
 // Registers the type library (SELFREG_E_TYPELIB on failure, and nothing else is tried), then
 // every class (SELFREG_E_CLASS on failure); S_OK. modulePath: the full path of the module.
-automation::HRESULT RegisterServer(const std::string& modulePath, const RegistryWriter& writer = {});
+automation::HRESULT RegisterServer(const std::string& modulePath,
+                                   const RegistryWriter& writer = {});
 // Removes the type library (every version) and every class; results as for RegisterServer.
 automation::HRESULT UnregisterServer(const RegistryWriter& writer = {});
 

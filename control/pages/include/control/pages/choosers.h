@@ -24,8 +24,8 @@ bool ChooseDirectory(ui::Window* owner, std::string_view initialFile,
 // The open dialog (path must exist, Help, no read-only box). True when a file was chosen:
 // fileName is its name and directory the rest, up to and including its last "\". Cancel
 // leaves both alone. No default extension is given: memo and output files take any name.
-bool ChooseFile(ui::Window* owner, std::string_view initialFile,
-                std::string_view initialDirectory, std::string_view filter,
-                std::string_view title, std::string* fileName, std::string* directory);
+bool ChooseFile(ui::Window* owner, std::string_view initialFile, std::string_view initialDirectory,
+                std::string_view filter, std::string_view title, std::string* fileName,
+                std::string* directory);
 
 }  // namespace ktw::control::pages

@@ -29,10 +29,10 @@ inline constexpr char kMessageTitle[] = "K&V Report Control";
 inline constexpr uint32_t kCancelledLetter = 'C';
 
 // Buffer sizes the pages hand the runtime library: room for the text and its NUL.
-inline constexpr int32_t kPathBuffer = 261;        // a library or report name of 260
-inline constexpr int32_t kDataSourceBuffer = 33;   // a data source of 32 (DataSource's limit)
+inline constexpr int32_t kPathBuffer = 261;       // a library or report name of 260
+inline constexpr int32_t kDataSourceBuffer = 33;  // a data source of 32 (DataSource's limit)
 inline constexpr int32_t kTableBuffer = 256;
-inline constexpr int32_t kReportErrorSize = 201;   // what a failed report choice is read into
+inline constexpr int32_t kReportErrorSize = 201;  // what a failed report choice is read into
 inline constexpr int32_t kMasterTableBuffer = 255;
 
 // What the pages of one sheet share: the objects they edit and the runtime library's table

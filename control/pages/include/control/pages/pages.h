@@ -48,8 +48,10 @@ inline constexpr int kTable = 304;
 inline constexpr int kChooseTable = 307;
 inline constexpr int kSlots = 9;
 inline constexpr size_t kAliasMax = 10;  // what the runtime's alias buffer holds
-inline constexpr char kNoJoinSlot[] = "There is no room for another join override: all 9 are in use.";
-inline constexpr char kAliasTooLong[] = "A join alias longer than 10 characters cannot be overridden.";
+inline constexpr char kNoJoinSlot[] =
+    "There is no room for another join override: all 9 are in use.";
+inline constexpr char kAliasTooLong[] =
+    "A join alias longer than 10 characters cannot be overridden.";
 inline constexpr char kTableHasSeparator[] = "A table name cannot hold \";\".";
 }  // namespace joins
 
@@ -137,7 +139,7 @@ inline constexpr int32_t kWhereMax = 1023;  // the longest text the runtime libr
 
 namespace sort {
 inline constexpr char kTemplate[] = "214";
-inline constexpr int kFirstList = 281;   // to 288
+inline constexpr int kFirstList = 281;       // to 288
 inline constexpr int kFirstAscending = 271;  // to 278
 inline constexpr int kHidden = 300;
 }  // namespace sort

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/datasource.h"
 #include "ui/window.h"
-#include "runtime/core/failure.h"
 
 class CKvDoc;
 
@@ -41,8 +41,8 @@ struct DataSourceDialogs {
   DataSourceDialogs(KvDataSourceState& state, CKvDoc* document) : ds(state), doc(document) {}
   KvDataSourceState& ds;
   CKvDoc* doc = nullptr;
-  std::string chosen;            // at most 32 characters
-  int sourceCount = 0;           // configured data sources, counted while a list is built
+  std::string chosen;   // at most 32 characters
+  int sourceCount = 0;  // configured data sources, counted while a list is built
   bool compatibleOnly = false;
 
   // "DSLIST": connectMode makes the connected data source active.
@@ -58,8 +58,7 @@ struct DataSourceDialogs {
 
 // The work of chooseDataSource: 1 with the connected data source's name in dsBuf (bounded by
 // dsSize), else 0 with the reason filed through record.
-int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc,
-                     const ErrorRecorder& record, char* dsBuf,
+int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* dsBuf,
                      int32_t dsSize);
 
 // Gives the layer its dataSourceDialog: "DSLIST" in connect mode while the document has no

@@ -74,10 +74,10 @@ struct ClassicState {
 // What the OK button leads to.
 struct ClassicOk {
   bool accept = false;
-  std::string chosen;                     // accept: the list's path ending with "\"
-  std::optional<std::string> fieldText;   // put back into the file-name edit
-  bool openInList = false;                // the directory list's double-click is posted
-  bool warn = false;                      // "File does not exist." is shown, OK consumed
+  std::string chosen;                    // accept: the list's path ending with "\"
+  std::optional<std::string> fieldText;  // put back into the file-name edit
+  bool openInList = false;               // the directory list's double-click is posted
+  bool warn = false;                     // "File does not exist." is shown, OK consumed
 };
 // The decision on OK with the field's text and the list's path; updates the state as the
 // dialog does (current pattern and path) when the OK is not accepted.

@@ -29,7 +29,7 @@ struct OpenFileRequest {
   FileDialogMode mode = FileDialogMode::Open;
   bool fileMustExist = false;
   bool pathMustExist = false;
-  bool confirmOverwrite = false;  // Save As: ask before an existing file is chosen
+  bool confirmOverwrite = false;   // Save As: ask before an existing file is chosen
   bool multipleSelection = false;  // the name field may hold several names, quoted when blank
   bool help = false;               // the Help button; F1 gives the same command (300)
   std::function<void()> onHelp;

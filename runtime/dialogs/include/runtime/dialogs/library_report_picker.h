@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/report/open.h"
 #include "runtime/core/text_widths.h"
+#include "runtime/report/open.h"
 
 class CKvDoc;
 struct KvLibrary;
@@ -18,9 +18,9 @@ inline constexpr int kReportPickList = 200;
 inline constexpr int kReportPickTitle = 201;
 inline constexpr size_t kPickedNameMax = kSystemPathWidth;
 
-// Reads each node's data-source name (at most kShortNameWidth characters) from the library's records. 0
-// when every node was read, 1 when a report's first record is not a header (library error
-// 256 set on the document).
+// Reads each node's data-source name (at most kShortNameWidth characters) from the library's
+// records. 0 when every node was read, 1 when a report's first record is not a header (library
+// error 256 set on the document).
 int ReadListDataSources(CKvDoc* doc, KvLibrary* library, KvReportListEntry* list);
 
 // Runs the picker over the library whose path is in doc's work buffer. True with the name,

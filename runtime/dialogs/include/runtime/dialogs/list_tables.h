@@ -16,10 +16,10 @@ inline constexpr int kStatementButton = 202;  // "SQL Statement", hidden
 inline constexpr int kStatementEdit = 203;    // hidden
 inline constexpr int kDatabaseCombo = 204;    // shown on SQL Server only
 inline constexpr int kOwnerCombo = 205;
-inline constexpr int kDatabaseLabel = 206;    // shown on SQL Server only
+inline constexpr int kDatabaseLabel = 206;  // shown on SQL Server only
 inline constexpr int kOwnerLabel = 207;
-inline constexpr int kCopyButton = 208;       // hidden
-inline constexpr int kPasteButton = 209;      // hidden
+inline constexpr int kCopyButton = 208;   // hidden
+inline constexpr int kPasteButton = 209;  // hidden
 }  // namespace list_tables
 
 inline constexpr char kListTablesTemplate[] = "LISTTABLES";

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dialogs/context.h"
 #include "platform/printers.h"
+#include "runtime/dialogs/context.h"
 
 namespace ktw::dialogs {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/report/open.h"
 #include "runtime/core/text_widths.h"
 #include "runtime/dialogs/file_dialog.h"
+#include "runtime/report/open.h"
 #include "ui/window.h"
 
 class CKvDoc;
@@ -49,7 +49,7 @@ inline constexpr uint16_t kStreamReadFailed = 0xFFFF;
 
 // What a report says about its data source.
 struct ReportSourceInfo {
-  std::string dataSource;     // " (None)" for an empty data-source record
+  std::string dataSource;  // " (None)" for an empty data-source record
   std::string connectString;
   std::string driver;
 };
@@ -74,13 +74,12 @@ using dialogs::OpenFileRequest;
 OpenFileRequest PrepareOpenFileName(const std::string& fileName,
                                     const std::string& initialDirectory,
                                     const std::string& filterText,
-                                    const std::string& defaultExtension,
-                                    const std::string& title);
+                                    const std::string& defaultExtension, const std::string& title);
 
 // The result of the report file dialog.
 struct ReportFileChoice {
-  std::string path;      // the chosen path, as a system path
-  std::string override;  // the data source the user picked instead of the report's own, or ""
+  std::string path;        // the chosen path, as a system path
+  std::string override;    // the data source the user picked instead of the report's own, or ""
   std::string dataSource;  // the override, else the report's own data source
 };
 

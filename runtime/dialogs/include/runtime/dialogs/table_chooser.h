@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/failure.h"
 #include "runtime/datasource/datasource.h"
 #include "ui/window.h"
-#include "runtime/core/failure.h"
 
 class CKvDoc;
 
@@ -46,20 +46,20 @@ struct TableChooser {
   TableChooser(KvDataSourceState& state, CKvDoc* document) : ds(state), doc(document) {}
   KvDataSourceState& ds;
   CKvDoc* doc = nullptr;
-  std::string requested;       // the requested table on entry, the chosen one on exit
-  std::string database, table; // parts of a split name (DatabaseWidth(), kIdentifierWidth)
-  std::string owner;           // the remembered owner (kIdentifierWidth)
-  std::string directory;       // the directory of a table name (kIdentifierWidth, file-based)
+  std::string requested;        // the requested table on entry, the chosen one on exit
+  std::string database, table;  // parts of a split name (DatabaseWidth(), kIdentifierWidth)
+  std::string owner;            // the remembered owner (kIdentifierWidth)
+  std::string directory;        // the directory of a table name (kIdentifierWidth, file-based)
   bool allOwners = true;
   bool systemMode = false;
   bool systemTablesExist = false;
   int ownerCount = 0;
-  std::string dsName;          // the requested data source (the active one when none is named)
+  std::string dsName;  // the requested data source (the active one when none is named)
   std::vector<std::string> tableCache, ownerCache, databaseCache;
-  std::string currentDatabase; // the connection's database as last synchronised
-  std::string openingDatabase; // the connection's database when the dialog opened
-  bool failed = false;         // a database failure ended the dialog (its text is recorded)
-  int* cacheIndex = nullptr;   // where the data source's database-name cache position goes
+  std::string currentDatabase;  // the connection's database as last synchronised
+  std::string openingDatabase;  // the connection's database when the dialog opened
+  bool failed = false;          // a database failure ended the dialog (its text is recorded)
+  int* cacheIndex = nullptr;    // where the data source's database-name cache position goes
 
   // "LISTDSTABLES" when the profile joins across directories, else "LISTTABLES": 1 chosen
   // (the name in requested), 0 not. cacheIndex (may be null) receives the data source's
@@ -106,8 +106,7 @@ struct TableChooser {
 
 // The work of chooseTable: 1 with the chosen table in tableBuf (bounded by tableSize), else 0
 // with the reason filed through record ("C" for a cancel, "D" for a database failure).
-int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc,
-                    const ErrorRecorder& record, char* tableBuf,
+int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* tableBuf,
                     int32_t tableSize, char* dsBuf, int32_t dsSize);
 
 }  // namespace ktw::rt
