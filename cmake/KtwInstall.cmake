@@ -8,6 +8,7 @@
 #     libktwui.so              the window model (one per process)
 #     libktwplatform.so        the platform services (one clock, root and registry per process)
 #     ktwrun                   the runtime program (the stand-in of outside/ktwrun)
+#     kvbgsch                  the background scheduler (scheduler/service)
 #     ktwsql.ini               the per-DBMS settings
 #
 # Why the library itself lives in the product directory rather than in PREFIX/lib: the runtime
@@ -30,7 +31,7 @@ set(KTW_INSTALL_PRODUCTDIR ${KTW_INSTALL_LIBDIR}/ktw)
 # Product-directory binaries find the shared libraries installed beside them.
 set(ktw_product_binaries ktrpt32 ktwrun)
 # Deliverables that have landed add themselves here.
-foreach(deliverable ktw32 ktw-regsvr)
+foreach(deliverable ktw32 ktw-regsvr kvbgsch)
   if(TARGET ${deliverable})
     list(APPEND ktw_product_binaries ${deliverable})
   endif()
