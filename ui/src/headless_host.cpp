@@ -95,4 +95,10 @@ void HeadlessHost::OnModelessShown(Dialog& dlg, bool shown) {
   Log("modeless " + Describe(dlg) + (shown ? " shown" : " hidden"));
 }
 
+int HeadlessHost::TrackPopupMenu(Window&, const Menu& popup, Point at) {
+  Log("popup menu of " + std::to_string(popup.items().size()) + " items at " +
+      std::to_string(at.x) + "," + std::to_string(at.y) + " -> 0");
+  return 0;
+}
+
 }  // namespace ktw::ui

@@ -24,6 +24,8 @@ class HeadlessHost : public Host {
   int MessageBox(Window* owner, std::string_view text, std::string_view caption,
                  uint32_t type) override;
   void OnModelessShown(Dialog& dlg, bool shown) override;
+  // Nobody chooses: logged, and 0.
+  int TrackPopupMenu(Window& owner, const Menu& popup, Point at) override;
 
  private:
   void Log(const std::string& line);
