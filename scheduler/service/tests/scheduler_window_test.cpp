@@ -112,5 +112,45 @@ TEST_F(SchedulerWindow, ACommandWordEndsTheWindowWhenTheDayIsDone) {
   EXPECT_FALSE(LauncherStarted());
 }
 
+
+// The icon, the view settings and the restore from the icon, as the load leaves them and as
+// the menus change them.
+TEST_F(SchedulerWindow, TheIconAndTheViewSettingsFollowTheLoopAndTheMenus) {
+  clock_.Set(At(2026, 3, 5, 7, 0, 0));
+  AddEvent(DailyEvent("nine.ktw", "09:00"));
+  ASSERT_TRUE(SchedulerSettings().SetSwitch(SchedulerSwitch::HideWhenMinimized, true));
+  ASSERT_TRUE(SchedulerSettings().SetSwitch(SchedulerSwitch::ShowItemTooltips, false));
+  FrmDorvan form({"", runners_.Factory()});
+  ui::Host& host = host_.host;
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_FALSE(d.visible());
+        EXPECT_EQ(d.window_state(), ui::WindowState::Minimized);
+        EXPECT_TRUE(d.menu().IsChecked(kMnuOptionsHide));
+        EXPECT_EQ(d.Child(kLstActive)->tooltip(), "");
+        ASSERT_NE(host.FindNotifyIcon(d, kNotifyIconId), nullptr);
+        EXPECT_EQ(host.FindNotifyIcon(d, kNotifyIconId)->tip, "Active Jobs for today: 1");
+        EXPECT_EQ(ui::Items(d, kLstActive).size(), 1u);
+      })
+      .Do([&](ui::Dialog& d) {
+        EXPECT_TRUE(d.ChooseMenu(kMnuViewTooltips));
+        EXPECT_EQ(d.Child(kLstActive)->tooltip(), kActiveTip);
+        // A double click on the icon restores the hidden window where the load centred it.
+        const ui::Rect centred = d.rect();
+        d.Move({0, 0, centred.cx, centred.cy});
+        EXPECT_TRUE(host.NotifyIconEvent(d, kNotifyIconId, ui::WM_LBUTTONDBLCLK));
+      })
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.window_state(), ui::WindowState::Normal);
+        EXPECT_NE(d.rect().x, 0);
+      })
+      .Do([&](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuFileExit)); });
+  EXPECT_EQ(form.Run(), SchedulerEnd::Unloaded);
+  EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowItemTooltips), "1");
+  EXPECT_TRUE(host.notify_icons().empty());
+  EXPECT_EQ(SchedulerSettings().NextRunTime(), "09:00:00");
+}
+
 }  // namespace
 }  // namespace ktw::scheduler

@@ -21,6 +21,41 @@ inline constexpr std::string_view kUpdateNowWord = "UpdateNow";
 inline constexpr std::string_view kStopNowWord = "StopNow";
 inline constexpr int kLoopTimer = 1;
 inline constexpr int kLoopIntervalMs = 1000;
+inline constexpr int kClockTimer = 2;
+
+// The controls, top to bottom.
+enum SchedulerControl : int {
+  kListSchedItemsView = 100,
+  kLblActiveList = 101,
+  kLstActive = 102,
+  kLblCompleted = 103,
+  kLstCompleted = 104,
+  kStatusBar = 105,  // SB: the status text, the clock
+};
+
+// The menu commands (the hidden popup's too).
+enum SchedulerMenu : int {
+  kMnuFile = 1000, kMnuFileDelete, kMnuFileStartScheduler, kMnuFileExit,
+  kMnuOptions = 1100, kMnuOptionsAlways, kMnuOptionsHide,
+  kMnuView = 1200, kMenuViewEvent, kMnuViewLog, kMnuViewStatus, kMnuViewTooltips, kMnuViewPrefs,
+  kMnuHelp = 1300, kMenuContents, kMnuHelpAbout,
+  kMnuPopup = 1400, kMnuPopupRestore, kMnuPopupClose, kMnuPopupStart,
+};
+
+// The notification icon: its id, and the message its events arrive as (the mouse move, as
+// the window has always had them).
+inline constexpr int kNotifyIconId = 1;
+inline constexpr uint32_t kNotifyCallback = 0x0200;
+inline constexpr std::string_view kFirstTooltip = "Active Jobs for today: 0";
+
+inline constexpr std::string_view kListViewTip =
+    "This view lists all of the events in the scheduling system. Use the Scheduler to add, "
+    "remove or change items in this list.";
+inline constexpr std::string_view kActiveTip =
+    "This view lists all of the events that are scheduled to run on this calender date.";
+inline constexpr std::string_view kCompletedTip =
+    "This view lists all of the events that have been completed by the Background Scheduler. "
+    "Double click on an event name for more information.";
 // The box that says why the program ends without its store.
 inline constexpr std::string_view kStoreUnusableText = "The event store cannot be opened: ";
 
@@ -61,12 +96,23 @@ class FrmDorvan {
   // and after the unload).
   SchedulerLoop* loop() { return loop_.get(); }
   const CommandWords& command_words() const { return words_; }
+  bool hidden() const { return hidden_; }
+  // Form_Resize: the window's state changed (minimized, restored).
+  void Resized(ui::Dialog& window);
 
  private:
   struct Handler;
   void Load(ui::Dialog& window);
   void Unload(ui::Dialog& window);
   void FillCompletedFromLog();
+  void BuildMenus(ui::Dialog& window);
+  void ApplyViewSettings(ui::Dialog& window);
+  void ToolTipSetCaption(ui::Dialog& window);
+  void ShowLists(ui::Dialog& window);
+  void ShowClock(ui::Dialog& window);
+  bool Command(ui::Dialog& window, int id);
+  void IconEvent(ui::Dialog& window, uint32_t mouseMessage);
+  void Toggle(ui::Dialog& window, int menuId);
 
   Options options_;
   std::unique_ptr<Handler> handler_;
@@ -75,6 +121,12 @@ class FrmDorvan {
   bool unloading_at_check_ = false;
   bool store_unusable_ = false;
   bool unloaded_ = false;
+  bool always_on_top_ = false, hide_when_minimized_ = false, item_tooltips_ = false;
+  bool hidden_ = false;
+  bool restoring_ = false;
+  ui::Rect saved_position_;
+  std::string shown_tip_;
+  ui::Menu popup_;
   SchedulerEnd end_ = SchedulerEnd::Unloaded;
   HostMessageSink sink_;
   std::unique_ptr<SchedulerLoop> loop_;
