@@ -44,7 +44,8 @@ Setup& Scene() {
     setenv("KTW_ROOT", s.root.c_str(), 1);
     unsetenv("KTWRUN_SCRIPT");
     if (!ktw::platform::EnsureRoots()) return s;
-    if (!ktw::platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR, "KTW.INI"))
+    if (!ktw::platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR,
+                                                  "KTW.INI"))
       return s;
     s.report = s.root / "sales.ktw";
     s.out = s.root / "out.wks";
@@ -96,7 +97,8 @@ void BM_ThroughTheControl(benchmark::State& state) {
 
 void BM_ThroughTheCFunctions(benchmark::State& state) {
   Setup& s = Scene();
-  ktw::control::bridge::RuntimeBinding b = ktw::control::bridge::BindRuntimeLibraryFrom({KTW_PRODUCT_DIR});
+  ktw::control::bridge::RuntimeBinding b =
+      ktw::control::bridge::BindRuntimeLibraryFrom({KTW_PRODUCT_DIR});
   if (!s.ok || !b.ok()) {
     state.SkipWithError(b.failure.c_str());
     return;
@@ -105,7 +107,8 @@ void BM_ThroughTheCFunctions(benchmark::State& state) {
   for (auto _ : state) {
     char lib[260] = "", name[260] = "";
     s.report.string().copy(name, sizeof name - 1);
-    const int32_t h = api.chooseReport("bench", lib, sizeof lib, name, sizeof name, nullptr, nullptr, nullptr, 0);
+    const int32_t h =
+        api.chooseReport("bench", lib, sizeof lib, name, sizeof name, nullptr, nullptr, nullptr, 0);
     uint32_t status = 0, page = 0;
     char msg[256] = "";
     const bool ok = h && api.setOutputDest(h, "W") && api.setOutputFile(h, s.out.c_str()) &&
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
   if (!Scene().root.empty()) fs::remove_all(Scene().root, ec);
   auto& t = recorder.times;
   if (!t.count("BM_ThroughTheControl") || !t.count("BM_ThroughTheCFunctions")) return 0;
-  std::printf("control run / C API run (same report, same stand-in program): %.2f (goal: at most 1.1)\n",
-              t["BM_ThroughTheControl"] / t["BM_ThroughTheCFunctions"]);
+  std::printf(
+      "control run / C API run (same report, same stand-in program): %.2f (goal: at most 1.1)\n",
+      t["BM_ThroughTheControl"] / t["BM_ThroughTheCFunctions"]);
   return 0;
 }

@@ -4,20 +4,20 @@
 // run that only starts it gives the cost of the messages alone. Prints the ratios.
 #include <unistd.h>
 
+#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sched.h>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/launcher/launcher.h"
 #include "platform/ipc.h"
 #include "platform/process.h"
+#include "runtime/launcher/launcher.h"
 
 #include "recorder.h"
 
@@ -63,7 +63,8 @@ void BM_Conversation(benchmark::State& state) {
     rt::ConversationResults results;
     uint32_t status = 0, page = 0;
     char msg[256];
-    if (rt::RunRuntimeConversation(settings, results, host, {&status, &page, msg, sizeof msg}) != 1) {
+    if (rt::RunRuntimeConversation(settings, results, host, {&status, &page, msg, sizeof msg}) !=
+        1) {
       state.SkipWithError("conversation failed");
       break;
     }
@@ -89,8 +90,8 @@ void PingPong(benchmark::State& state, int rounds) {
       break;
     }
     static constexpr char kGreeting[] = "Conversation Version = 1";
-    if (!view->WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(kGreeting),
-                                    sizeof kGreeting), ec)) {
+    if (!view->WriteAt(
+            0, std::span(reinterpret_cast<const std::uint8_t*>(kGreeting), sizeof kGreeting), ec)) {
       state.SkipWithError("cannot write the greeting");
       break;
     }
@@ -116,7 +117,6 @@ void BM_StartOnly(benchmark::State& state) { PingPong(state, 0); }
 BENCHMARK(BM_Conversation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
 
 }  // namespace
 

@@ -28,8 +28,8 @@ struct Fixture {
     dir = mkdtemp(t.data());
     path = dir + "/big.rp5";
     CKvDoc* doc = ktw::doclib::CreateDocSet(false);
-    KvLibrary* lib = doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr,
-                                        LIBTYPE_RP5, 512);
+    KvLibrary* lib =
+        doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr, LIBTYPE_RP5, 512);
     if (!lib) std::abort();
     std::vector<uint8_t> report(kReportBytes);
     for (int i = 0; i < kReports; ++i) {

@@ -53,7 +53,10 @@ struct Fixture {
     std::string t = (std::filesystem::temp_directory_path() / "ktw-loopbench-XXXXXX").string();
     root = mkdtemp(t.data());
     setenv("KTW_ROOT", root.c_str(), 1);
-    { sch::EventTable create; if (!create.OpenTable()) std::abort(); }
+    {
+      sch::EventTable create;
+      if (!create.OpenTable()) std::abort();
+    }
     const std::string owner = sch::SchedulerSettings().OwnerKey();
     sqlite3* db = nullptr;
     if (sqlite3_open(sch::StoreFile().c_str(), &db) != SQLITE_OK) std::abort();
@@ -124,7 +127,8 @@ void BM_WalkStore(benchmark::State& state) {
   F();
   for (auto _ : state) {
     size_t n = 0;
-    for (sch::EventTable t; !t.AtEnd(); t.MoveNext()) n += t.Text(sch::EventField::EventName).size();
+    for (sch::EventTable t; !t.AtEnd(); t.MoveNext())
+      n += t.Text(sch::EventField::EventName).size();
     benchmark::DoNotOptimize(n);
   }
 }
@@ -148,13 +152,14 @@ int main(int argc, char** argv) {
   const double build = recorder.times["BM_BuildActiveList"], store = recorder.times["BM_WalkStore"];
   if (tick > 0 && walk > 0) {
     const double tickSeconds = tick * 1e-6;  // microseconds
-    std::printf("idle tick with %d events: %.3f us, %.4f of the active list's empty walk; "
-                "%.5f%% of its second (goal: below %.0f%%) %s\n",
-                kEvents, tick, tick / walk, tickSeconds * 100, kTickBudget * 100,
-                tickSeconds < kTickBudget ? "ok" : "ABOVE GOAL");
+    std::printf(
+        "idle tick with %d events: %.3f us, %.4f of the active list's empty walk; "
+        "%.5f%% of its second (goal: below %.0f%%) %s\n",
+        kEvents, tick, tick / walk, tickSeconds * 100, kTickBudget * 100,
+        tickSeconds < kTickBudget ? "ok" : "ABOVE GOAL");
   }
   if (build > 0 && store > 0)
-    std::printf("BuildActiveList with %d events: %.1f ms, %.2f of one walk of the store\n",
-                kEvents, build, build / store);
+    std::printf("BuildActiveList with %d events: %.1f ms, %.2f of one walk of the store\n", kEvents,
+                build, build / store);
   return 0;
 }

@@ -27,7 +27,10 @@ struct Fixture {
     std::string t = (std::filesystem::temp_directory_path() / "ktw-storebench-XXXXXX").string();
     root = mkdtemp(t.data());
     setenv("KTW_ROOT", root.c_str(), 1);
-    { sch::EventTable create; if (!create.OpenTable()) std::abort(); }
+    {
+      sch::EventTable create;
+      if (!create.OpenTable()) std::abort();
+    }
     if (sqlite3_open(sch::StoreFile().c_str(), &db) != SQLITE_OK) std::abort();
     sqlite3_busy_timeout(db, sch::kStoreBusyTimeoutMs);
     Exec("PRAGMA synchronous=NORMAL");
@@ -184,8 +187,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
   const std::pair<const char*, const char*> pairs[] = {{"BM_AddStore", "BM_AddStraight"},
-                                                      {"BM_WalkStore", "BM_WalkStraight"},
-                                                      {"BM_FindStore", "BM_FindStraight"}};
+                                                       {"BM_WalkStore", "BM_WalkStraight"},
+                                                       {"BM_FindStore", "BM_FindStraight"}};
   for (const auto& [store, straight] : pairs) {
     const double a = recorder.times[store], b = recorder.times[straight];
     if (a <= 0 || b <= 0) continue;

@@ -11,10 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/datasource/datasource.h"
 #include "outside/qe/testing/odbc_sandbox.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/runtime_app.h"
+#include "runtime/datasource/datasource.h"
 #include "runtime/datasource/table_selection.h"
 
 #include "recorder.h"
@@ -34,7 +34,10 @@ void Prepare() {
   std::string sql = "create table wide (";
   for (int i = 0; i < kColumns; ++i) {
     if (i) sql += ", ";
-    const char* type = i % 4 == 0 ? "varchar(20)" : i % 4 == 1 ? "integer" : i % 4 == 2 ? "double" : "date";
+    const char* type = i % 4 == 0   ? "varchar(20)"
+                       : i % 4 == 1 ? "integer"
+                       : i % 4 == 2 ? "double"
+                                    : "date";
     sql += 'c';
     sql += std::to_string(i);
     sql += ' ';
@@ -50,7 +53,9 @@ int WalkFields(ktw::rt::TableSelection& sel) {
   char type;
   uint32_t width, dec;
   int n = 0;
-  for (bool first = true; sel.GetFieldInfo(first, name, sizeof name, &type, &width, &dec); first = false) ++n;
+  for (bool first = true; sel.GetFieldInfo(first, name, sizeof name, &type, &width, &dec);
+       first = false)
+    ++n;
   return n;
 }
 
@@ -66,7 +71,8 @@ void BM_ChooseTableAndWalk(benchmark::State& state) {
     char type;
     uint32_t width, dec;
     int n = 0;
-    for (int32_t r = ktw::rt::Export_tabGetFirstFieldInfo(h, name, sizeof name, &type, &width, &dec);
+    for (int32_t r =
+             ktw::rt::Export_tabGetFirstFieldInfo(h, name, sizeof name, &type, &width, &dec);
          r; r = ktw::rt::Export_tabGetNextFieldInfo(h, name, sizeof name, &type, &width, &dec))
       ++n;
     if (!h || n != kColumns) {
@@ -91,7 +97,8 @@ bool RawDescribe(SQLHENV env, SQLHDBC* keep) {
   }
   SQLHSTMT stmt;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  bool ok = SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)"select * from \"wide\" where 0 = 1", SQL_NTS));
+  bool ok =
+      SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)"select * from \"wide\" where 0 = 1", SQL_NTS));
   SQLSMALLINT n = 0;
   SQLNumResultCols(stmt, &n);
   for (SQLSMALLINT c = 1; c <= n; ++c) {
@@ -163,7 +170,6 @@ BENCHMARK(BM_RawOdbcDescribe)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FieldListConnected)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawDescribeConnected)->Unit(benchmark::kMicrosecond);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,8 +179,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   auto& t = recorder.times;
   if (t.count("BM_ChooseTableAndWalk") && t.count("BM_RawOdbcDescribe"))
-    std::printf("choose table and walk %d fields / raw SQLDescribeCol loop: %.2f (goal: at most 1.5)\n",
-                kColumns, t["BM_ChooseTableAndWalk"] / t["BM_RawOdbcDescribe"]);
+    std::printf(
+        "choose table and walk %d fields / raw SQLDescribeCol loop: %.2f (goal: at most 1.5)\n",
+        kColumns, t["BM_ChooseTableAndWalk"] / t["BM_RawOdbcDescribe"]);
   if (t.count("BM_FieldListConnected") && t.count("BM_RawDescribeConnected"))
     std::printf("on an open connection, field list / raw loop: %.2f\n",
                 t["BM_FieldListConnected"] / t["BM_RawDescribeConnected"]);

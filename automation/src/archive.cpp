@@ -5,10 +5,10 @@
 namespace ktw::automation {
 namespace {
 
-constexpr size_t kShortLimit = 0xFF;       // a one-byte length is below this
-constexpr size_t kWordLimit = 0xFFFE;      // a 16-bit length is below this
+constexpr size_t kShortLimit = 0xFF;   // a one-byte length is below this
+constexpr size_t kWordLimit = 0xFFFE;  // a 16-bit length is below this
 constexpr uint8_t kLongerPrefix = 0xFF;
-constexpr uint16_t kWideMarker = 0xFFFE;   // a wide-character string follows
+constexpr uint16_t kWideMarker = 0xFFFE;  // a wide-character string follows
 constexpr uint16_t kLongestPrefix = 0xFFFF;
 
 }  // namespace

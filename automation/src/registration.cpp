@@ -24,7 +24,9 @@ std::string HexText(uint32_t v) {
 
 }  // namespace
 
-std::string ClassKey(const Guid& clsid) { return Join(Join(kClassesRoot, "CLSID"), clsid.ToString()); }
+std::string ClassKey(const Guid& clsid) {
+  return Join(Join(kClassesRoot, "CLSID"), clsid.ToString());
+}
 
 std::string TypeLibKey(const Guid& libid) {
   return Join(Join(kClassesRoot, "TypeLib"), libid.ToString());
@@ -71,8 +73,7 @@ bool RegisterTypeLib(platform::Registry& reg, const TypeLibInfo& info) {
          reg.SetValue(Join(ver, "HELPDIR"), "", std::string());
 }
 
-void UnregisterTypeLib(platform::Registry& reg, const Guid& libid, uint16_t major,
-                       uint16_t minor) {
+void UnregisterTypeLib(platform::Registry& reg, const Guid& libid, uint16_t major, uint16_t minor) {
   if (major == 0 && minor == 0) {
     reg.DeleteKey(TypeLibKey(libid));
     return;

@@ -67,12 +67,17 @@ std::string RealText(double v) {
 // The number an I2, I4, BOOL, R8 or DATE stands for.
 double NumberOf(const Variant& in) {
   switch (in.type()) {
-    case VarType::I2: return in.i2();
-    case VarType::I4: return in.i4();
-    case VarType::Bool: return in.boolean() ? kVariantTrue : 0;
+    case VarType::I2:
+      return in.i2();
+    case VarType::I4:
+      return in.i4();
+    case VarType::Bool:
+      return in.boolean() ? kVariantTrue : 0;
     case VarType::R8:
-    case VarType::Date: return in.r8();
-    default: return 0;
+    case VarType::Date:
+      return in.r8();
+    default:
+      return 0;
   }
 }
 
@@ -88,9 +93,12 @@ HRESULT ToInteger(const Variant& in, int64_t lo, int64_t hi, int64_t* out) {
   }
   if (in.type() == VarType::Bstr) {
     switch (ParseInteger(in.bstr(), lo, hi, out)) {
-      case Parsed::Ok: return S_OK;
-      case Parsed::Overflow: return DISP_E_OVERFLOW;
-      case Parsed::Mismatch: return DISP_E_TYPEMISMATCH;
+      case Parsed::Ok:
+        return S_OK;
+      case Parsed::Overflow:
+        return DISP_E_OVERFLOW;
+      case Parsed::Mismatch:
+        return DISP_E_TYPEMISMATCH;
     }
   }
   if (!IsNumber(in.type())) return DISP_E_TYPEMISMATCH;
@@ -104,14 +112,22 @@ HRESULT ToInteger(const Variant& in, int64_t lo, int64_t hi, int64_t* out) {
 
 std::string_view VarTypeName(VarType t) {
   switch (t) {
-    case VarType::Empty: return "EMPTY";
-    case VarType::I2: return "I2";
-    case VarType::I4: return "I4";
-    case VarType::R8: return "R8";
-    case VarType::Date: return "DATE";
-    case VarType::Bstr: return "BSTR";
-    case VarType::Error: return "ERROR";
-    case VarType::Bool: return "BOOL";
+    case VarType::Empty:
+      return "EMPTY";
+    case VarType::I2:
+      return "I2";
+    case VarType::I4:
+      return "I4";
+    case VarType::R8:
+      return "R8";
+    case VarType::Date:
+      return "DATE";
+    case VarType::Bstr:
+      return "BSTR";
+    case VarType::Error:
+      return "ERROR";
+    case VarType::Bool:
+      return "BOOL";
   }
   return "?";
 }
@@ -128,7 +144,9 @@ HRESULT ChangeType(const Variant& in, VarType to, Variant* out) {
   }
   if (in.type() == VarType::Error || to == VarType::Error) return DISP_E_TYPEMISMATCH;
   switch (to) {
-    case VarType::Empty: *out = Variant(); return S_OK;
+    case VarType::Empty:
+      *out = Variant();
+      return S_OK;
     case VarType::I2:
     case VarType::I4: {
       const bool i2 = to == VarType::I2;
@@ -175,16 +193,28 @@ HRESULT ChangeType(const Variant& in, VarType to, Variant* out) {
     }
     case VarType::Bstr: {
       switch (in.type()) {
-        case VarType::Empty: *out = Variant::Bstr(""); return S_OK;
-        case VarType::Bool: *out = Variant::Bstr(in.boolean() ? kTrueText : kFalseText); return S_OK;
-        case VarType::I2: *out = Variant::Bstr(std::to_string(in.i2())); return S_OK;
-        case VarType::I4: *out = Variant::Bstr(std::to_string(in.i4())); return S_OK;
+        case VarType::Empty:
+          *out = Variant::Bstr("");
+          return S_OK;
+        case VarType::Bool:
+          *out = Variant::Bstr(in.boolean() ? kTrueText : kFalseText);
+          return S_OK;
+        case VarType::I2:
+          *out = Variant::Bstr(std::to_string(in.i2()));
+          return S_OK;
+        case VarType::I4:
+          *out = Variant::Bstr(std::to_string(in.i4()));
+          return S_OK;
         case VarType::R8:
-        case VarType::Date: *out = Variant::Bstr(RealText(in.r8())); return S_OK;
-        default: return DISP_E_TYPEMISMATCH;
+        case VarType::Date:
+          *out = Variant::Bstr(RealText(in.r8()));
+          return S_OK;
+        default:
+          return DISP_E_TYPEMISMATCH;
       }
     }
-    case VarType::Error: break;
+    case VarType::Error:
+      break;
   }
   return DISP_E_TYPEMISMATCH;
 }

@@ -112,8 +112,9 @@ TEST(Guid, ParsesAndPrintsTheRegistryForm) {
   EXPECT_EQ(g.data1, 0x96DFA105u);
   EXPECT_EQ(g.data4[7], 0xFA);
   EXPECT_EQ(g.ToString(), "{96DFA105-9D01-11CF-BD27-10005AE6AFFA}");
-  for (std::string_view bad : {"96DFA105-9D01-11CF-BD27-10005AE6AFFA", "{96DFA105-9D01-11CF-BD27-10005AE6AFF}",
-                               "{96DFA105-9D01-11CF-BD2710005AE6AFFAX}", "{96DFA10G-9D01-11CF-BD27-10005AE6AFFA}"})
+  for (std::string_view bad :
+       {"96DFA105-9D01-11CF-BD27-10005AE6AFFA", "{96DFA105-9D01-11CF-BD27-10005AE6AFF}",
+        "{96DFA105-9D01-11CF-BD2710005AE6AFFAX}", "{96DFA10G-9D01-11CF-BD27-10005AE6AFFA}"})
     EXPECT_FALSE(Guid::Parse(bad)) << bad;
 }
 
@@ -147,10 +148,10 @@ TEST(ArchiveText, LengthPrefixesChangeAtTheirLimits) {
 
 TEST(ArchiveText, DamagedPrefixesAreRefused) {
   const std::vector<uint8_t> cases[] = {
-      {},                                     // nothing at all
-      {0x03, 'a', 'b'},                       // shorter than its length
-      {0xFF, 0x10},                           // a 16-bit length cut in half
-      {0xFF, 0xFE, 0xFF, 'a'},                // a wide-character marker
+      {},                                          // nothing at all
+      {0x03, 'a', 'b'},                            // shorter than its length
+      {0xFF, 0x10},                                // a 16-bit length cut in half
+      {0xFF, 0xFE, 0xFF, 'a'},                     // a wide-character marker
       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // four gigabytes promised, none there
   };
   for (const auto& bytes : cases) {
@@ -164,8 +165,8 @@ TEST(Registration, ControlClassKeysAndTheirRemoval) {
   platform::Registry reg = platform::Registry::Parse("REGEDIT4\r\n", "/nonexistent/reg");
   constexpr Guid clsid = "{11111111-2222-3333-4444-555555555555}"_guid;
   constexpr Guid libid = "{11111111-2222-3333-4444-555555555556}"_guid;
-  ControlClassInfo info{clsid, "Test.Control.1", "Test Control", "/opt/x/libtest.so", 1, true,
-                        0x20591, libid, 1, 0};
+  ControlClassInfo info{
+      clsid, "Test.Control.1", "Test Control", "/opt/x/libtest.so", 1, true, 0x20591, libid, 1, 0};
   ASSERT_TRUE(RegisterControlClass(reg, info));
   const std::string key = ClassKey(clsid);
   EXPECT_EQ(reg.GetString(key, ""), "Test Control");

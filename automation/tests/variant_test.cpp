@@ -8,14 +8,27 @@ namespace ktw::automation {
 void PrintTo(const Variant& v, std::ostream* os) {
   *os << VarTypeName(v.type()) << ":";
   switch (v.type()) {
-    case VarType::Bstr: *os << '"' << v.bstr() << '"'; break;
-    case VarType::I2: *os << v.i2(); break;
-    case VarType::I4: *os << v.i4(); break;
-    case VarType::Bool: *os << v.boolean(); break;
+    case VarType::Bstr:
+      *os << '"' << v.bstr() << '"';
+      break;
+    case VarType::I2:
+      *os << v.i2();
+      break;
+    case VarType::I4:
+      *os << v.i4();
+      break;
+    case VarType::Bool:
+      *os << v.boolean();
+      break;
     case VarType::R8:
-    case VarType::Date: *os << v.r8(); break;
-    case VarType::Error: *os << v.scode(); break;
-    case VarType::Empty: break;
+    case VarType::Date:
+      *os << v.r8();
+      break;
+    case VarType::Error:
+      *os << v.scode();
+      break;
+    case VarType::Empty:
+      break;
   }
 }
 

@@ -16,19 +16,33 @@ void DecodeAll(const KvRecordList& list, KvDialect dialect) {
           minor = h->minor;
         }
         break;
-      case REC_PRINTER: DecodePrinter(r.data, dialect, major, minor); break;
-      case REC_PRINTERPORT: DecodePrinterPort(r.data, dialect); break;
+      case REC_PRINTER:
+        DecodePrinter(r.data, dialect, major, minor);
+        break;
+      case REC_PRINTERPORT:
+        DecodePrinterPort(r.data, dialect);
+        break;
       case REC_RELATION:
       case REC_RELATION_TAG:
       case REC_RELATION4:
-      case REC_RELATION4_TAG: DecodeRelation(type, r.data, dialect); break;
+      case REC_RELATION4_TAG:
+        DecodeRelation(type, r.data, dialect);
+        break;
       case REC_SORTFIELDS:
-      case REC_GROUPFIELDS: DecodeSortLevel(r.data, false); break;
+      case REC_GROUPFIELDS:
+        DecodeSortLevel(r.data, false);
+        break;
       case REC_SORTFIELDS4:
-      case REC_GROUPFIELDS4: DecodeSortLevel(r.data, true); break;
-      case REC_EXPORTFILE: DecodeExportFile(r.data); break;
+      case REC_GROUPFIELDS4:
+        DecodeSortLevel(r.data, true);
+        break;
+      case REC_EXPORTFILE:
+        DecodeExportFile(r.data);
+        break;
       case REC_PAGERANGE:
-      case REC_PAGERANGE4: DecodePageRange(type, r.data); break;
+      case REC_PAGERANGE4:
+        DecodePageRange(type, r.data);
+        break;
       default: {
         size_t pos = 0;
         TakeText(r.data, pos, SingleTextForm(type, dialect));

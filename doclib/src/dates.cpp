@@ -16,9 +16,9 @@ constexpr int32_t kDaysPer400Years = 146097;  // also a whole number of weeks
 
 constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 
 DateNameSource g_nameSource = nullptr;
 
@@ -177,8 +177,10 @@ std::string FormatTime(const CKvIntlSettings& intl, int hour, int minute, int se
   const bool h24 = intl.timeFlags & kIntlTime24Hour;
   int h = hour;
   if (!h24) {
-    if (h == 0) h = 12;
-    else if (h >= 13 && h <= 23) h -= 12;
+    if (h == 0)
+      h = 12;
+    else if (h >= 13 && h <= 23)
+      h -= 12;
   }
   std::string out;
   AppendNumber(out, (intl.timeFlags & kIntlTimeLeadingZero) ? "%02d" : "%2d", h);
@@ -224,13 +226,19 @@ std::string DateOrder(const CKvIntlSettings& intl) {
       order[2] = c;
     };
     if (d <= m) {
-      if (y < d) set('y', 'd', 'm');
-      else if (y >= m) set('d', 'm', 'y');
-      else set('d', 'y', 'm');
+      if (y < d)
+        set('y', 'd', 'm');
+      else if (y >= m)
+        set('d', 'm', 'y');
+      else
+        set('d', 'y', 'm');
     } else {
-      if (y < m) set('y', 'm', 'd');
-      else if (y >= d) set('m', 'd', 'y');
-      else set('m', 'y', 'd');
+      if (y < m)
+        set('y', 'm', 'd');
+      else if (y >= d)
+        set('m', 'd', 'y');
+      else
+        set('m', 'y', 'd');
     }
   }
   char buf[8];

@@ -102,8 +102,7 @@ CKvDoc* CreateDocSet(bool withWorkBuffer) {
 int DestroyDocSet(CKvDoc* doc) {
   if (!doc) return 0;
   int failed = 0;
-  while (!doc->OpenLibraries().empty())
-    failed |= doc->CloseLibrary(doc->OpenLibraries().back());
+  while (!doc->OpenLibraries().empty()) failed |= doc->CloseLibrary(doc->OpenLibraries().back());
   doc->FreeLibraryCache();
   CKvDoc::MemFree(doc->m_workBuffer);
   doc->m_workBuffer = nullptr;

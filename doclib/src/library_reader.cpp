@@ -1,5 +1,8 @@
 // The report library reader: opening and checking, the document's block cache, record chains,
 // the directory look-up and the report list, and the library error texts.
+// Divisions, in order: the file-call seam; the block cache and its write-back in the crash-safe
+// order; opening, creating and closing; record chains; the directory and the report list;
+// the error texts.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -23,9 +26,7 @@ namespace {
 // Blocks read from the file at once on a cache miss.
 constexpr uint32_t kReadAheadBlocks = 128;
 
-bool ValidRecordSize(uint32_t s) {
-  return s == 32 || s == 64 || s == 128 || s == 256 || s == 512;
-}
+bool ValidRecordSize(uint32_t s) { return s == 32 || s == 64 || s == 128 || s == 256 || s == 512; }
 
 int64_t DefaultReadAt(plat::File& f, uint64_t offset, std::span<uint8_t> out) {
   return f.ReadAt(offset, out);
@@ -99,8 +100,7 @@ void CKvDoc::RenumberStamps() {
   m_cacheCounter = n + 1;
 }
 
-bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data,
-                             uint32_t count) {
+bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count) {
   if (!lib->file || lib->writeStopped) return false;
   size_t bytes = size_t{count} * KV_LIB_BLOCK_SIZE;
   if (m_fileCalls->writeAt(*lib->file, uint64_t{first} * KV_LIB_BLOCK_SIZE, {data, bytes}) !=
@@ -145,7 +145,9 @@ int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
   KvLibrary* lib = LibraryByOwner(entry->owner);
   if (!lib || !lib->file || lib->writeStopped) return 1;
   const uint32_t b = entry->block;
-  auto inTail = [&] { return lib->tailCount && b >= lib->tailFirst && b < lib->tailFirst + lib->tailCount; };
+  auto inTail = [&] {
+    return lib->tailCount && b >= lib->tailFirst && b < lib->tailFirst + lib->tailCount;
+  };
   auto extendsTail = [&] {
     return lib->tailCount && b == lib->tailFirst + lib->tailCount &&
            lib->tailCount < KV_LIB_TAIL_BLOCKS;
@@ -160,8 +162,8 @@ int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
         if (lib->tail.size() < size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE)
           lib->tail.resize(size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE);
         if (lib->tailCount == 0) lib->tailFirst = b;
-        std::memcpy(lib->tail.data() + size_t{b - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
-                    entry->data, KV_LIB_BLOCK_SIZE);
+        std::memcpy(lib->tail.data() + size_t{b - lib->tailFirst} * KV_LIB_BLOCK_SIZE, entry->data,
+                    KV_LIB_BLOCK_SIZE);
         lib->tailCount = std::max(lib->tailCount, b - lib->tailFirst + 1);
         staged = true;
       } catch (const std::bad_alloc&) {
@@ -267,8 +269,8 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
   stamp(*victim);
 
   if (block > lib->blockCount) return Fail(LIBERR_BLOCK_RANGE);
-  bool inTail = lib->tailCount && block >= lib->tailFirst &&
-                block < lib->tailFirst + lib->tailCount;
+  bool inTail =
+      lib->tailCount && block >= lib->tailFirst && block < lib->tailFirst + lib->tailCount;
   if (block == lib->blockCount) {
     // Only a library open for writing grows; read-only, the block is simply not in the file.
     if (!lib->writable) return Fail(LIBERR_BLOCK_RANGE);
@@ -280,8 +282,7 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
     lib->blockCount++;
     lib->headerDirty = true;
   } else if (inTail) {
-    std::memcpy(victim->data,
-                lib->tail.data() + size_t{block - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
+    std::memcpy(victim->data, lib->tail.data() + size_t{block - lib->tailFirst} * KV_LIB_BLOCK_SIZE,
                 KV_LIB_BLOCK_SIZE);
   } else if (!ReadBlockFromFile(lib, block, victim->data)) {
     std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
@@ -393,16 +394,22 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
     path += std::string(".") + m_defaultExt;
 
   plat::FileError err = plat::FileError::None;
-  auto file = plat::File::Open(plat::HostPath(path), access, share,
-                               plat::FileCreate::OpenExisting, &err);
+  auto file =
+      plat::File::Open(plat::HostPath(path), access, share, plat::FileCreate::OpenExisting, &err);
   if (!file) {
     delete lib;
     m_libError = LIBERR_OPEN;
     switch (err) {
-      case plat::FileError::NotFound: errno = ENOENT; break;
+      case plat::FileError::NotFound:
+        errno = ENOENT;
+        break;
       case plat::FileError::AccessDenied:
-      case plat::FileError::SharingViolation: errno = EACCES; break;
-      default: errno = EIO; break;
+      case plat::FileError::SharingViolation:
+        errno = EACCES;
+        break;
+      default:
+        errno = EIO;
+        break;
     }
     return nullptr;
   }
@@ -465,9 +472,9 @@ int CKvDoc::OpenReportLibrary(char* nameBuf, KvLibrary** controlBlock, int write
   if (controlBlock) *controlBlock = nullptr;
   if (!nameBuf || !*nameBuf) return 0;
   uint16_t type = 0;
-  KvLibrary* lib = OpenLibrary(
-      nameBuf, plat::FileShare::DenyWrite,
-      writeFlag == 1 ? plat::FileAccess::ReadWrite : plat::FileAccess::Read, &type);
+  KvLibrary* lib =
+      OpenLibrary(nameBuf, plat::FileShare::DenyWrite,
+                  writeFlag == 1 ? plat::FileAccess::ReadWrite : plat::FileAccess::Read, &type);
   if (!lib) {
     // Only a file that would not open loses its name; a library of the wrong type keeps it,
     // so the caller can tell "not a library of ours" from "cannot open".
@@ -497,8 +504,10 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
     failed |= FlushLibraryCache(1);
     m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));
   }
-  if (cb->writeStopped) failed = 1;
-  else if (cb->file && cb->writable && !m_fileCalls->sync(*cb->file)) failed = 1;
+  if (cb->writeStopped)
+    failed = 1;
+  else if (cb->file && cb->writable && !m_fileCalls->sync(*cb->file))
+    failed = 1;
   if (failed) m_libError = LIBERR_DISK_FULL;
   if (m_activeLibrary == cb) m_activeLibrary = nullptr;
   if (m_curLibrary == cb) m_curLibrary = nullptr;
@@ -685,8 +694,13 @@ void CKvDoc::FreeReportList(KvReportListEntry* list) {
 const char* CKvDoc::GetLibraryErrorText() {
   using namespace ktw::doclib;
   switch (m_libError) {
-    case LIBERR_NO_MEMORY: case LIBERR_DISK: case LIBERR_DISK_FULL: case LIBERR_OPEN:
-    case LIBERR_REVISION: case LIBERR_NAME_IN_USE: case LIBERR_NO_SUCH_NAME: {
+    case LIBERR_NO_MEMORY:
+    case LIBERR_DISK:
+    case LIBERR_DISK_FULL:
+    case LIBERR_OPEN:
+    case LIBERR_REVISION:
+    case LIBERR_NAME_IN_USE:
+    case LIBERR_NO_SUCH_NAME: {
       std::string fmt = DocLibString(IDS_LIBERR_TEXT);
       std::string text = DocLibString(IDS_LIBERR_BASE + static_cast<uint32_t>(m_libError));
       std::snprintf(m_libErrorText, sizeof m_libErrorText, fmt.c_str(), text.c_str());

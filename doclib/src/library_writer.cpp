@@ -127,9 +127,8 @@ uint32_t CKvDoc::AllocRecord() {
   // A free-list head that was handed out already, that is the directory, or that lies at or
   // above the never-used records would give one record to two owners. Such a list is dropped
   // (its records stay unused) and records are appended instead.
-  if (lib->freeHead != 0 &&
-      (lib->freeHead >= lib->nextRecord || lib->freeHead == lib->dirRecord ||
-       lib->freeTaken.count(lib->freeHead))) {
+  if (lib->freeHead != 0 && (lib->freeHead >= lib->nextRecord || lib->freeHead == lib->dirRecord ||
+                             lib->freeTaken.count(lib->freeHead))) {
     lib->freeHead = 0;
     lib->headerDirty = true;
   }

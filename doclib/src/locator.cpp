@@ -78,7 +78,8 @@ CExplicitLibraryManager::CExplicitLibraryManager() {
   // The help-directory library is taken from the product's own directories only: a copy in
   // the current directory or on PATH is never loaded.
   std::vector<fs::path> dirs{plat::ProgramDir()};
-  if (!m_productDir.empty()) dirs.push_back(plat::ResolveCaseInsensitive(plat::HostPath(m_productDir)));
+  if (!m_productDir.empty())
+    dirs.push_back(plat::ResolveCaseInsensitive(plat::HostPath(m_productDir)));
   dirs.push_back(plat::SystemDir());
   if (auto lib = plat::Module::Load("morlodir.dll", dirs)) {
     if (auto fn = reinterpret_cast<HelpDirFn>(lib->Symbol("MorloGetHelpDirectory"))) {
@@ -160,9 +161,7 @@ std::string CExplicitLibraryManager::FindRuntimeFile(const std::string& name) co
   return name;
 }
 
-std::string CExplicitLibraryManager::GetSqlIniPath() const {
-  return FindRuntimeFile("ktwsql.ini");
-}
+std::string CExplicitLibraryManager::GetSqlIniPath() const { return FindRuntimeFile("ktwsql.ini"); }
 
 // The installer library is loaded by the platform's artifact name, so that is what is looked
 // for; the name handed back stays the system's own.

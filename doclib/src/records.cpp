@@ -103,8 +103,7 @@ std::vector<uint8_t> FrameRecord(uint16_t type, std::span<const uint8_t> data) {
 
 // ---- texts ----
 
-std::optional<std::string> TakeText(std::span<const uint8_t> data, size_t& pos,
-                                    KvTextForm form) {
+std::optional<std::string> TakeText(std::span<const uint8_t> data, size_t& pos, KvTextForm form) {
   if (pos > data.size()) return std::nullopt;
   const uint8_t* start = data.data() + pos;
   const size_t left = data.size() - pos;
@@ -169,7 +168,7 @@ std::optional<KvPrinterRecord> DecodePrinter(std::span<const uint8_t> data, KvDi
   r.destination = *plat::ReadU16LE(data, 2);
   if (data.size() == 4) return r;
   size_t pos = 4;
-  KvTextForm form = dialect == KvDialect::Contents ? KvTextForm::Nul
+  KvTextForm form = dialect == KvDialect::Contents                 ? KvTextForm::Nul
                     : PrefixedOutputFile(writerMajor, writerMinor) ? KvTextForm::LengthPrefixed
                                                                    : KvTextForm::ToEnd;
   auto text = TakeText(data, pos, form);
@@ -183,7 +182,7 @@ std::vector<uint8_t> EncodePrinter(const KvPrinterRecord& r, KvDialect dialect,
   std::vector<uint8_t> d = {r.copies, 0};
   plat::AppendU16LE(d, r.destination);
   if (r.outputFile.empty() && dialect == KvDialect::Library) return d;
-  KvTextForm form = dialect == KvDialect::Contents ? KvTextForm::Nul
+  KvTextForm form = dialect == KvDialect::Contents                 ? KvTextForm::Nul
                     : PrefixedOutputFile(writerMajor, writerMinor) ? KvTextForm::LengthPrefixed
                                                                    : KvTextForm::ToEnd;
   PutText(d, r.outputFile, form);
@@ -203,8 +202,8 @@ std::optional<KvPrinterPortRecord> DecodePrinterPort(std::span<const uint8_t> da
     if (!second) return std::nullopt;
     r.second = std::move(*second);
   }
-  auto port = TakeText(data, pos, dialect == KvDialect::Library ? KvTextForm::ToEnd
-                                                                : KvTextForm::Nul);
+  auto port =
+      TakeText(data, pos, dialect == KvDialect::Library ? KvTextForm::ToEnd : KvTextForm::Nul);
   if (!port) return std::nullopt;
   r.port = std::move(*port);
   return r;
@@ -249,15 +248,14 @@ std::optional<KvRelationRecord> DecodeRelation(uint16_t type, std::span<const ui
     if (!t) return std::nullopt;
     *texts[i] = std::move(*t);
   }
-  auto alias = TakeText(data, pos, dialect == KvDialect::Library ? KvTextForm::ToEnd
-                                                                 : KvTextForm::Nul);
+  auto alias =
+      TakeText(data, pos, dialect == KvDialect::Library ? KvTextForm::ToEnd : KvTextForm::Nul);
   if (!alias) return std::nullopt;
   r.alias = std::move(*alias);
   return r;
 }
 
-std::vector<uint8_t> EncodeRelation(uint16_t type, const KvRelationRecord& r,
-                                    KvDialect dialect) {
+std::vector<uint8_t> EncodeRelation(uint16_t type, const KvRelationRecord& r, KvDialect dialect) {
   std::vector<uint8_t> d = r.fixed;
   d.resize(RelationFixedSize(type), 0);
   const KvTextForm form =

@@ -17,8 +17,10 @@ const char* GetFileNamePart(const char* path) {
   const char* lastSep = nullptr;
   const char* lastColon = nullptr;
   for (const char* p = path; *p; ++p) {
-    if (IsSep(*p)) lastSep = p;
-    else if (*p == ':') lastColon = p;
+    if (IsSep(*p))
+      lastSep = p;
+    else if (*p == ':')
+      lastColon = p;
   }
   if (lastSep) return lastSep + 1;
   if (lastColon) return lastColon + 1;
@@ -33,8 +35,10 @@ const char* FindExtension(const char* path) {
   const char* dot = nullptr;
   const char* p = path;
   for (; *p; ++p) {
-    if (IsSep(*p)) dot = nullptr;
-    else if (*p == '.') dot = p;
+    if (IsSep(*p))
+      dot = nullptr;
+    else if (*p == '.')
+      dot = p;
   }
   return dot ? dot : p;
 }

@@ -81,11 +81,10 @@ TEST(DayNumbers, KnownDays) {
     int y, m, d, weekday;
   };
   const Case cases[] = {
-      {0, 1600, 3, 1, 3},         // a Wednesday
-      {146096, 2000, 2, 29, 2},   // last day of the first 400 years
-      {1460, 1604, 2, 29, 0},     // last day of the first 4 years
-      {145005, 1997, 3, 5, 3},
-      {36523, 1700, 2, 28, 0},    // 1700 is no leap year
+      {0, 1600, 3, 1, 3},                                 // a Wednesday
+      {146096, 2000, 2, 29, 2},                           // last day of the first 400 years
+      {1460, 1604, 2, 29, 0},                             // last day of the first 4 years
+      {145005, 1997, 3, 5, 3},  {36523, 1700, 2, 28, 0},  // 1700 is no leap year
   };
   for (const Case& c : cases) {
     KvCalendarDate got = DayNumberToDate(c.n);
@@ -128,13 +127,13 @@ TEST(FormatDate, Pictures) {
       {"dddd", 3, 5, 1997, "Wednesday"},
       {"ddd, MMMM d", 3, 5, 1997, "Wed, March 5"},
       {"M/D/Y", 12, 25, 2003, "12/25/03"},
-      {"yyy-yyyyy", 1, 2, 2003, "03-03"},          // only a run of four gives the full year
-      {"DDDDD MMMMM|", 1, 2, 2003, " |"},           // runs of five or more give nothing
-      {"dD", 1, 2, 2003, "22"},                     // runs end where the case changes
+      {"yyy-yyyyy", 1, 2, 2003, "03-03"},  // only a run of four gives the full year
+      {"DDDDD MMMMM|", 1, 2, 2003, " |"},  // runs of five or more give nothing
+      {"dD", 1, 2, 2003, "22"},            // runs end where the case changes
       {"\"Day\" d 'of' MMMM", 7, 4, 1999, "Day 4 of July"},
-      {"d 'open", 7, 4, 1999, "4 open"},            // a lone quote copies the rest
+      {"d 'open", 7, 4, 1999, "4 open"},  // a lone quote copies the rest
       {"'it''s' d", 7, 4, 1999, "its 4"},
-      {"dddd", 2, 30, 1997, ""},                    // no weekday for an invalid date
+      {"dddd", 2, 30, 1997, ""},  // no weekday for an invalid date
       {"ddd d", 2, 30, 1997, " 30"},
       {"yy", 1, 1, 5, "05"},
       {"", 1, 1, 2000, ""},
@@ -220,8 +219,8 @@ TEST(DateOrder, FromPicture) {
     const char* want;
   };
   const Case cases[] = {
-      {"yyyy-MM-dd", "y/m/d"}, {"M/D/Y", "m/d/y"},   {"dd.MM.yyyy", "d/m/y"},
-      {"", "m/d/y"},           {"#/#/#", "d/m/y"},   {"yy/dd/MM", "y/d/m"},
+      {"yyyy-MM-dd", "y/m/d"}, {"M/D/Y", "m/d/y"},    {"dd.MM.yyyy", "d/m/y"},
+      {"", "m/d/y"},           {"#/#/#", "d/m/y"},    {"yy/dd/MM", "y/d/m"},
       {"dd/yy/MM", "d/y/m"},   {"MM/yy/dd", "m/y/d"}, {"MMMM yyyy", "d/m/y"},
       {"'Year' yy", "d/m/y"},  // the letters of a quoted text count too
   };
@@ -257,8 +256,10 @@ class IntlSettingsTest : public ::testing::Test {
     setenv("KTW_ROOT", root_.c_str(), 1);
   }
   void TearDown() override {
-    if (oldRoot_.empty()) unsetenv("KTW_ROOT");
-    else setenv("KTW_ROOT", oldRoot_.c_str(), 1);
+    if (oldRoot_.empty())
+      unsetenv("KTW_ROOT");
+    else
+      setenv("KTW_ROOT", oldRoot_.c_str(), 1);
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
@@ -281,8 +282,9 @@ TEST_F(IntlSettingsTest, DefaultsWithoutWinIni) {
 }
 
 TEST_F(IntlSettingsTest, ReadsIntlSection) {
-  WinIni("[windows]\r\nsShortDate=wrong\r\n[Intl]\r\nsShortDate=dd.MM.yyyy\r\n"
-         "s1159=VORM\r\ns2359=NachMittagsZeit\r\nsTime=.x\r\niTime=1\r\niTLZero=0\r\n");
+  WinIni(
+      "[windows]\r\nsShortDate=wrong\r\n[Intl]\r\nsShortDate=dd.MM.yyyy\r\n"
+      "s1159=VORM\r\ns2359=NachMittagsZeit\r\nsTime=.x\r\niTime=1\r\niTLZero=0\r\n");
   CKvIntlSettings s;
   LoadDateSettings(s);
   LoadTimeSettings(s);

@@ -37,8 +37,11 @@ TEST(Text, StripTrailingChar) {
     const char* in;
     char c;
     const char* out;
-  } cases[] = {{"abc   ", ' ', "abc"}, {"    ", ' ', ""}, {"", ' ', ""},
-               {"a b", ' ', "a b"},   {"C:\\x\\\\", '\\', "C:\\x"}};
+  } cases[] = {{"abc   ", ' ', "abc"},
+               {"    ", ' ', ""},
+               {"", ' ', ""},
+               {"a b", ' ', "a b"},
+               {"C:\\x\\\\", '\\', "C:\\x"}};
   for (const auto& c : cases) {
     char buf[32];
     std::strcpy(buf, c.in);
@@ -104,9 +107,8 @@ TEST(Text, SortTextsIsTheHalvingShellSort) {
   for (auto& x : many) x = std::to_string(rng() % 100000);
   std::vector<char*> mp;
   for (auto& x : many) mp.push_back(x.data());
-  SortTexts(mp.data(), static_cast<int>(mp.size()), [](const char* a, const char* b) {
-    return std::strcmp(a, b);
-  });
+  SortTexts(mp.data(), static_cast<int>(mp.size()),
+            [](const char* a, const char* b) { return std::strcmp(a, b); });
   EXPECT_TRUE(std::is_sorted(mp.begin(), mp.end(),
                              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; }));
 }

@@ -27,10 +27,14 @@ namespace {
 enum class Fault { Kill, KillMidWrite, FailFromThenOn, FailOnce };
 const char* Name(Fault f) {
   switch (f) {
-    case Fault::Kill: return "kill";
-    case Fault::KillMidWrite: return "kill in the middle of a write";
-    case Fault::FailFromThenOn: return "EIO from then on";
-    case Fault::FailOnce: return "EIO once";
+    case Fault::Kill:
+      return "kill";
+    case Fault::KillMidWrite:
+      return "kill in the middle of a write";
+    case Fault::FailFromThenOn:
+      return "EIO from then on";
+    case Fault::FailOnce:
+      return "EIO once";
   }
   return "";
 }
@@ -156,8 +160,8 @@ struct CrashTest : DocFixture {
   static int AddAndClose(CKvDoc* d, const std::string& path, const std::string& name,
                          const std::vector<uint8_t>& bytes) {
     uint16_t type = 0;
-    KvLibrary* lib =
-        d->OpenLibrary(path.c_str(), plat::FileShare::DenyWrite, plat::FileAccess::ReadWrite, &type);
+    KvLibrary* lib = d->OpenLibrary(path.c_str(), plat::FileShare::DenyWrite,
+                                    plat::FileAccess::ReadWrite, &type);
     if (!lib) return 1;
     int failed = 0;
     uint32_t first = d->StartRecordChain(lib);
@@ -209,7 +213,8 @@ struct CrashTest : DocFixture {
 
   static void WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    f.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   }
 
   void StopAtEveryWrite(const std::vector<uint8_t>& image) {
@@ -259,14 +264,15 @@ TEST_F(CrashTest, AddToALibraryTheWriterMade) {
   for (uint16_t size : {32, 128, 512}) {
     SCOPED_TRACE(size);
     std::string path = dir / ("made" + std::to_string(size) + ".rp5");
-    KvLibrary* lib = doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr,
-                                        LIBTYPE_RP5, size);
+    KvLibrary* lib =
+        doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr, LIBTYPE_RP5, size);
     ASSERT_NE(lib, nullptr);
     for (const char* name : {"One", "Two"}) {
       uint32_t first = doc->StartRecordChain(lib);
       ASSERT_NE(first, 0u);
       ASSERT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(kKeptReport.size()),
-                                      kKeptReport.data(), 0, 0), 0);
+                                      kKeptReport.data(), 0, 0),
+                0);
       KvDirEntry node;
       node.firstRecord = first;
       std::snprintf(node.name, sizeof node.name, "%s", name);
@@ -308,8 +314,8 @@ TEST_F(CrashTest, CreationStoppedAtEveryWrite) {
         if (pid == 0) {
           CKvDoc* d = ktw::doclib::CreateDocSet(false);
           d->m_fileCalls = &kFaultyCalls;
-          KvLibrary* lib =
-              d->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr, LIBTYPE_RP5, size);
+          KvLibrary* lib = d->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, nullptr,
+                                            LIBTYPE_RP5, size);
           _exit(lib && d->CloseLibrary(lib) == 0 ? 0 : 1);
         }
         int status = 0;

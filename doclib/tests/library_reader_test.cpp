@@ -275,7 +275,6 @@ TEST_F(ReaderTest, ReadOnlyLibraryDoesNotGrowOnTheNextNewRecord) {
 }
 
 TEST_F(ReaderTest, LeastRecentBlockIsEvictedAndStampsRenumber) {
-
   LibImage img(512);
   for (uint32_t r = 2; r < 12; ++r) img.Rec(r)[3] = static_cast<uint8_t>(r);
   img.Save(dir / "l.rp6");
@@ -384,9 +383,8 @@ TEST_F(ReaderTest, RuntimeOpenAcceptsItsTypesOnly) {
     uint32_t oem;
     bool nameKept;
   } cases[] = {
-      {LIBTYPE_RP6, 0, 1, 0, true}, {LIBTYPE_RP6, 1, 1, 0, true},
-      {LIBTYPE_RP3, 0, 1, 1, true}, {LIBTYPE_RP3, 1, 0, 0, true},
-      {LIBTYPE_RP5, 0, 0, 0, true}, {LIBTYPE_RP1, 0, 0, 0, true},
+      {LIBTYPE_RP6, 0, 1, 0, true}, {LIBTYPE_RP6, 1, 1, 0, true}, {LIBTYPE_RP3, 0, 1, 1, true},
+      {LIBTYPE_RP3, 1, 0, 0, true}, {LIBTYPE_RP5, 0, 0, 0, true}, {LIBTYPE_RP1, 0, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " write " << c.writeFlag);

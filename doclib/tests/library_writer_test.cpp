@@ -85,8 +85,7 @@ TEST_F(WriterTest, CreatingOverAnExistingFileFailsAndLeavesIt) {
   std::string path = dir / "x.rp5";
   std::ofstream(path) << "keep me";
   char echoed[261] = {};
-  EXPECT_EQ(doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, echoed, 5, 512),
-            nullptr);
+  EXPECT_EQ(doc->CreateLibrary(path.c_str(), plat::FileShare::Exclusive, echoed, 5, 512), nullptr);
   EXPECT_EQ(doc->m_libError, LIBERR_OPEN);
   EXPECT_STREQ(echoed, path.c_str());
   EXPECT_EQ(ReadAll(path), Bytes("keep me"));
@@ -234,8 +233,17 @@ TEST_F(WriterTest, DamagedFreeListNeverGivesARecordTwice) {
     const char* what;
     void (*damage)(LibImage&);
   } cases[] = {
-      {"record linked to itself", [](LibImage& i) { i.Link(5, 5); i.FreeHead(5); }},
-      {"two records in a cycle", [](LibImage& i) { i.Link(5, 6); i.Link(6, 5); i.FreeHead(5); }},
+      {"record linked to itself",
+       [](LibImage& i) {
+         i.Link(5, 5);
+         i.FreeHead(5);
+       }},
+      {"two records in a cycle",
+       [](LibImage& i) {
+         i.Link(5, 6);
+         i.Link(6, 5);
+         i.FreeHead(5);
+       }},
       {"head is the directory", [](LibImage& i) { i.FreeHead(1); }},
       {"head is the next new record", [](LibImage& i) { i.FreeHead(7); }},
   };
@@ -250,7 +258,8 @@ TEST_F(WriterTest, DamagedFreeListNeverGivesARecordTwice) {
     KvLibrary* lib = Open(dir / "d.rp5", plat::FileAccess::ReadWrite);
     ASSERT_NE(lib, nullptr);
     std::vector<uint32_t> firsts{2};
-    for (const char* name : {"A", "B", "C"}) firsts.push_back(AddReport(lib, name, MinimalReport()));
+    for (const char* name : {"A", "B", "C"})
+      firsts.push_back(AddReport(lib, name, MinimalReport()));
     ASSERT_EQ(doc->CloseLibrary(lib), 0);
     auto sorted = firsts;
     std::sort(sorted.begin(), sorted.end());
@@ -324,11 +333,9 @@ TEST_F(WriterTest, WriteFailuresReachTheCaller) {
   ASSERT_NE(lib, nullptr);
   ASSERT_EQ(doc->StartRecordChain(lib), 2u);
   auto bytes = Pattern(509 * (KV_LIB_TAIL_BLOCKS + KV_LIB_CACHE_ENTRIES + 1), 1);
-  ASSERT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0),
-            0);
+  ASSERT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0), 0);
   BreakWrites(lib, path);
-  EXPECT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0),
-            1);
+  EXPECT_EQ(doc->WriteRecordChain(lib, static_cast<uint32_t>(bytes.size()), bytes.data(), 0, 0), 1);
   EXPECT_EQ(doc->m_libError, LIBERR_DISK_FULL);
   EXPECT_EQ(doc->CloseLibrary(lib), 1);
   EXPECT_TRUE(doc->OpenLibraries().empty());
@@ -352,10 +359,11 @@ TEST_F(WriterTest, DirectorySpanningRecordsStaysReadable) {
   KvLibrary* lib = Create(dir / "d.rp5", 32);
   ASSERT_NE(lib, nullptr);
   for (int i = 0; i < 40; ++i)
-    ASSERT_NE(AddReport(lib, std::string(20 + i % 50, static_cast<char>('A' + i % 26)) +
-                                 std::to_string(i),
-                        MinimalReport()),
-              0u);
+    ASSERT_NE(
+        AddReport(lib,
+                  std::string(20 + i % 50, static_cast<char>('A' + i % 26)) + std::to_string(i),
+                  MinimalReport()),
+        0u);
   ASSERT_EQ(doc->CloseLibrary(lib), 0);
   lib = Open(dir / "d.rp5");
   KvReportListEntry* list = doc->ListReports(lib);

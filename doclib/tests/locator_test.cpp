@@ -137,7 +137,8 @@ namespace {
 void SetAppPath(const std::string& value) {
   ASSERT_TRUE(ktw::platform::Registry::Update([&](ktw::platform::Registry& r) {
     r.SetValue(std::string("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\"
-                           "App Paths\\") + CExplicitLibraryManager::AppPathsKey(),
+                           "App Paths\\") +
+                   CExplicitLibraryManager::AppPathsKey(),
                "Path", value);
   }));
 }

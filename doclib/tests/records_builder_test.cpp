@@ -161,8 +161,7 @@ TEST(ReportCompoundFile, OpensReadOnlyForTheRecordReader) {
   EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "empty.ktw").c_str()), STG_E_FILENOTFOUND);
   EXPECT_EQ(reader.m_storage, nullptr);
   EXPECT_EQ(reader.m_stream, nullptr);
-  EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "plain.ktw").c_str()),
-            STG_E_NOTFILEBASEDSTORAGE);
+  EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "plain.ktw").c_str()), STG_E_NOTFILEBASEDSTORAGE);
   EXPECT_EQ(OpenReportCompoundFile(reader, (dir / "none.ktw").c_str()), STG_E_FILENOTFOUND);
   CloseReportCompoundFile(reader);  // nothing open: nothing happens
   EXPECT_EQ(reader.m_storage, nullptr);

@@ -162,13 +162,13 @@ TEST_F(RecordsLibraryTest, BothContainersReadBackIdentically) {
       SCOPED_TRACE(std::to_string(major) + "." + std::to_string(minor) + " size " +
                    std::to_string(recordSize));
       ReportBuilder b = Sample(major, minor);
-      const std::string lib = dir_ / ("r" + std::to_string(major) + std::to_string(recordSize) +
-                                      ".RP6");
-      const std::string cf = dir_ / ("r" + std::to_string(major) + std::to_string(recordSize) +
-                                     ".ktw");
-      ASSERT_EQ(ktw::testing::WriteLibraryFile(lib, LIBTYPE_RP6, recordSize,
-                                               {{"Other", ReportBuilder().DataSource("x")},
-                                                {"Orders", b}}),
+      const std::string lib =
+          dir_ / ("r" + std::to_string(major) + std::to_string(recordSize) + ".RP6");
+      const std::string cf =
+          dir_ / ("r" + std::to_string(major) + std::to_string(recordSize) + ".ktw");
+      ASSERT_EQ(ktw::testing::WriteLibraryFile(
+                    lib, LIBTYPE_RP6, recordSize,
+                    {{"Other", ReportBuilder().DataSource("x")}, {"Orders", b}}),
                 0);
       ASSERT_EQ(b.WriteCompoundFile(cf), ktw::platform::STG_OK);
 

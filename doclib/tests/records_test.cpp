@@ -18,8 +18,8 @@ Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 TEST(RecordFraming, ReadsUpToTheEndRecordInBothDialects) {
   const Bytes stream = Cat({FrameRecord(REC_HEADER, Bytes(9, 0)),
                             FrameRecord(0x4000 + REC_DATASOURCE, B(std::string_view("DSN\0", 4))),
-                            FrameRecord(0x8000 + REC_OEMTEXT, Bytes{1}), FrameRecord(REC_END, Bytes{}),
-                            B("junk after the end record")});
+                            FrameRecord(0x8000 + REC_OEMTEXT, Bytes{1}),
+                            FrameRecord(REC_END, Bytes{}), B("junk after the end record")});
   {
     KvBytesSource src(stream, KvDialect::Contents);
     KvRecordList list = ReadAllRecords(src);
@@ -56,8 +56,9 @@ TEST(RecordFraming, DamagedStreams) {
       {"cut data", Cat({header, {5, 0, 10, 0, 1, 2}}), 0xFFFF, 1, KvReadStatus::Short},
       {"length over the limit", Cat({header, FrameRecord(86, Bytes(701, 'x'))}), 700, 1,
        KvReadStatus::TooLong},
-      {"length at the limit", Cat({header, FrameRecord(86, Bytes(700, 'x')), FrameRecord(2, Bytes{})}),
-       700, 3, KvReadStatus::Ok},
+      {"length at the limit",
+       Cat({header, FrameRecord(86, Bytes(700, 'x')), FrameRecord(2, Bytes{})}), 700, 3,
+       KvReadStatus::Ok},
   };
   for (const Case& c : cases) {
     KvBytesSource src(c.bytes);
@@ -81,8 +82,8 @@ TEST(RecordFraming, RecordCountIsBounded) {
 }
 
 TEST(RecordTypes, WideAndNarrowPairs) {
-  const std::pair<uint16_t, uint16_t> pairs[] = {
-      {13, 63}, {18, 136}, {11, 133}, {12, 132}, {8, 111}, {46, 112}};
+  const std::pair<uint16_t, uint16_t> pairs[] = {{13, 63},  {18, 136}, {11, 133},
+                                                 {12, 132}, {8, 111},  {46, 112}};
   for (auto [narrow, wide] : pairs) {
     EXPECT_EQ(WideRecordType(narrow), wide);
     EXPECT_EQ(NarrowRecordType(wide), narrow);
@@ -106,8 +107,8 @@ TEST(RecordTexts, Forms) {
       {"nul at end", B("abc"), 3, KvTextForm::Nul, "", 3},
       {"prefixed", Cat({{2}, B("xyz")}), 0, KvTextForm::LengthPrefixed, "xy", 3},
       {"prefixed empty", {0}, 0, KvTextForm::LengthPrefixed, "", 1},
-      {"prefixed past the data", Cat({{5}, B("xy")}), 0, KvTextForm::LengthPrefixed,
-       std::nullopt, 0},
+      {"prefixed past the data", Cat({{5}, B("xy")}), 0, KvTextForm::LengthPrefixed, std::nullopt,
+       0},
       {"prefixed, nothing left", B("a"), 1, KvTextForm::LengthPrefixed, std::nullopt, 1},
       {"to end", B("port"), 0, KvTextForm::ToEnd, "port", 4},
       {"to end stops at a nul", B(std::string_view("LPT1:\0", 6)), 0, KvTextForm::ToEnd,

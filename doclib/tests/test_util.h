@@ -53,9 +53,8 @@ struct DocFixture : ::testing::Test {
   }
   // The whole chain of a report's records from its first record, parsed by the framing (u16
   // type, u16 length, data) up to the end record; at most `limit` records.
-  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> ReadReport(KvLibrary* lib,
-                                                                     uint32_t first,
-                                                                     int limit = 1000) {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> ReadReport(KvLibrary* lib, uint32_t first,
+                                                                    int limit = 1000) {
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
     doc->SeekRecordChain(lib, first);
     for (int i = 0; i < limit; ++i) {

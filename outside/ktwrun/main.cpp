@@ -81,7 +81,9 @@ struct Run {
     for (const Step& st : steps) {
       bool ok = true;
       switch (st.kind) {
-        case Step::Variables: ok = TakeVariables(); break;
+        case Step::Variables:
+          ok = TakeVariables();
+          break;
         case Step::Next: {
           auto v = client->NextVariable();
           ok = v.has_value();
@@ -95,7 +97,9 @@ struct Run {
         case Step::Message:
           ok = client->Send(conversation::CONV_MESSAGE, st.text);
           break;
-        case Step::Number: ok = client->SendNumber(st.code, st.number); break;
+        case Step::Number:
+          ok = client->SendNumber(st.code, st.number);
+          break;
         case Step::Release:
           ok = client->Send(conversation::CONV_RELEASE);
           break;
@@ -105,17 +109,28 @@ struct Run {
         case Step::Send:
           ok = st.hasNumber ? client->SendNumber(st.code, st.number) : client->Send(st.code);
           break;
-        case Step::Summary: ok = WriteSummary(); break;
-        case Step::Sleep: std::this_thread::sleep_for(std::chrono::milliseconds(st.number)); break;
+        case Step::Summary:
+          ok = WriteSummary();
+          break;
+        case Step::Sleep:
+          std::this_thread::sleep_for(std::chrono::milliseconds(st.number));
+          break;
         case Step::StallUntil:
           // Bounded, so a stalled stand-in never outlives a test run by much.
           for (int i = 0; i < 3000 && !std::filesystem::exists(st.text); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           break;
-        case Step::Exit: return static_cast<int>(st.number);
-        case Step::Kill: ::kill(::getpid(), SIGKILL); break;
-        case Step::ResizeView: ok = client->ResizeView(st.number); break;
-        case Step::Signal: ok = client->Signal(); break;
+        case Step::Exit:
+          return static_cast<int>(st.number);
+        case Step::Kill:
+          ::kill(::getpid(), SIGKILL);
+          break;
+        case Step::ResizeView:
+          ok = client->ResizeView(st.number);
+          break;
+        case Step::Signal:
+          ok = client->Signal();
+          break;
         case Step::PingPong:
           for (uint32_t i = 0; ok && i < st.number; ++i) ok = client->Ping();
           break;

@@ -1,3 +1,7 @@
+// Processes: spawning an argv without a shell (Process, with its pidfd), the detached and
+// watched starts (a double fork, so no child is ever left a zombie), the Windows command-line
+// rules (SplitCommandLine, QuoteArgument, BuildCommandLine, QuoteSwitch, the whole-line
+// check), the PATH search and ShellOpen.
 #include "platform/process.h"
 
 #include <fcntl.h>

@@ -1,6 +1,9 @@
 // Compound files over libgsf: the whole tree is read into memory when a file is opened and
 // written out whole by Commit (libgsf writes compound files only from scratch, which is exactly
 // the transacted model: a new file renamed over the old one).
+// Divisions: the in-memory tree and file state; reading a tree with libgsf; writing a tree
+// with libgsf; the free functions (IsCompoundFile, open and create); CompoundStream;
+// CompoundStorage; CompoundFile and its commit.
 #include "platform/storage.h"
 
 #include "platform/files.h"

@@ -91,12 +91,12 @@ int RunThroughTheControl(const fs::path& lib, const fs::path& out) {
   factory->Release();
   if (made != ac::S_OK) return Fail("the report control refused to be made (see above)");
   auto* control = static_cast<ac::Dispatch*>(obj);
-  ac::Put(*control, 37, Variant::Bstr(lib.string()));             // ReportLibrary
-  ac::Put(*control, 38, Variant::Bstr(ktw::demo::kReportName));   // ReportName
-  ac::Put(*control, 9, Variant::Bstr("3"));                       // Destination: text file
-  ac::Put(*control, 19, Variant::Bstr(out.string()));             // PrintFileName
-  ac::Put(*control, 33, Variant::Bstr("Customer balances"));      // WindowTitle
-  ac::CallResult run = ac::Put(*control, 1, Variant::I2(1));      // Action: run and wait
+  ac::Put(*control, 37, Variant::Bstr(lib.string()));            // ReportLibrary
+  ac::Put(*control, 38, Variant::Bstr(ktw::demo::kReportName));  // ReportName
+  ac::Put(*control, 9, Variant::Bstr("3"));                      // Destination: text file
+  ac::Put(*control, 19, Variant::Bstr(out.string()));            // PrintFileName
+  ac::Put(*control, 33, Variant::Bstr("Customer balances"));     // WindowTitle
+  ac::CallResult run = ac::Put(*control, 1, Variant::I2(1));     // Action: run and wait
   const int16_t code = ac::Get(*control, 4).value.i2();
   std::cout << "\nThrough the report control: Action = 1 gave LastErrorCode " << code
             << ", LastErrorPage " << ac::Get(*control, 6).value.i2() << ", LastErrorString \""
@@ -185,15 +185,16 @@ int main() {
   fs::create_directories(root / "windows");
   fs::create_directories(data);
   fs::create_directories(odbc);
-  if (!fs::exists(kDriver)) return Fail(std::string("the SQLite ODBC driver is missing: ") + kDriver);
+  if (!fs::exists(kDriver))
+    return Fail(std::string("the SQLite ODBC driver is missing: ") + kDriver);
 
   // 1. The data source: an SQLite database, registered with unixODBC in files of the root.
   const fs::path dbFile = data / "sales.db";
   if (!MakeDatabase(dbFile)) return Fail("cannot create " + dbFile.string());
-  std::ofstream(odbc / "odbcinst.ini") << "[SQLite3]\nDescription=SQLite 3\nDriver=" << kDriver
-                                       << "\n";
-  std::ofstream(odbc / "odbc.ini") << "[DemoSales]\nDriver=SQLite3\nDatabase=" << dbFile.string()
-                                   << "\n";
+  std::ofstream(odbc / "odbcinst.ini")
+      << "[SQLite3]\nDescription=SQLite 3\nDriver=" << kDriver << "\n";
+  std::ofstream(odbc / "odbc.ini")
+      << "[DemoSales]\nDriver=SQLite3\nDatabase=" << dbFile.string() << "\n";
   setenv("ODBCSYSINI", odbc.c_str(), 1);
   setenv("ODBCINI", (odbc / "odbc.ini").c_str(), 1);
   std::ofstream(root / "windows" / "KTW.INI")
@@ -225,8 +226,8 @@ int main() {
   char libBuf[261], repBuf[261], dsBuf[64] = "";
   std::snprintf(libBuf, sizeof libBuf, "%s", lib.c_str());
   std::snprintf(repBuf, sizeof repBuf, "%s", ktw::demo::kReportName);
-  int32_t h = chooseReport("KTW demo", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "",
-                           dsBuf, sizeof dsBuf);
+  int32_t h = chooseReport("KTW demo", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "", dsBuf,
+                           sizeof dsBuf);
   if (!h) return Fail("chooseReport: " + LastError(0));
   const fs::path out = data / "customers.txt";
   if (!setOutputDest(h, "T") || !setOutputFile(h, out.c_str()) || !setCopies(h, 2) ||
@@ -235,7 +236,8 @@ int main() {
     endReport(h);
     return Fail("setting the run: " + why);
   }
-  std::cout << "Opened handle " << h << "; destination T, output " << out.string() << ", 2 copies, a filter\n";
+  std::cout << "Opened handle " << h << "; destination T, output " << out.string()
+            << ", 2 copies, a filter\n";
 
   uint32_t status = 0, page = 0;
   char message[256] = "";

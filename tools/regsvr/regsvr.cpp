@@ -25,9 +25,12 @@ int main(int argc, char** argv) {
   bool unregister = false;
   const char* name = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-u") == 0 && !unregister && !name) unregister = true;
-    else if (!name) name = argv[i];
-    else return Usage();
+    if (std::strcmp(argv[i], "-u") == 0 && !unregister && !name)
+      unregister = true;
+    else if (!name)
+      name = argv[i];
+    else
+      return Usage();
   }
   if (!name) return Usage();
   std::string error;

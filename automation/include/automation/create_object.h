@@ -50,9 +50,8 @@ HRESULT ClassIdOf(std::string_view progIdOrClsid, Guid* clsid);
 // the module's factory returned. *error says why in words.
 HRESULT CreateObject(std::string_view progIdOrClsid, ObjectHandle* object,
                      std::string* error = nullptr);
-HRESULT CreateObject(std::string_view progIdOrClsid,
-                     const std::vector<std::filesystem::path>& dirs, ObjectHandle* object,
-                     std::string* error = nullptr);
+HRESULT CreateObject(std::string_view progIdOrClsid, const std::vector<std::filesystem::path>& dirs,
+                     ObjectHandle* object, std::string* error = nullptr);
 
 // The in-process server entry points, as a module exports them (C linkage).
 using DllGetClassObjectFn = HRESULT (*)(const Guid* clsid, const Guid* iid, void** out);

@@ -39,7 +39,7 @@ struct MemberDesc {
   DISPID dispid;
   std::string_view name;
   MemberKind kind;
-  VarType type;  // of the property, or of a method's result (Empty: none)
+  VarType type;                       // of the property, or of a method's result (Empty: none)
   std::span<const ParamDesc> params;  // a method's arguments, or an indexed property's index
   bool hidden = false;
 };

@@ -49,7 +49,6 @@ struct TypeLibInfo {
 // TypeLib\{..}\<major>.<minor> (help string), \<lcid>\linux (the module), FLAGS, HELPDIR.
 [[nodiscard]] bool RegisterTypeLib(platform::Registry& reg, const TypeLibInfo& info);
 // major and minor 0 and lcid 0 mean every version: the whole TypeLib\{..} key goes.
-void UnregisterTypeLib(platform::Registry& reg, const Guid& libid, uint16_t major,
-                       uint16_t minor);
+void UnregisterTypeLib(platform::Registry& reg, const Guid& libid, uint16_t major, uint16_t minor);
 
 }  // namespace ktw::automation

@@ -29,7 +29,12 @@ class TypeLibDesc {
  public:
   constexpr TypeLibDesc(std::string_view name, Guid libid, uint16_t major, uint16_t minor,
                         uint32_t lcid, std::string_view help, std::span<const TypeDesc> types)
-      : name_(name), libid_(libid), major_(major), minor_(minor), lcid_(lcid), help_(help),
+      : name_(name),
+        libid_(libid),
+        major_(major),
+        minor_(minor),
+        lcid_(lcid),
+        help_(help),
         types_(types) {}
   std::string_view name() const { return name_; }
   const Guid& libid() const { return libid_; }

@@ -1,3 +1,8 @@
+// The bridge from the control's properties to the runtime library's exports.
+// Divisions: helpers (property puts, the handle guard that ends a handle once, name buffers);
+// errors and results (RecordRunError, StoreRunResult, ReportMissing, HandleCreationFailure);
+// running (RunReportCore, ApplyReportProperties, JoinNumber); loading (LoadProperties,
+// ReadSavedReportSettings, the list readers); start (binding the library, installing the bridge).
 #include "control/bridge/runtime_bridge.h"
 
 #include <array>

@@ -19,8 +19,8 @@ double ReadDouble(std::span<const uint8_t> data, size_t at) {
 }
 
 bool IsBareOp(uint8_t op) {
-  return (op >= kOpEqual && op <= kFnNotIsNull) || op == kOpAnd || op == kOpOr ||
-         op == kOpOpen || op == kOpClose || op == kOpEndArgs;
+  return (op >= kOpEqual && op <= kFnNotIsNull) || op == kOpAnd || op == kOpOr || op == kOpOpen ||
+         op == kOpClose || op == kOpEndArgs;
 }
 
 // Appends whole pieces while the text stays within the limit.
@@ -39,17 +39,28 @@ enum class Mode { None, Range, InList, NotInList };
 
 const char* OperatorText(uint8_t op) {
   switch (op) {
-    case kOpEqual: return "=";
-    case kOpNotEqual: return "#";
-    case kOpGreater: return ">";
-    case kOpGreaterEqual: return ">=";
-    case kOpLess: return "<";
-    case kOpLessEqual: return "<=";
-    case kOpAnd: return ".AND.";
-    case kOpOr: return ".OR.";
-    case kOpOpen: return "(";
-    case kOpClose: return ")";
-    default: return nullptr;
+    case kOpEqual:
+      return "=";
+    case kOpNotEqual:
+      return "#";
+    case kOpGreater:
+      return ">";
+    case kOpGreaterEqual:
+      return ">=";
+    case kOpLess:
+      return "<";
+    case kOpLessEqual:
+      return "<=";
+    case kOpAnd:
+      return ".AND.";
+    case kOpOr:
+      return ".OR.";
+    case kOpOpen:
+      return "(";
+    case kOpClose:
+      return ")";
+    default:
+      return nullptr;
   }
 }
 
@@ -164,12 +175,18 @@ std::string FormatFilterDate(int32_t date, const RenderContext& ctx) {
     std::string month = Padded(part((u >> 8) & 0xFF), 2);
     year = Padded(year, 4);
     switch (ctx.dateOrder) {
-      case DateOrder::DMY: return day + "/" + month + "/" + year;
-      case DateOrder::YMD: return year + "/" + month + "/" + day;
-      case DateOrder::YDM: return year + "/" + day + "/" + month;
-      case DateOrder::DYM: return day + "/" + year + "/" + month;
-      case DateOrder::MYD: return month + "/" + year + "/" + day;
-      case DateOrder::MDY: break;
+      case DateOrder::DMY:
+        return day + "/" + month + "/" + year;
+      case DateOrder::YMD:
+        return year + "/" + month + "/" + day;
+      case DateOrder::YDM:
+        return year + "/" + day + "/" + month;
+      case DateOrder::DYM:
+        return day + "/" + year + "/" + month;
+      case DateOrder::MYD:
+        return month + "/" + year + "/" + day;
+      case DateOrder::MDY:
+        break;
     }
     return month + "/" + day + "/" + year;
   }

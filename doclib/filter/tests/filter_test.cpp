@@ -14,7 +14,10 @@ namespace {
 class Stream {
  public:
   explicit Stream(bool wide = false) : wide_(wide) {}
-  Stream& op(uint8_t o) { bytes.push_back(o); return *this; }
+  Stream& op(uint8_t o) {
+    bytes.push_back(o);
+    return *this;
+  }
   Stream& field(uint32_t id) {
     op(kOpField);
     for (int i = 0; i < (wide_ ? 4 : 2); ++i) bytes.push_back(uint8_t(id >> (8 * i)));
@@ -26,11 +29,28 @@ class Stream {
     bytes.push_back(0);
     return *this;
   }
-  Stream& num(double d) { op(kOpNumber); return dbl(d); }
-  Stream& date(uint32_t v) { op(kOpDate); return u32(v); }
-  Stream& time(double t) { op(kOpTime); return dbl(t); }
-  Stream& datetime(uint32_t d, double t) { op(kOpDateTime); u32(d); return dbl(t); }
-  Stream& logical(uint8_t v) { op(kOpLogical); bytes.push_back(v); return *this; }
+  Stream& num(double d) {
+    op(kOpNumber);
+    return dbl(d);
+  }
+  Stream& date(uint32_t v) {
+    op(kOpDate);
+    return u32(v);
+  }
+  Stream& time(double t) {
+    op(kOpTime);
+    return dbl(t);
+  }
+  Stream& datetime(uint32_t d, double t) {
+    op(kOpDateTime);
+    u32(d);
+    return dbl(t);
+  }
+  Stream& logical(uint8_t v) {
+    op(kOpLogical);
+    bytes.push_back(v);
+    return *this;
+  }
   std::vector<uint8_t> bytes;
 
  private:
@@ -80,19 +100,17 @@ TEST(FilterRender, TheFilterLanguage) {
     std::string want;
   };
   std::vector<Case> cases = {
-      {"comparison", Stream().field(1).op(kOpEqual).str("Smith").op(kOpAnd).field(2)
-                         .op(kOpGreater).num(100),
+      {"comparison",
+       Stream().field(1).op(kOpEqual).str("Smith").op(kOpAnd).field(2).op(kOpGreater).num(100),
        "CUST.NAME=\"Smith\".AND.AMOUNT>100"},
       {"in list", Stream().field(1).op(kFnInList).str("A").str("B").op(kOpEndArgs),
        "(INLIST(CUST.NAME,\"A\",\"B\")#0)"},
       {"not in list", Stream().field(1).op(kFnNotInList).str("A").op(kOpEndArgs),
        "(INLIST(CUST.NAME,\"A\")=0)"},
-      {"range", Stream().field(2).op(kFnRange).num(1).num(5).op(kOpEndArgs),
-       "INRANGE(AMOUNT,1,5)"},
+      {"range", Stream().field(2).op(kFnRange).num(1).num(5).op(kOpEndArgs), "INRANGE(AMOUNT,1,5)"},
       {"not range", Stream().field(2).op(kFnNotRange).num(1).num(5).op(kOpEndArgs),
        ".NOT.INRANGE(AMOUNT,1,5)"},
-      {"pattern", Stream().field(1).op(kFnLike).str("S*").op(kOpEndArgs),
-       "LIKE(\"S*\",CUST.NAME)"},
+      {"pattern", Stream().field(1).op(kFnLike).str("S*").op(kOpEndArgs), "LIKE(\"S*\",CUST.NAME)"},
       {"not pattern", Stream().field(1).op(kFnNotLike).str("S*").op(kOpEndArgs),
        ".NOT.LIKE(\"S*\",CUST.NAME)"},
       {"null test", Stream().field(2).op(kFnNotIsNull).logical(1).op(kOpEndArgs),
@@ -101,15 +119,40 @@ TEST(FilterRender, TheFilterLanguage) {
        Stream().field(2).op(kFnInList).logical(1).logical(0).op(kOpEndArgs),
        "(INLIST(AMOUNT,.T..F.)#0)"},
       {"operators and parens",
-       Stream().op(kOpOpen).field(2).op(kOpNotEqual).num(2.5).op(kOpOr).field(2)
-           .op(kOpLessEqual).num(0.125).op(kOpClose).op(kOpAnd).field(2).op(kOpGreaterEqual)
-           .num(-3).op(kOpAnd).field(2).op(kOpLess).num(0),
+       Stream()
+           .op(kOpOpen)
+           .field(2)
+           .op(kOpNotEqual)
+           .num(2.5)
+           .op(kOpOr)
+           .field(2)
+           .op(kOpLessEqual)
+           .num(0.125)
+           .op(kOpClose)
+           .op(kOpAnd)
+           .field(2)
+           .op(kOpGreaterEqual)
+           .num(-3)
+           .op(kOpAnd)
+           .field(2)
+           .op(kOpLess)
+           .num(0),
        "(AMOUNT#2.5.OR.AMOUNT<=0.125).AND.AMOUNT>=-3.AND.AMOUNT<0"},
       {"missing number", Stream().field(2).op(kOpEqual).num(-DBL_MAX), "AMOUNT=0"},
       {"unknown field is left out", Stream().field(9).op(kOpEqual).num(1), "=1"},
-      {"dates and times", Stream().field(2).op(kOpEqual).date(146000).op(kOpOr).field(2)
-                              .op(kOpEqual).datetime(5, 3600e6).op(kOpOr).field(2).op(kOpEqual)
-                              .time(7200e6),
+      {"dates and times",
+       Stream()
+           .field(2)
+           .op(kOpEqual)
+           .date(146000)
+           .op(kOpOr)
+           .field(2)
+           .op(kOpEqual)
+           .datetime(5, 3600e6)
+           .op(kOpOr)
+           .field(2)
+           .op(kOpEqual)
+           .time(7200e6),
        "AMOUNT={D146000}.OR.AMOUNT={D5 T3600}.OR.AMOUNT={T7200}"},
       {"no date and no time", Stream().date(kNoDate).time(-DBL_MAX), "{}{}"},
       {"logical constants", Stream().logical(2).op(kOpAnd).logical(0), ".T..AND..F."},
@@ -162,12 +205,11 @@ TEST(FilterDecode, BadStreamsStopWithoutLooping) {
     size_t tokens;
   };
   std::vector<Case> cases = {
-      {{kOpField, 1}, 0},                      // id cut short
-      {{kOpNumber, 0, 0, 0}, 0},               // double cut short
-      {{kOpString, 'a', 'b'}, 0},              // no NUL
-      {{kOpOpen, 15, kOpClose}, 1},            // opcode that is not the filter's
-      {{kOpOpen, 0xFF}, 1},
-      {{kOpDateTime, 1, 0, 0, 0, 1, 2}, 0},
+      {{kOpField, 1}, 0},            // id cut short
+      {{kOpNumber, 0, 0, 0}, 0},     // double cut short
+      {{kOpString, 'a', 'b'}, 0},    // no NUL
+      {{kOpOpen, 15, kOpClose}, 1},  // opcode that is not the filter's
+      {{kOpOpen, 0xFF}, 1},         {{kOpDateTime, 1, 0, 0, 0, 1, 2}, 0},
   };
   for (const Case& c : cases) {
     Decoded d = DecodeFilter(c.bytes, false);

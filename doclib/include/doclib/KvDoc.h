@@ -42,9 +42,9 @@ class CKvDoc {
  public:
   // Size and field offsets of the runtime's work buffer.
   static constexpr size_t kWorkBufferSize = 1826;
-  static constexpr size_t kWorkLibraryPath = 0;    // up to 260 characters
-  static constexpr size_t kWorkReportPath = 261;   // up to 260 characters
-  static constexpr size_t kWorkTitle = 522;        // up to 259 characters
+  static constexpr size_t kWorkLibraryPath = 0;   // up to 260 characters
+  static constexpr size_t kWorkReportPath = 261;  // up to 260 characters
+  static constexpr size_t kWorkTitle = 522;       // up to 259 characters
   static constexpr size_t kWorkPathSize = 261;
   static constexpr size_t kWorkTitleSize = 260;
 
@@ -122,8 +122,7 @@ class CKvDoc {
                          ktw::platform::FileAccess access, uint16_t* libraryType);
   // The runtime library's open: deny-write, RP6 (or RP3 when read-only) only. Returns 1 or 0.
   // The name buffer is emptied only when the file itself could not be opened.
-  int OpenReportLibrary(char* nameBuf, KvLibrary** controlBlock, int writeFlag,
-                        uint32_t* oemFlag);
+  int OpenReportLibrary(char* nameBuf, KvLibrary** controlBlock, int writeFlag, uint32_t* oemFlag);
   // Writes back and forgets the library's blocks (and header), closes it and frees the block.
   // 0, or 1 when something could not be written (the library is closed all the same).
   int CloseLibrary(KvLibrary* cb);
@@ -206,7 +205,7 @@ class CKvComposite {
 #if defined(KTW_DOCLIB_SQL)
   KvDataSourceState* m_dataSource = nullptr;  // the data-source layer's; never deleted here
 #else
-  KvIndexState* m_indexState = nullptr;       // the index reader's; never deleted here
+  KvIndexState* m_indexState = nullptr;  // the index reader's; never deleted here
 #endif
 };
 
@@ -223,7 +222,7 @@ class CKvRepIO {
   // library entry (a non-null storage selects stream reading).
   ktw::platform::CompoundFile* m_storage = nullptr;
   ktw::platform::CompoundStream* m_stream = nullptr;
-  uint32_t m_oemText = 0;  // 1 when the report's texts are in the OEM character set
+  uint32_t m_oemText = 0;      // 1 when the report's texts are in the OEM character set
   uint32_t m_writerMajor = 0;  // writer version from the header record
   uint32_t m_writerMinor = 0;
 

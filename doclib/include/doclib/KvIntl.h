@@ -5,9 +5,9 @@
 struct CKvIntlSettings {
   char shortDate[80] = {};  // short-date picture, up to 79 characters ("M/D/Y")
   char timeSep = ':';
-  char am[8] = {};          // morning designator, up to 7 characters
-  char pm[8] = {};          // afternoon designator, up to 7 characters
-  uint32_t timeFlags = 0;   // kIntlTime24Hour | kIntlTimeLeadingZero
+  char am[8] = {};         // morning designator, up to 7 characters
+  char pm[8] = {};         // afternoon designator, up to 7 characters
+  uint32_t timeFlags = 0;  // kIntlTime24Hour | kIntlTimeLeadingZero
 };
 
 // Bits of CKvIntlSettings::timeFlags.

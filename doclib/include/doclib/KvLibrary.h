@@ -28,13 +28,13 @@ enum : int32_t {
   LIBERR_RECORD_RANGE = 256,  // record number above 0xFFFFFF or above the next new record
   LIBERR_CHAIN_END = 257,     // a chain ended before the bytes asked for
   LIBERR_NO_MEMORY = 258,
-  LIBERR_BLOCK_RANGE = 259,   // block beyond the end of the file
-  LIBERR_DISK = 260,          // seeking or reading a block failed
-  LIBERR_DISK_FULL = 261,     // writing a block failed
-  LIBERR_OPEN = 262,          // cannot open (or, creating, the file exists)
-  LIBERR_FULL = 263,          // no record number or block left
-  LIBERR_REVISION = 264,      // not a library: marker, revision or record size invalid
-  LIBERR_DIRECTORY = 512,     // directory unreadable or a name longer than 80
+  LIBERR_BLOCK_RANGE = 259,  // block beyond the end of the file
+  LIBERR_DISK = 260,         // seeking or reading a block failed
+  LIBERR_DISK_FULL = 261,    // writing a block failed
+  LIBERR_OPEN = 262,         // cannot open (or, creating, the file exists)
+  LIBERR_FULL = 263,         // no record number or block left
+  LIBERR_REVISION = 264,     // not a library: marker, revision or record size invalid
+  LIBERR_DIRECTORY = 512,    // directory unreadable or a name longer than 80
   LIBERR_NAME_IN_USE = 513,
   LIBERR_NO_SUCH_NAME = 514,
 };
@@ -42,10 +42,10 @@ enum : int32_t {
 inline constexpr uint32_t KV_LIB_BLOCK_SIZE = 512;
 inline constexpr uint32_t KV_LIB_MAX_RECORD = 0xFFFFFF;
 inline constexpr uint32_t KV_LIB_MAX_BLOCKS = 0xFFFF;  // the block count is a u16
-inline constexpr uint32_t KV_LIB_MAX_NAME = 80;         // longest report name in a directory
+inline constexpr uint32_t KV_LIB_MAX_NAME = 80;        // longest report name in a directory
 inline constexpr int KV_LIB_CACHE_ENTRIES = 6;
-inline constexpr uint32_t KV_LIB_TAIL_BLOCKS = 128;     // blocks new to the file written at once
-inline constexpr uint32_t KV_CACHE_FREE = 0xFFFFFFFF;   // owner of a cache entry holding nothing
+inline constexpr uint32_t KV_LIB_TAIL_BLOCKS = 128;    // blocks new to the file written at once
+inline constexpr uint32_t KV_CACHE_FREE = 0xFFFFFFFF;  // owner of a cache entry holding nothing
 
 namespace kvlib {
 inline constexpr size_t kLinkSize = 3;  // the record link at the start of every record
@@ -86,17 +86,17 @@ std::string KvDirectoryNameKey(const char* name, size_t n);
 //   then the header, then the count (one write when they share block 0).
 struct KvLibrary {
   std::optional<ktw::platform::File> file;
-  uint32_t ownerId = 0;       // names this library in the block cache's owner field
-  uint32_t freeHead = 0;      // head of the free-record list, 0 = empty
-  uint32_t dirRecord = 0;     // first record of the directory chain
-  uint32_t nextRecord = 0;    // records at and above it have never been used
+  uint32_t ownerId = 0;     // names this library in the block cache's owner field
+  uint32_t freeHead = 0;    // head of the free-record list, 0 = empty
+  uint32_t dirRecord = 0;   // first record of the directory chain
+  uint32_t nextRecord = 0;  // records at and above it have never been used
   uint16_t blockCount = 0;
-  uint32_t curRecord = 0;     // chain position: record and offset within it
+  uint32_t curRecord = 0;  // chain position: record and offset within it
   uint16_t curOffset = 0;
   uint16_t libType = 0;
-  uint16_t recordSize = 0;    // S: 32, 64, 128, 256 or 512
-  uint8_t recsPerBlock = 0;   // K = 512 / S
-  bool headerDirty = false;   // the header must be written (file growth, allocation)
+  uint16_t recordSize = 0;   // S: 32, 64, 128, 256 or 512
+  uint8_t recsPerBlock = 0;  // K = 512 / S
+  bool headerDirty = false;  // the header must be written (file growth, allocation)
   bool writable = false;
   // Records handed out from the free list while open: the list comes from the file, and one
   // that leads back to any of them is damaged.
@@ -134,10 +134,10 @@ struct KvLibrary {
 // One entry of the document's block cache.
 struct KvCacheEntry {
   uint8_t dirty = 0;
-  uint8_t directory = 0;            // dirtied by a directory append (written after the records)
+  uint8_t directory = 0;  // dirtied by a directory append (written after the records)
   uint32_t block = 0;
-  uint32_t stamp = 0;               // use stamp: the least recent is evicted first
-  uint32_t owner = KV_CACHE_FREE;   // KvLibrary::ownerId, or KV_CACHE_FREE
+  uint32_t stamp = 0;              // use stamp: the least recent is evicted first
+  uint32_t owner = KV_CACHE_FREE;  // KvLibrary::ownerId, or KV_CACHE_FREE
   uint8_t data[KV_LIB_BLOCK_SIZE] = {};
 };
 

@@ -19,8 +19,8 @@ class CExplicitLibraryManager {
   std::string m_settingsPath;  // module directory + settings name when there, else the name
 
   void ClearPaths();
-  std::string GetSqlIniPath() const;        // "ktwsql.ini" by the runtime-file search
-  std::string GetOdbcInstallerPath() const; // "odbccp32.dll" when found, else ""
+  std::string GetSqlIniPath() const;         // "ktwsql.ini" by the runtime-file search
+  std::string GetOdbcInstallerPath() const;  // "odbccp32.dll" when found, else ""
   std::string GetOdbcIniPath() const { return "odbc.ini"; }
   std::string GetOdbcInstIniPath() const { return "odbcinst.ini"; }
   // Help file of a conversion program: help, module, then product directory; else the name.

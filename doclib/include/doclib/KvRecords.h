@@ -21,30 +21,30 @@ class CompoundStream;
 enum : uint16_t {
   REC_HEADER = 1,
   REC_END = 2,
-  REC_INDEXREG = 3,        // index registration
-  REC_MASTERALIAS = 4,     // the master table's alias
-  REC_CALCEXPR = 6,        // calculated-field expressions: 6, 109, 124
-  REC_FIELD = 7,           // field definitions: 7, 61, 110, 62, 9, 113, 122, 125
-  REC_RELATION = 8,        // relations: 8 and 46 (with tag), 111 and 112 (32-bit forms)
+  REC_INDEXREG = 3,     // index registration
+  REC_MASTERALIAS = 4,  // the master table's alias
+  REC_CALCEXPR = 6,     // calculated-field expressions: 6, 109, 124
+  REC_FIELD = 7,        // field definitions: 7, 61, 110, 62, 9, 113, 122, 125
+  REC_RELATION = 8,     // relations: 8 and 46 (with tag), 111 and 112 (32-bit forms)
   REC_FIELD9 = 9,
   REC_SORTFIELDS = 11,
   REC_GROUPFIELDS = 12,
   REC_PAGERANGE = 13,
   REC_PRINTER = 17,
   REC_FILTER = 18,
-  REC_RECNOSCOPE = 26,     // record-number scopes: 26, 27
+  REC_RECNOSCOPE = 26,  // record-number scopes: 26, 27
   REC_RECNOSCOPE2 = 27,
-  REC_MASTERTABLE = 30,    // master table or file name: 30, 52
+  REC_MASTERTABLE = 30,  // master table or file name: 30, 52
   REC_RELATION_TAG = 46,
   REC_MASTERTABLE2 = 52,
   REC_MEMOFILE = 59,
   REC_FIELD61 = 61,
-  REC_FIELDATTR = 62,      // adds an attribute to the field just before it
+  REC_FIELDATTR = 62,  // adds an attribute to the field just before it
   REC_PAGERANGE4 = 63,
   REC_FIFPATH = 64,
-  REC_PRINTERPORT = 75,    // printer name and port
+  REC_PRINTERPORT = 75,  // printer name and port
   REC_REPLACE = 86,
-  REC_EXPORTFILE = 89,     // 3 bytes, then the export output-file name
+  REC_EXPORTFILE = 89,  // 3 bytes, then the export output-file name
   REC_DATASOURCE = 91,
   REC_PAPERNAME = 93,
   REC_DESCRIPTION = 98,
@@ -113,8 +113,7 @@ class KvRecordSource {
 // Bytes in memory, read as a "Contents" stream.
 class KvBytesSource : public KvRecordSource {
  public:
-  explicit KvBytesSource(std::span<const uint8_t> bytes,
-                         KvDialect dialect = KvDialect::Contents)
+  explicit KvBytesSource(std::span<const uint8_t> bytes, KvDialect dialect = KvDialect::Contents)
       : bytes_(bytes), dialect_(dialect) {}
   bool ReadExact(void* out, size_t n) override;
   KvDialect Dialect() const override { return dialect_; }
@@ -242,8 +241,7 @@ size_t RelationFixedSize(uint16_t type);
 bool RelationHasTag(uint16_t type);
 std::optional<KvRelationRecord> DecodeRelation(uint16_t type, std::span<const uint8_t> data,
                                                KvDialect dialect);
-std::vector<uint8_t> EncodeRelation(uint16_t type, const KvRelationRecord& rec,
-                                    KvDialect dialect);
+std::vector<uint8_t> EncodeRelation(uint16_t type, const KvRelationRecord& rec, KvDialect dialect);
 
 // Export output file (89): 3 bytes, then the file name (NUL-terminated in the "Contents"
 // stream, running to the end in a library). nullopt for a record shorter than 3 bytes.

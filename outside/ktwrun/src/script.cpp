@@ -47,12 +47,18 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
       st.kind = k;
       ok = TrimLine(arg).empty();
     };
-    if (word == "variables") bare(Step::Variables);
-    else if (word == "next") bare(Step::Next);
-    else if (word == "release") bare(Step::Release);
-    else if (word == "finished") bare(Step::Finished);
-    else if (word == "summary") bare(Step::Summary);
-    else if (word == "kill") bare(Step::Kill);
+    if (word == "variables")
+      bare(Step::Variables);
+    else if (word == "next")
+      bare(Step::Next);
+    else if (word == "release")
+      bare(Step::Release);
+    else if (word == "finished")
+      bare(Step::Finished);
+    else if (word == "summary")
+      bare(Step::Summary);
+    else if (word == "kill")
+      bare(Step::Kill);
     else if (word == "status") {
       st.kind = Step::Status;
       ok = arg.size() == 1;
@@ -81,10 +87,14 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
         ok = ParseU32(a.substr(s2 + 1), &st.number);
         st.hasNumber = ok;
       }
-    } else if (word == "sleep") number(Step::Sleep);
-    else if (word == "pingpong") number(Step::PingPong);
-    else if (word == "resize-view") number(Step::ResizeView);
-    else if (word == "signal") bare(Step::Signal);
+    } else if (word == "sleep")
+      number(Step::Sleep);
+    else if (word == "pingpong")
+      number(Step::PingPong);
+    else if (word == "resize-view")
+      number(Step::ResizeView);
+    else if (word == "signal")
+      bare(Step::Signal);
     else if (word == "stall-until") {
       st.kind = Step::StallUntil;
       st.text = std::string(TrimLine(arg));
@@ -92,7 +102,8 @@ std::optional<std::vector<Step>> ParseScript(std::string_view text, std::string*
     } else if (word == "exit") {
       number(Step::Exit);
       ok = ok && st.number <= 255;
-    } else ok = false;
+    } else
+      ok = false;
     if (!ok) {
       if (error) *error = "script line " + std::to_string(lineNo) + ": " + std::string(line);
       return std::nullopt;

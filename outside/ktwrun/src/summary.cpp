@@ -67,8 +67,10 @@ std::string FormatSummary(const Switches& sw, const std::vector<Variable>& vars)
   received("Library: ", ValueOf(vars, "RI_LIBRARY"));
   // Settings the caller left alone are not handed over: the program takes them from the report.
   auto orReport = [&](const char* label, const std::string& v) {
-    if (v.empty()) line(label, "(the report's own)");
-    else received(label, v);
+    if (v.empty())
+      line(label, "(the report's own)");
+    else
+      received(label, v);
   };
   orReport("Data source: ", ValueOf(vars, "RI_DSOURCE"));
   orReport("Destination: ", ValueOf(vars, "RI_PRINTER"));

@@ -33,19 +33,33 @@ std::optional<Switches> ParseSwitches(const std::vector<std::string>& args, std:
   for (const std::string& arg : args) {
     std::string v;
     // Two-letter switches first, so that "/HI01" is not read as "/H" with "I01".
-    if (Takes(arg, "/HI", &v)) s.handleText = v;
-    else if (Takes(arg, "/HS", &v)) s.processText = v;
-    else if (Takes(arg, "/HL", &v)) s.languageId = v;
-    else if (Takes(arg, "/HO", &v) && v.empty()) s.noWait = true;
-    else if (Takes(arg, "/H", &v) && v.empty()) s.suppressTitle = true;
-    else if (Takes(arg, "/B", &v) && v.empty()) s.batch = true;
-    else if (Takes(arg, "/U", &v)) s.user = v;
-    else if (Takes(arg, "/P", &v)) { s.password = v; s.hasPassword = true; }
-    else if (Takes(arg, "/O", &v)) s.statusFile = v;
-    else if (Takes(arg, "/D", &v)) s.dataDir = v;
-    else if (Takes(arg, "/I", &v)) s.imageDir = v;
-    else if (Takes(arg, "/R", &v)) s.libDir = v;
-    else s.unknown.push_back(arg);
+    if (Takes(arg, "/HI", &v))
+      s.handleText = v;
+    else if (Takes(arg, "/HS", &v))
+      s.processText = v;
+    else if (Takes(arg, "/HL", &v))
+      s.languageId = v;
+    else if (Takes(arg, "/HO", &v) && v.empty())
+      s.noWait = true;
+    else if (Takes(arg, "/H", &v) && v.empty())
+      s.suppressTitle = true;
+    else if (Takes(arg, "/B", &v) && v.empty())
+      s.batch = true;
+    else if (Takes(arg, "/U", &v))
+      s.user = v;
+    else if (Takes(arg, "/P", &v)) {
+      s.password = v;
+      s.hasPassword = true;
+    } else if (Takes(arg, "/O", &v))
+      s.statusFile = v;
+    else if (Takes(arg, "/D", &v))
+      s.dataDir = v;
+    else if (Takes(arg, "/I", &v))
+      s.imageDir = v;
+    else if (Takes(arg, "/R", &v))
+      s.libDir = v;
+    else
+      s.unknown.push_back(arg);
   }
   if (!IsHex(s.handleText, 8)) {
     if (error) *error = "missing or bad /HI switch (handle number)";

@@ -44,10 +44,10 @@ TEST(Switches, TwoLetterSwitchesAreNotTakenForOneLetterOnes) {
 
 TEST(Switches, RefusesMissingOrBadIdentity) {
   const std::vector<std::vector<std::string>> bad = {
-      {"/HS0000abcd"},            // no handle
-      {"/HI01"},                  // no process
-      {"/HIzz", "/HS0000abcd"},   // handle not hexadecimal
-      {"/HI01", "/HSabcd"},       // process id not eight digits
+      {"/HS0000abcd"},           // no handle
+      {"/HI01"},                 // no process
+      {"/HIzz", "/HS0000abcd"},  // handle not hexadecimal
+      {"/HI01", "/HSabcd"},      // process id not eight digits
       {"/HI01", "/HS0000abcg"},
   };
   for (const auto& args : bad) {
@@ -109,8 +109,7 @@ TEST(Summary, NamesReportSourceAndVariablesButNeverThePassword) {
   auto sw = ParseSwitches({"/HI01", "/HS0000abcd", "/Ujoe", "/Psecret"}, &err);
   ASSERT_TRUE(sw);
   std::vector<Variable> vars = {SplitVariable("RI_DSOURCE=Sales"),
-                                SplitVariable("RI_REPORT=Monthly"),
-                                SplitVariable("RI_WHERE=a=b"),
+                                SplitVariable("RI_REPORT=Monthly"), SplitVariable("RI_WHERE=a=b"),
                                 SplitVariable("RI_OUTFILE=\"C:\\Out Dir\\m.txt\"")};
   EXPECT_EQ(vars[2].second, "a=b");  // split at the first "=" only
   std::string s = FormatSummary(*sw, vars);
@@ -146,13 +145,29 @@ TEST(Summary, NeverWritesThePasswordWhateverArrives) {
     ASSERT_TRUE(sw) << err;
     std::string s = FormatSummary(*sw, c.vars);
     std::string body = s.substr(s.find('\n'));  // the title line is ours
-    for (const char* label : {"Report: ", "Library: ", "Data source: ", "Destination: ",
-                              "Output file: ", "Handle: ", "Caller process: ", "Caller waits: ",
-                              "User: ", "Password: ", "Title: ", "Status file: ",
-                              "Data directory: ", "Image directory: ", "Library directory: ",
-                              "Language: ", "Unknown switch: ", "Variables received: ",
-                              "(given)", "(the report's own)", "Caller waits: yes",
-                              kPasswordShown.data(), kHiddenRest.data()})
+    for (const char* label : {"Report: ",
+                              "Library: ",
+                              "Data source: ",
+                              "Destination: ",
+                              "Output file: ",
+                              "Handle: ",
+                              "Caller process: ",
+                              "Caller waits: ",
+                              "User: ",
+                              "Password: ",
+                              "Title: ",
+                              "Status file: ",
+                              "Data directory: ",
+                              "Image directory: ",
+                              "Library directory: ",
+                              "Language: ",
+                              "Unknown switch: ",
+                              "Variables received: ",
+                              "(given)",
+                              "(the report's own)",
+                              "Caller waits: yes",
+                              kPasswordShown.data(),
+                              kHiddenRest.data()})
       for (std::size_t at = body.find(label); at != std::string::npos; at = body.find(label, at))
         body.erase(at, std::string_view(label).size());
     EXPECT_EQ(body.find(c.secret), std::string::npos) << c.args.front() << "\n" << s;

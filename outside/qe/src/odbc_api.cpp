@@ -74,15 +74,15 @@ SQLRETURN OdbcApi::GetData(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT ctype, S
                            SQLLEN max, SQLLEN* ind) {
   return SQLGetData(stmt, col, ctype, value, max, ind);
 }
-SQLRETURN OdbcApi::Tables(SQLHSTMT stmt, const char* catalog, const char* schema,
-                          const char* table, const char* types) {
+SQLRETURN OdbcApi::Tables(SQLHSTMT stmt, const char* catalog, const char* schema, const char* table,
+                          const char* types) {
   auto len = [](const char* s) -> SQLSMALLINT { return s ? SQL_NTS : 0; };
   return SQLTables(stmt, U(catalog), len(catalog), U(schema), len(schema), U(table), len(table),
                    U(types), len(types));
 }
-SQLRETURN OdbcApi::DataSources(SQLHENV env, SQLUSMALLINT direction, char* name,
-                               SQLSMALLINT nameMax, SQLSMALLINT* nameLen, char* desc,
-                               SQLSMALLINT descMax, SQLSMALLINT* descLen) {
+SQLRETURN OdbcApi::DataSources(SQLHENV env, SQLUSMALLINT direction, char* name, SQLSMALLINT nameMax,
+                               SQLSMALLINT* nameLen, char* desc, SQLSMALLINT descMax,
+                               SQLSMALLINT* descLen) {
   return SQLDataSources(env, direction, U(name), nameMax, nameLen, U(desc), descMax, descLen);
 }
 int OdbcApi::GetPrivateProfileString(const char* section, const char* key, const char* def,

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "outside/qe/odbc_api.h"
-#include "platform/text.h"
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 using ktw::qe::Odbc;
 
@@ -32,7 +32,7 @@ struct Column {
 enum class StatementKind { Query, Tables, Sources };
 
 struct Statement {
-  SQLHSTMT h = nullptr;  // null for lists the library builds itself
+  ktw::qe::OdbcStmtHandle h;  // null for lists the library builds itself
   qeHANDLE conn = 0;
   StatementKind kind = StatementKind::Query;
   int32_t typeMask = 0;
@@ -126,9 +126,13 @@ Statement* FindStmt(qeHANDLE h) {
   return &it->second;
 }
 
-void FreeStatement(Statement& s) {
-  if (s.h) Odbc().FreeHandle(SQL_HANDLE_STMT, s.h);
-  s.h = nullptr;
+void FreeStatement(Statement& s) { s.h.reset(); }
+
+// A statement handle on connection c for st; false with the driver's reason recorded.
+bool AllocStatement(Connection& c, Statement& st) {
+  if (SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c.h, st.h.out()))) return true;
+  FailOdbc(SQL_HANDLE_DBC, c.h, "SQLAllocHandle");
+  return false;
 }
 
 // A name from a driver's buffer: up to its NUL, at most QE_NAME_CHARS whole characters.
@@ -155,8 +159,9 @@ bool Describe(Statement& s) {
     std::string name(QE_NAME_MAX + 1, '\0');
     SQLSMALLINT nameLen = 0, nullable = 0;
     Column& c = cols[i];
-    SQLRETURN rc = Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                      &nameLen, &c.sqlType, &c.size, &c.digits, &nullable);
+    SQLRETURN rc =
+        Odbc().DescribeCol(s.h, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLen,
+                           &c.sqlType, &c.size, &c.digits, &nullable);
     // A driver that cut the name (at a byte, perhaps inside a character) is asked again with
     // room for all of it, so the cut below is the only one.
     if (rc == SQL_SUCCESS_WITH_INFO && nameLen >= static_cast<SQLSMALLINT>(name.size())) {
@@ -207,8 +212,13 @@ const std::string& TypeName(Statement& s, Column& c, int16_t col) {
 
 bool IsCharType(SQLSMALLINT t) {
   switch (t) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
-    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: case SQL_GUID:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_GUID:
       return true;
     default:
       return false;
@@ -217,8 +227,12 @@ bool IsCharType(SQLSMALLINT t) {
 
 bool IsDateTimeType(SQLSMALLINT t) {
   switch (t) {
-    case SQL_TYPE_DATE: case SQL_DATE: case SQL_TYPE_TIME: case SQL_TIME:
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
       return true;
     default:
       return false;
@@ -233,12 +247,15 @@ int32_t SizeOf(const Column& c) {
 
 int16_t LastDatePart(const Column& c) {
   switch (c.sqlType) {
-    case SQL_TYPE_DATE: case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
       return QE_DATE_LAST;
-    case SQL_TYPE_TIME: case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
       return QE_TIME_LAST;
     default:  // timestamp: the seconds, then a point and the digits of the fraction
-      return static_cast<int16_t>(QE_TIME_LAST + (c.digits > 0 ? 1 + std::min<int>(c.digits, 9) : 0));
+      return static_cast<int16_t>(QE_TIME_LAST +
+                                  (c.digits > 0 ? 1 + std::min<int>(c.digits, 9) : 0));
   }
 }
 
@@ -402,8 +419,8 @@ qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
     Fail(QE_ERR_NOT_INITIALISED, "Database library not initialised");
     return 0;
   }
-  SQLHDBC dbc = nullptr;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, lib.env, &dbc))) {
+  ktw::qe::OdbcDbcHandle dbc;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, lib.env, dbc.out()))) {
     FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLAllocHandle");
     return 0;
   }
@@ -420,14 +437,13 @@ qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds) {
       Fail(QE_CANCELLED, "Connection cancelled");
     else
       FailOdbc(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
     return 0;
   }
   qeHANDLE h = AddConnection(dbc);
-  if (!h) {
+  if (h)
+    dbc.release();  // the registry owns it now
+  else
     Odbc().Disconnect(dbc);
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
-  }
   return h;
 }
 
@@ -487,10 +503,7 @@ qeHANDLE qeExecSQL(qeHANDLE conn, const char* text) {
   }
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   SQLRETURN rc = Odbc().ExecDirect(st.h, sql.c_str());
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     FailOdbc(SQL_HANDLE_STMT, st.h, "SQLExecDirect");
@@ -559,8 +572,8 @@ qeHANDLE qeSources(int32_t which) {
   for (;;) {
     char name[SQL_MAX_DSN_LENGTH + 1] = {}, desc[256] = {};
     SQLSMALLINT nameLen = 0, descLen = 0;
-    SQLRETURN rc = Odbc().DataSources(lib.env, dir, name, sizeof name, &nameLen, desc,
-                                      sizeof desc, &descLen);
+    SQLRETURN rc =
+        Odbc().DataSources(lib.env, dir, name, sizeof name, &nameLen, desc, sizeof desc, &descLen);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
       FailOdbc(SQL_HANDLE_ENV, lib.env, "SQLDataSources");
@@ -585,10 +598,7 @@ qeHANDLE qeTables(qeHANDLE conn, const char* qualifier, const char* owner, const
   st.conn = conn;
   st.kind = StatementKind::Tables;
   st.typeMask = typeMask;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   std::string types = TableTypeList(typeMask);
   const char* schema = pattern(owner);
   SQLRETURN rc = Odbc().Tables(st.h, pattern(qualifier), schema ? schema : "%",
@@ -606,10 +616,7 @@ qeHANDLE qeCatalogs(qeHANDLE conn) {
   if (!c) return 0;
   Statement st;
   st.conn = conn;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_STMT, c->h, &st.h))) {
-    FailOdbc(SQL_HANDLE_DBC, c->h, "SQLAllocHandle");
-    return 0;
-  }
+  if (!AllocStatement(*c, st)) return 0;
   // ODBC's form for the catalog list: every catalog, empty owner and table names.
   SQLRETURN rc = Odbc().Tables(st.h, SQL_ALL_CATALOGS, "", "", "");
   if (!SQL_SUCCEEDED(rc)) {
@@ -660,7 +667,8 @@ int16_t qeNumCols(qeHANDLE stmt) {
   Statement* s = FindStmt(stmt);
   if (!s || !Describe(*s)) return 0;
   Ok();
-  return static_cast<int16_t>(std::min<size_t>(s->cols.size(), std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(
+      std::min<size_t>(s->cols.size(), std::numeric_limits<int16_t>::max()));
 }
 
 int16_t qeColType(qeHANDLE stmt, int16_t col) {
@@ -668,21 +676,33 @@ int16_t qeColType(qeHANDLE stmt, int16_t col) {
   if (!c) return 0;
   Ok();
   switch (c->sqlType) {
-    case SQL_CHAR: case SQL_WCHAR: case SQL_GUID:
+    case SQL_CHAR:
+    case SQL_WCHAR:
+    case SQL_GUID:
       return QE_CHAR;
-    case SQL_VARCHAR: case SQL_WVARCHAR: case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR:
+    case SQL_VARCHAR:
+    case SQL_WVARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
       return QE_VARCHAR;
-    case SQL_DECIMAL: case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
       return QE_DECIMAL;
-    case SQL_INTEGER: case SQL_BIGINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
       return QE_INTEGER;
-    case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIT:
       return QE_SMALLINT;
     case SQL_REAL:
       return QE_REAL;
-    case SQL_FLOAT: case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
       return QE_FLOAT;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
       return QE_BINARY;
     default:
       return IsDateTimeType(c->sqlType) ? QE_DATETIME : QE_OTHER;
@@ -696,13 +716,20 @@ int16_t qeColDBType(qeHANDLE stmt, int16_t col) {
   Column& c = s->cols[col - 1];
   Ok();
   switch (c.sqlType) {
-    case SQL_CHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_CHAR;
-    case SQL_VARCHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_VARCHAR;
-    case SQL_WCHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_WCHAR;
-    case SQL_WVARCHAR: return c.size == 0 ? QE_DB_CLOB : QE_DB_WVARCHAR;
-    case SQL_LONGVARCHAR: return QE_DB_LONGVARCHAR;
-    case SQL_WLONGVARCHAR: return QE_DB_WLONGVARCHAR;
-    case SQL_GUID: return QE_DB_GUID;
+    case SQL_CHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_CHAR;
+    case SQL_VARCHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_VARCHAR;
+    case SQL_WCHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_WCHAR;
+    case SQL_WVARCHAR:
+      return c.size == 0 ? QE_DB_CLOB : QE_DB_WVARCHAR;
+    case SQL_LONGVARCHAR:
+      return QE_DB_LONGVARCHAR;
+    case SQL_WLONGVARCHAR:
+      return QE_DB_WLONGVARCHAR;
+    case SQL_GUID:
+      return QE_DB_GUID;
     case SQL_DECIMAL:
     case SQL_NUMERIC: {
       const std::string& t = TypeName(*s, c, col);
@@ -710,19 +737,37 @@ int16_t qeColDBType(qeHANDLE stmt, int16_t col) {
       if (t == "smallmoney") return QE_DB_SMALLMONEY;
       return c.sqlType == SQL_DECIMAL ? QE_DB_DECIMAL : QE_DB_NUMERIC;
     }
-    case SQL_INTEGER: return QE_DB_INTEGER;
-    case SQL_BIGINT: return QE_DB_BIGINT;
-    case SQL_SMALLINT: return QE_DB_SMALLINT;
-    case SQL_TINYINT: return QE_DB_TINYINT;
-    case SQL_BIT: return QE_DB_BIT;
-    case SQL_REAL: return QE_DB_REAL;
-    case SQL_FLOAT: return QE_DB_FLOAT;
-    case SQL_DOUBLE: return QE_DB_DOUBLE;
-    case SQL_TYPE_DATE: case SQL_DATE: return QE_DB_DATE;
-    case SQL_TYPE_TIME: case SQL_TIME: return QE_DB_TIME;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return QE_DB_TIMESTAMP;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return QE_DB_BINARY;
-    default: return QE_DB_OTHER;
+    case SQL_INTEGER:
+      return QE_DB_INTEGER;
+    case SQL_BIGINT:
+      return QE_DB_BIGINT;
+    case SQL_SMALLINT:
+      return QE_DB_SMALLINT;
+    case SQL_TINYINT:
+      return QE_DB_TINYINT;
+    case SQL_BIT:
+      return QE_DB_BIT;
+    case SQL_REAL:
+      return QE_DB_REAL;
+    case SQL_FLOAT:
+      return QE_DB_FLOAT;
+    case SQL_DOUBLE:
+      return QE_DB_DOUBLE;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      return QE_DB_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      return QE_DB_TIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      return QE_DB_TIMESTAMP;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return QE_DB_BINARY;
+    default:
+      return QE_DB_OTHER;
   }
 }
 
@@ -765,15 +810,24 @@ int32_t qeColWidth(qeHANDLE stmt, int16_t col) {
   Ok();
   if (IsCharType(c->sqlType)) return SizeOf(*c) + 1;
   switch (c->sqlType) {
-    case SQL_DECIMAL: case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
       return SizeOf(*c) + 2;  // sign and decimal point
-    case SQL_INTEGER: return 11;
-    case SQL_BIGINT: return 20;
-    case SQL_SMALLINT: return 6;
-    case SQL_TINYINT: return 4;
-    case SQL_BIT: return 1;
-    case SQL_REAL: return 14;
-    case SQL_FLOAT: case SQL_DOUBLE: return 24;
+    case SQL_INTEGER:
+      return 11;
+    case SQL_BIGINT:
+      return 20;
+    case SQL_SMALLINT:
+      return 6;
+    case SQL_TINYINT:
+      return 4;
+    case SQL_BIT:
+      return 1;
+    case SQL_REAL:
+      return 14;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return 24;
     default:
       if (IsDateTimeType(c->sqlType)) {
         int16_t first = (c->sqlType == SQL_TYPE_TIME || c->sqlType == SQL_TIME) ? QE_TIME_FIRST : 0;

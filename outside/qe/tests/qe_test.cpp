@@ -36,7 +36,8 @@ class QeSqlite : public ::testing::Test {
   }
   std::vector<std::string> Rows(qeHANDLE s, const char* sep = "|") {
     std::vector<std::string> rows;
-    while (qeFetchNext(s) == 0) rows.push_back(qeValMultiChar(s, 1, qeNumCols(s), "<null>", "", sep));
+    while (qeFetchNext(s) == 0)
+      rows.push_back(qeValMultiChar(s, 1, qeNumCols(s), "<null>", "", sep));
     return rows;
   }
   OdbcSandbox& sandbox_ = OdbcSandbox::Shared();
@@ -44,8 +45,9 @@ class QeSqlite : public ::testing::Test {
 };
 
 TEST_F(QeSqlite, DescribesColumnsInTheLibrarysCodes) {
-  Exec("create table t (c char(10), tx text, i integer, s smallint, bt bit, f double, "
-       "dt date, tm time, ts timestamp, b blob)");
+  Exec(
+      "create table t (c char(10), tx text, i integer, s smallint, bt bit, f double, "
+      "dt date, tm time, ts timestamp, b blob)");
   qeHANDLE s = qeExecSQL(conn_, "select c, tx, i, s, bt, f, dt, tm, ts, b as bin from t");
   ASSERT_NE(s, 0) << qeErrMsg();
   ASSERT_EQ(qeNumCols(s), 10);

@@ -11,17 +11,17 @@
 using ktw::rt::ExportKind;
 using ktw::rt::HandleOf;
 
-#define KTW_EXPORT(ordinal, name, kind, ret, params, args)                                     \
-  extern "C" __attribute__((visibility("default"))) ret name params {                          \
-    try {                                                                                       \
-      return ktw::rt::Export_##name args;                                                       \
-    } catch (const std::bad_alloc&) {                                                           \
-      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, ktw::rt::ErrorLetter::kFailed,               \
-                                   ktw::rt::IDS_INSUFFICIENT_MEMORY);                           \
-    } catch (...) {                                                                             \
-      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, ktw::rt::ErrorLetter::kFailed,               \
-                                   ktw::rt::IDS_INTERNAL_ERROR);                                \
-    }                                                                                           \
+#define KTW_EXPORT(ordinal, name, kind, ret, params, args)                                         \
+  extern "C" __attribute__((visibility("default"))) ret name params {                              \
+    try {                                                                                          \
+      return ktw::rt::Export_##name args;                                                          \
+    } catch (const std::bad_alloc&) {                                                              \
+      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, ktw::rt::ErrorLetter::kFailed, \
+                                   ktw::rt::IDS_INSUFFICIENT_MEMORY);                              \
+    } catch (...) {                                                                                \
+      return ktw::rt::ExportFailed(ExportKind::kind, HandleOf args, ktw::rt::ErrorLetter::kFailed, \
+                                   ktw::rt::IDS_INTERNAL_ERROR);                                   \
+    }                                                                                              \
   }
 #include "runtime/api/ktrpt32_exports.def"
 #include "runtime/core/failure.h"

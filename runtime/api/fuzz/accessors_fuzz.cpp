@@ -111,21 +111,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t r = 0;
     const uint8_t op = in.Byte() % 12;
     switch (op) {
-      case 0: r = Export_getFirstFieldName(h, a.data(), sa); break;
-      case 1: r = Export_getNextFilteredFieldName(h, a.data(), sa, in.Byte() % 3); break;
-      case 2: r = Export_getFirstSortField(h, a.data(), sa); break;
-      case 3: r = Export_getNextSortField(h, a.data(), sa); break;
-      case 4: r = Export_getNextGroupField(h, a.data(), sa); break;
-      case 5: r = Export_getNextJoinInfo(h, a.data(), sa, b.data(), sb); break;
-      case 6: r = Export_getFirstJoinInfo(h, a.data(), sa, b.data(), sb); break;
-      case 7: r = Export_getNextReplace(h, a.data(), sa); break;
+      case 0:
+        r = Export_getFirstFieldName(h, a.data(), sa);
+        break;
+      case 1:
+        r = Export_getNextFilteredFieldName(h, a.data(), sa, in.Byte() % 3);
+        break;
+      case 2:
+        r = Export_getFirstSortField(h, a.data(), sa);
+        break;
+      case 3:
+        r = Export_getNextSortField(h, a.data(), sa);
+        break;
+      case 4:
+        r = Export_getNextGroupField(h, a.data(), sa);
+        break;
+      case 5:
+        r = Export_getNextJoinInfo(h, a.data(), sa, b.data(), sb);
+        break;
+      case 6:
+        r = Export_getFirstJoinInfo(h, a.data(), sa, b.data(), sb);
+        break;
+      case 7:
+        r = Export_getNextReplace(h, a.data(), sa);
+        break;
       case 8:
         r = (in.Byte() & 1 ? Export_getFirstUserParam : Export_getNextUserParam)(h, a.data(), sa,
-                                                                               b.data(), sb);
+                                                                                 b.data(), sb);
         break;
-      case 9: Export_setSortField(h, in.Text().c_str(), in.Byte() % 10); break;
-      case 10: Export_setJoinInfo(h, in.Text().c_str(), in.Text().c_str(), in.Byte() % 8); break;
-      case 11: Export_setGroupField(h, in.Text().c_str(), in.Byte() % 10); break;
+      case 9:
+        Export_setSortField(h, in.Text().c_str(), in.Byte() % 10);
+        break;
+      case 10:
+        Export_setJoinInfo(h, in.Text().c_str(), in.Text().c_str(), in.Byte() % 8);
+        break;
+      case 11:
+        Export_setGroupField(h, in.Text().c_str(), in.Byte() % 10);
+        break;
     }
     // A success always leaves a terminated text within the caller's size.
     if (r == 1 && std::find(a.begin(), a.begin() + sa, '\0') == a.begin() + sa) __builtin_trap();

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dialogs/report_file.h"
 #include "platform/storage.h"
 #include "runtime/api/exports.h"
-#include "scratch_root.h"
 #include "runtime/core/runtime_app.h"
+#include "runtime/dialogs/report_file.h"
+#include "scratch_root.h"
 #include "testing/libimage.h"
 #include "ui/headless_host.h"
 
@@ -44,13 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     ReportSourceInfo info;
     ReadReportSourceRecords(read, info);
-    if (info.dataSource.size() > kReportSourceNameMax || info.connectString.size() > kReportConnectMax ||
-        info.driver.size() > kReportDriverMax)
+    if (info.dataSource.size() > kReportSourceNameMax ||
+        info.connectString.size() > kReportConnectMax || info.driver.size() > kReportDriverMax)
       std::abort();
     const std::string path = (dir / "r.ktw").string();
     const std::vector<uint8_t> file = ktw::platform::BuildCompoundFileBytes({{"Contents", body}});
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     GetReportDataSource(nullptr, path, info);
     return 0;
   }

@@ -13,8 +13,8 @@
 
 #include "platform/storage.h"
 #include "runtime/api/exports.h"
-#include "scratch_root.h"
 #include "runtime/core/runtime_app.h"
+#include "scratch_root.h"
 #include "testing/libimage.h"
 
 using namespace ktw::rt;
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     path = (dir / "r.ktw").string();
     const std::vector<uint8_t> file = ktw::platform::BuildCompoundFileBytes({{"Contents", body}});
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     path.copy(rep, sizeof rep - 1);
   } else {
     ktw::testing::LibImage img(data[0] & 2 ? 32 : 128, data[0] & 4 ? 2 : 8);

@@ -1,11 +1,11 @@
 // chooseDataSource and chooseTable: the data-source and table dialogs for a report handle.
-#include "runtime/datasource/datasource.h"
-#include "runtime/datasource/document_link.h"
 #include "doclib/KvDoc.h"
-#include "runtime/dialogs/data_source_list.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
+#include "runtime/datasource/datasource.h"
+#include "runtime/datasource/document_link.h"
+#include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/table_chooser.h"
 
 namespace ktw::rt {

@@ -9,18 +9,18 @@
 #include <optional>
 #include <system_error>
 
-#include "runtime/ctlfile/ctlfile.h"
-#include "runtime/dialogs/message.h"
+#include "doclib/KvDoc.h"
 #include "platform/files.h"
 #include "platform/fsutil.h"
 #include "platform/paths.h"
+#include "platform/storage.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/strings.h"
-#include "doclib/KvDoc.h"
+#include "runtime/ctlfile/ctlfile.h"
+#include "runtime/dialogs/message.h"
 #include "runtime/report/open.h"
 #include "runtime/report/report_read.h"
-#include "platform/storage.h"
 
 namespace ktw::rt {
 namespace {
@@ -53,11 +53,9 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
   const bool existed = std::filesystem::exists(host, ec);
   {
     platform::FileError err = platform::FileError::None;
-    existing = platform::File::Open(host, platform::FileAccess::ReadWrite,
-                                    platform::FileShare::DenyWrite,
-                                    existed ? platform::FileCreate::OpenExisting
-                                            : platform::FileCreate::CreateNew,
-                                    &err);
+    existing = platform::File::Open(
+        host, platform::FileAccess::ReadWrite, platform::FileShare::DenyWrite,
+        existed ? platform::FileCreate::OpenExisting : platform::FileCreate::CreateNew, &err);
     if (!existing) {
       h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {target});
       return 0;
@@ -82,7 +80,6 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
   }
   return 1;
 }
-
 
 constexpr size_t kMaxPathText = 260;
 // Far above any real control file (one line per job variable, 1023 characters at most).
@@ -119,10 +116,9 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   std::vector<uint8_t> bytes;
   {
     platform::FileError err = platform::FileError::None;
-    auto file = platform::File::Open(platform::HostPath(controlFile),
-                                     platform::FileAccess::ReadWrite,
-                                     platform::FileShare::Exclusive,
-                                     platform::FileCreate::OpenExisting, &err);
+    auto file = platform::File::Open(
+        platform::HostPath(controlFile), platform::FileAccess::ReadWrite,
+        platform::FileShare::Exclusive, platform::FileCreate::OpenExisting, &err);
     if (!file) {
       h.errorInfo.SetError(ErrorLetter::kFailed, IDS_CANNOT_OPEN_FILE, {controlFile});
       return 0;
@@ -155,10 +151,18 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
   ctlfile::ParseResult parsed = ctlfile::ParseControlFile(bytes);
   if (!parsed.ok() || parsed.entries.empty()) {
     switch (parsed.status) {
-      case ctlfile::kNoMemory: h.errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY); break;
-      case ctlfile::kDuplicateNames: h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_DUPLICATE_NAMES); break;
-      case ctlfile::kNoNames: h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_NAMES_IN_CONTROL_FILE); break;
-      default: h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_INVALID_CONTROL_FILE); break;
+      case ctlfile::kNoMemory:
+        h.errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
+        break;
+      case ctlfile::kDuplicateNames:
+        h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_DUPLICATE_NAMES);
+        break;
+      case ctlfile::kNoNames:
+        h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_NAMES_IN_CONTROL_FILE);
+        break;
+      default:
+        h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_INVALID_CONTROL_FILE);
+        break;
     }
     h.FreeReportLists();
     return 0;
@@ -206,15 +210,15 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
       ~CursorOff() { dialogs::WaitCursor(false); }
     } cursorOff;
     // Longer names than the handle's fields hold cannot name a library or a report.
-    KvLibrary* library = libPath.size() <= kMaxPathText ? OpenLibraryForReport(h, libPath)
-                                                        : nullptr;
+    KvLibrary* library =
+        libPath.size() <= kMaxPathText ? OpenLibraryForReport(h, libPath) : nullptr;
     if (!library) {
       h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {libPath});
       return fail();
     }
     CKvDoc* doc = h.document();
-    KvDirEntry* entry = name.size() <= kMaxPathText ? doc->FindReport(library, name.c_str())
-                                                    : nullptr;
+    KvDirEntry* entry =
+        name.size() <= kMaxPathText ? doc->FindReport(library, name.c_str()) : nullptr;
     if (!entry) {
       doc->CloseLibrary(library);
       h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_FIND_REPORT, {name});
@@ -240,9 +244,8 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
 
 }  // namespace
 
-int32_t Export_getRuntimeRecord(const char* appName, const char* controlFile,
-                                const char* userName, const char* password, char* dsBuf,
-                                int32_t dsSize) {
+int32_t Export_getRuntimeRecord(const char* appName, const char* controlFile, const char* userName,
+                                const char* password, char* dsBuf, int32_t dsSize) {
   ClearBlankBuffer(dsBuf, dsSize);
   return CreateReportHandle([&](CReportHandle& h) {
     return LoadControlFile(h, appName, controlFile, userName, password, dsBuf, dsSize);

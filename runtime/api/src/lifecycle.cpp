@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "runtime/api/exports.h"
+#include "runtime/api/wiring.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/strings.h"
 #include "runtime/report/open.h"
-#include "runtime/api/wiring.h"
 
 namespace ktw::rt {
 
@@ -27,7 +27,8 @@ int32_t Export_initRuntimeInstance() { return 1; }
 int32_t Export_endRuntimeInstance() { return 1; }
 
 int32_t Export_getAPIVersion(uint32_t* version) {
-  if (!version) return ExportFailed(ExportKind::RPT0, 0, ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
+  if (!version)
+    return ExportFailed(ExportKind::RPT0, 0, ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
   *version = kApiVersion;
   return 1;
 }

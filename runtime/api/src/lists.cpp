@@ -42,9 +42,12 @@ bool FitForGrouping(const FieldEntry& f) {
 
 bool FieldPasses(const FieldEntry& field, FieldFilter filter) {
   switch (filter) {
-    case FieldFilter::Sortable: return FitForSorting(field);
-    case FieldFilter::Groupable: return FitForGrouping(field);
-    case FieldFilter::All: break;
+    case FieldFilter::Sortable:
+      return FitForSorting(field);
+    case FieldFilter::Groupable:
+      return FitForGrouping(field);
+    case FieldFilter::All:
+      break;
   }
   return true;
 }
@@ -70,8 +73,8 @@ const FieldEntry* FindFieldById(const CReportHandle& handle, uint32_t fieldId) {
 }
 
 std::optional<SortGroupLevel> DecodeSortGroupLevel(std::string_view bytes, bool libraryMode) {
-  std::optional<KvSortLevel> level = DecodeSortLevel(
-      {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, !libraryMode);
+  std::optional<KvSortLevel> level =
+      DecodeSortLevel({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, !libraryMode);
   if (!level) return std::nullopt;
   return SortGroupLevel{level->fieldId, level->ascending};
 }
@@ -143,8 +146,7 @@ bool CheckOutput(CReportHandle& h, const char* buf, int32_t size) {
 }
 
 // Two result buffers: both are looked for before either size is checked.
-bool CheckOutputPair(CReportHandle& h, const char* a, int32_t aSize, const char* b,
-                     int32_t bSize) {
+bool CheckOutputPair(CReportHandle& h, const char* a, int32_t aSize, const char* b, int32_t bSize) {
   if (!a || !b) return CheckOutput(h, nullptr, 0);
   return CheckOutput(h, a, std::min(aSize, bSize));
 }
@@ -205,8 +207,7 @@ int32_t LevelWalk(int32_t handle, bool group, bool first, char* buf, int32_t siz
   const uint32_t n = TakeNumber(group ? h->groupFieldCounter : h->sortFieldCounter, first);
   if (n == 0) return 0;
   const uint32_t endId = group ? IDS_NO_MORE_GROUP_FIELDS : IDS_NO_MORE_SORT_FIELDS;
-  const std::string key =
-      FormatText(group ? kGroupKeyFormat : kSortKeyFormat, {std::to_string(n)});
+  const std::string key = FormatText(group ? kGroupKeyFormat : kSortKeyFormat, {std::to_string(n)});
   const char* value = nullptr;
   if (!h->GetJobValue(key.c_str(), &value)) {
     if (n > static_cast<uint32_t>(kSortGroupCount)) return EndOfList(*h, buf, endId);
@@ -275,8 +276,8 @@ int32_t ReplaceWalk(int32_t handle, bool first, char* buf, int32_t size) {
   return 1;
 }
 
-int32_t UserParamWalk(int32_t handle, bool first, char* nameBuf, int32_t nameSize,
-                      char* valueBuf, int32_t valueSize) {
+int32_t UserParamWalk(int32_t handle, bool first, char* nameBuf, int32_t nameSize, char* valueBuf,
+                      int32_t valueSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(nameBuf, nameSize);
@@ -296,7 +297,8 @@ int32_t SetLevel(int32_t handle, bool group, const char* field, int32_t number) 
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   if (number < 1 || number > kSortGroupCount) {
-    h->errorInfo.SetError(ErrorLetter::kArgument, group ? IDS_INVALID_GROUP_NUMBER : IDS_INVALID_SORT_NUMBER);
+    h->errorInfo.SetError(ErrorLetter::kArgument,
+                          group ? IDS_INVALID_GROUP_NUMBER : IDS_INVALID_SORT_NUMBER);
     return 0;
   }
   const std::string key =

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "runtime/dialogs/printer.h"
 #include "doclib/KvDoc.h"
 #include "platform/printers.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
+#include "runtime/dialogs/printer.h"
 
 namespace ktw::rt {
 

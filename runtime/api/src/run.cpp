@@ -1,13 +1,13 @@
 // execRuntime: runs the report of a handle through the runtime program (launcher.cpp).
 #include <utility>
 
-#include "runtime/datasource/datasource.h"
 #include "doclib/KvDoc.h"
-#include "runtime/launcher/launcher.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/runtime_app.h"
+#include "runtime/datasource/datasource.h"
+#include "runtime/launcher/launcher.h"
 
 namespace ktw::rt {
 namespace {

@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 
-#include "runtime/datasource/document_link.h"
-#include "runtime/dialogs/data_source_list.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
+#include "runtime/datasource/document_link.h"
 #include "runtime/datasource/table_selection.h"
+#include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/table_chooser.h"
 
 namespace ktw::rt {
@@ -17,20 +17,23 @@ ktw::rt::TableSelection& SelectionOf(CTableHandle& h) {
   // The handle's work is always the selection made here.
   if (!h.selection) {
     auto made = std::make_unique<TableSelection>(
-        DataSourceStateOf(h.document()),
-        [&h](ErrorLetter letter, const std::string& message) { h.errorInfo.SetError(letter, message); });
+        DataSourceStateOf(h.document()), [&h](ErrorLetter letter, const std::string& message) {
+          h.errorInfo.SetError(letter, message);
+        });
     TableSelection& selection = *made;
     h.selection = std::move(made);
     // With the document's own layer, the choices that are not given are asked in the dialogs.
     if (KvDataSourceState* ds = DataSourceStateOf(h.document())) {
       if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
-      auto record = [&h](ErrorLetter letter, const std::string& m) { h.errorInfo.SetError(letter, m); };
+      auto record = [&h](ErrorLetter letter, const std::string& m) {
+        h.errorInfo.SetError(letter, m);
+      };
       CKvDoc* doc = h.document();
       selection.chooseDataSource = [ds, doc, record](char* dsBuf, int32_t dsSize) {
         return PromptDataSource(*ds, doc, record, dsBuf, dsSize);
       };
-      selection.chooseTable = [ds, doc, record](char* tableBuf, int32_t tableSize,
-                                                   char* dsBuf, int32_t dsSize) {
+      selection.chooseTable = [ds, doc, record](char* tableBuf, int32_t tableSize, char* dsBuf,
+                                                int32_t dsSize) {
         return ChooseTableWork(*ds, doc, record, tableBuf, tableSize, dsBuf, dsSize);
       };
     }

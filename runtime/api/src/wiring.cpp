@@ -41,7 +41,7 @@ class Link : public DataSourceLink {
 // The document has no owner window.
 int AskInMessageDialog(CKvDoc* doc, const std::string& text, int type) {
   return ktw::dialogs::ShowMessageDialog(doc, nullptr, text, ktw::dialogs::LibraryMessageCaption(),
-                                        type);
+                                         type);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ int ktw_c_binding_check(const char* path, char* why, size_t whySize) {
     snprintf(why, whySize, "dlopen: %s", dlerror());
     return 1;
   }
-  ktrpt32_getAPIVersion_fn getVersion = (ktrpt32_getAPIVersion_fn)bind(lib, KTRPT32_ORD_getAPIVersion);
+  ktrpt32_getAPIVersion_fn getVersion =
+      (ktrpt32_getAPIVersion_fn)bind(lib, KTRPT32_ORD_getAPIVersion);
   ktrpt32_getNewReportHandle_fn newHandle =
       (ktrpt32_getNewReportHandle_fn)bind(lib, KTRPT32_ORD_getNewReportHandle);
   ktrpt32_getErrorInfo_fn errorInfo = (ktrpt32_getErrorInfo_fn)bind(lib, 15);

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/datasource/datasource.h"
-#include "runtime/dialogs/data_source_list.h"
-#include "runtime/api/testing/frame_fixture.h"
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/testing/frame_fixture.h"
+#include "runtime/datasource/datasource.h"
+#include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_tables.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -58,8 +58,7 @@ TEST_F(ChooserBuffers, BlankFilledBuffersCountAsEmpty) {
   std::memset(ds, ' ', 33);
   t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "review_choosers_a").Click(IDOK);
   t_.host.ExpectDialog("LISTTABLES").SelectText(list_tables::kTableList, "orders").Click(IDOK);
-  EXPECT_EQ(Export_chooseTable(h, table, 40, ds, 33, "", ""), 1)
-      << ReportError(h).message;
+  EXPECT_EQ(Export_chooseTable(h, table, 40, ds, 33, "", ""), 1) << ReportError(h).message;
   EXPECT_STREQ(table, "orders");
   EXPECT_STREQ(ds, "review_choosers_a");
   EXPECT_EQ(Export_endReport(h), 1);
@@ -68,8 +67,8 @@ TEST_F(ChooserBuffers, BlankFilledBuffersCountAsEmpty) {
 // The database library cannot list the data sources.
 class NoSourceList : public ktw::qe::OdbcApi {
  public:
-  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*,
-                        SQLSMALLINT, SQLSMALLINT*) override {
+  SQLRETURN DataSources(SQLHENV, SQLUSMALLINT, char*, SQLSMALLINT, SQLSMALLINT*, char*, SQLSMALLINT,
+                        SQLSMALLINT*) override {
     return SQL_ERROR;
   }
 };

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/testing/frame_fixture.h"
 #include "runtime/datasource/datasource.h"
 #include "runtime/dialogs/data_source_list.h"
-#include "runtime/api/testing/frame_fixture.h"
-#include "outside/qe/testing/odbc_sandbox.h"
 #include "runtime/dialogs/list_tables.h"
 #include "ui/testing/scripted_gtest.h"
 

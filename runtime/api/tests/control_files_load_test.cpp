@@ -38,8 +38,9 @@ class ControlFileLoad : public OpenFixture {
 
 TEST_F(ControlFileLoad, LibraryEntryThenWriteBack) {
   std::string lib = WriteLibrary("sales.rp6", {{"Monthly", Minimal()}});
-  std::string ctl = Control("job.ctl", "; monthly run\r\n[Job]\r\nRI_LIBRARY=" + lib +
-                                           "\r\nri_report = Monthly ; the report\r\nRI_COPIES=5\r\n");
+  std::string ctl =
+      Control("job.ctl", "; monthly run\r\n[Job]\r\nRI_LIBRARY=" + lib +
+                             "\r\nri_report = Monthly ; the report\r\nRI_COPIES=5\r\n");
   int32_t h = Load(ctl);
   ASSERT_NE(h, 0) << LastError().message;
   EXPECT_EQ(LastError(h).result, 0) << LastError(h).message;
@@ -91,9 +92,11 @@ TEST_F(ControlFileLoad, FailuresExplainThemselves) {
   std::string f6 = Control("f6.ctl", "RI_LIBRARY=" + lib + "\n");
   std::string f7 = Control("f7.ctl", "RI_LIBRARY=" + Data("none.rp6").string() + "\nRI_REPORT=A\n");
   std::string f8 = Control("f8.ctl", "RI_LIBRARY=" + lib + "\nRI_REPORT=Missing\n");
-  std::string f9 = Control("f9.ctl", "RI_LIBRARY=" + lib + "\nRI_REPORT=" + std::string(300, 'r') + "\n");
+  std::string f9 =
+      Control("f9.ctl", "RI_LIBRARY=" + lib + "\nRI_REPORT=" + std::string(300, 'r') + "\n");
   // Bytes after a NUL are never read, however many; a text without one is bounded.
-  std::string f10 = Control("f10.ctl", std::string("RI_COPIES=1\n\0", 13) + std::string(3 << 20, 'x'));
+  std::string f10 =
+      Control("f10.ctl", std::string("RI_COPIES=1\n\0", 13) + std::string(3 << 20, 'x'));
   std::string f11 = Control("f11.ctl", "RI_COPIES=1\n" + std::string(2 << 20, '\n'));
   Case cases[] = {
       {"", 'S', "Missing control file argument"},
@@ -107,7 +110,7 @@ TEST_F(ControlFileLoad, FailuresExplainThemselves) {
       {f6, 'J', "No RI_REPORT in '" + f6 + "'"},
       {f7, 'L', "Cannot open library '" + Data("none.rp6").string() + "'"},
       {f8, 'L', "Cannot find report 'Missing'"},
-      {f9, 'L', "Cannot find report '" + std::string(300, 'r').substr(0, 255 - 22) },
+      {f9, 'L', "Cannot find report '" + std::string(300, 'r').substr(0, 255 - 22)},
       {f10, 'J', "Neither RI_LIBRARY nor RI_REPORT in '" + f10 + "'"},
       {f11, 'J', "Control file '" + f11 + "' is larger than 1 MiB"},
       // Not a regular file: a device would never end.

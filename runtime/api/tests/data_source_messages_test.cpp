@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/dialogs/message.h"
-#include "runtime/api/testing/frame_fixture.h"
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/testing/frame_fixture.h"
+#include "runtime/dialogs/message.h"
 #include "ui/testing/scripted_gtest.h"
 
 namespace {
@@ -57,9 +57,8 @@ TEST_F(ReviewDataExports, TheTextFileQuestionIsAskedInTheMessageDialog) {
                     "You can now connect by reselecting this data source");
         })
         .Click(1);
-    EXPECT_EQ(Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr, ds,
-                                    sizeof ds),
-              0);
+    EXPECT_EQ(
+        Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr, ds, sizeof ds), 0);
   }
   EXPECT_EQ(TableError(0).message, "Cannot connect to data source 'review_jet_text'");
   // Chosen again, the data source connects without a question (the table is missing there).

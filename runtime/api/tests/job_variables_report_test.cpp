@@ -82,7 +82,8 @@ class ReportLists : public OpenFixture, public ::testing::WithParamInterface<Con
   static std::vector<std::string> Items(int32_t h, Walk first, Walk next) {
     std::vector<std::string> items;
     char buf[129];
-    for (int32_t r = first(h, buf, sizeof buf); r && items.size() < 50; r = next(h, buf, sizeof buf))
+    for (int32_t r = first(h, buf, sizeof buf); r && items.size() < 50;
+         r = next(h, buf, sizeof buf))
       items.emplace_back(buf);
     return items;
   }
@@ -142,8 +143,8 @@ TEST_P(ReportLists, JoinsParametersAndReplaceTokens) {
   for (int32_t r = Export_getFirstUserParam(h, name, sizeof name, value, sizeof value); r;
        r = Export_getNextUserParam(h, name, sizeof name, value, sizeof value))
     params.emplace_back(name, value);
-  EXPECT_EQ(params, (std::vector<std::pair<std::string, std::string>>{{"Rate", "0.15"},
-                                                                      {"Extra", ""}}));
+  EXPECT_EQ(params,
+            (std::vector<std::pair<std::string, std::string>>{{"Rate", "0.15"}, {"Extra", ""}}));
   EXPECT_EQ(LastError(h).message, "No more user parameters");
 
   EXPECT_EQ(Items(h, Export_getFirstReplace, Export_getNextReplace),

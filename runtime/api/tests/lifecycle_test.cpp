@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 #include "doclib/KvDoc.h"
@@ -152,7 +152,8 @@ TEST_F(RuntimeFrame, ResetClearsTheLetterOnly) {
 
 TEST_F(RuntimeFrame, GetErrorInfoCutsToTheBufferAndStoresTheLetter) {
   int32_t h = NewHandle();
-  ReportHandles().slots[h]->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_WIDTH, {"RI_MASTER"});
+  ReportHandles().slots[h]->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_WIDTH,
+                                               {"RI_MASTER"});
   struct Case {
     int32_t size;
     std::string expect;
@@ -182,11 +183,10 @@ TEST(BlankBuffer, OnlyAllBlankBuffersBecomeEmpty) {
     int32_t size;
     const char* expect;
   } cases[] = {
-      {"        ", 8, ""},           // eight blanks
-      {"ab      ", 8, "ab      "},   // letters and blanks stay
-      {"      ab", 8, "      ab"},
-      {"    ab  ", 4, ""},           // only the first size bytes count
-      {" \0      ", 8, " "},          // a NUL within the size stops the rule
+      {"        ", 8, ""},                               // eight blanks
+      {"ab      ", 8, "ab      "},                       // letters and blanks stay
+      {"      ab", 8, "      ab"}, {"    ab  ", 4, ""},  // only the first size bytes count
+      {" \0      ", 8, " "},                             // a NUL within the size stops the rule
   };
   for (const Case& c : cases) {
     char buf[9];
@@ -254,7 +254,8 @@ TEST_F(RuntimeFrame, TableHandleFrame) {
   EXPECT_EQ(TableError(0).message, "User canceled");
   EXPECT_EQ(Export_tabFreeHandle(0), 1);
   EXPECT_EQ(TableError(0).result, 0);
-  for (int i = 1; i <= kMaxHandles; ++i) ASSERT_EQ(CreateTableHandle([](CTableHandle&) { return 1; }), i);
+  for (int i = 1; i <= kMaxHandles; ++i)
+    ASSERT_EQ(CreateTableHandle([](CTableHandle&) { return 1; }), i);
   EXPECT_EQ(CreateTableHandle([](CTableHandle&) { return 1; }), 0);
   EXPECT_EQ(TableError(0).message, "Too many reports for DLL");
 }
@@ -319,8 +320,8 @@ TEST(SharedPathBlock, ProgramDirectoryGetsItsSeparator) {
       {"C:\\" + std::string(400, 'p'), "C:\\" + std::string(257, 'p') + "\\"},
   };
   for (const Case& c : cases) {
-    std::ofstream(root + "/windows/KTW.INI") << "[Defaults]\r\nProgDir32=" << c.progDir
-                                              << "\r\nLibDir=C:\\LIB\r\n";
+    std::ofstream(root + "/windows/KTW.INI")
+        << "[Defaults]\r\nProgDir32=" << c.progDir << "\r\nLibDir=C:\\LIB\r\n";
     SharedPaths& paths = ReadSharedPaths();
     EXPECT_EQ(paths.progDir, c.expect) << c.progDir.size();
     EXPECT_EQ(paths.libDir, "C:\\LIB");

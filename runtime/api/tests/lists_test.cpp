@@ -102,7 +102,7 @@ TEST_F(ListFrame, EnumeratorsCheckTheirBuffers) {
   char buf[16], other[16];
   const Walk walks[] = {Export_getFirstFieldName, Export_getNextFieldName,
                         Export_getFirstSortField, Export_getFirstGroupField,
-                        Export_getFirstReplace, Export_getNextReplace};
+                        Export_getFirstReplace,   Export_getNextReplace};
   for (Walk w : walks) {
     EXPECT_EQ(w(h, nullptr, 16), 0);
     EXPECT_EQ(ReportError(h).message, "Missing result-buffer argument");
@@ -211,8 +211,7 @@ TEST_F(ListFrame, ReportLevelsNameTheirFieldsInBothForms) {
     EXPECT_EQ(sorts.end.letter, 'I');
     EXPECT_EQ(sorts.end.message, "No more sort fields");
     WalkResult groups = Collect(h, Export_getFirstGroupField, Export_getNextGroupField);
-    EXPECT_EQ(groups.items,
-              (std::vector<std::string>{library ? "C.NAME" : "C.CITY", "M.ORDERNO"}));
+    EXPECT_EQ(groups.items, (std::vector<std::string>{library ? "C.NAME" : "C.CITY", "M.ORDERNO"}));
     EXPECT_EQ(groups.end.letter, 'I');
     EXPECT_EQ(groups.end.message, "No more group fields");
     Export_endReport(h);

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/api/testing/frame_fixture.h"
 #include "ktrpt32.h"
 #include "platform/printers.h"
+#include "runtime/api/testing/frame_fixture.h"
 #include "runtime/dialogs/printer.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -43,7 +43,9 @@ class ChoosePrinterExport : public RuntimeFrame {
 TEST_F(ChoosePrinterExport, ChosenPrinterAndPortComeBackInTheBuffers) {
   TestHost t;
   t.host.ExpectDialog("RuntimePrintDlg")
-      .Check([](const Dialog& d) { EXPECT_EQ(d.Child(ktw::dialogs::kPrinterCombo)->text(), "Office Laser"); })
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(d.Child(ktw::dialogs::kPrinterCombo)->text(), "Office Laser");
+      })
       .SelectText(ktw::dialogs::kPrinterCombo, "Label Printer")
       .Click(IDOK);
   int32_t h = NewHandle();

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "outside/qe/testing/odbc_sandbox.h"
+#include "platform/profile.h"
+#include "platform/roots.h"
+#include "runtime/api/testing/frame_fixture.h"
+#include "runtime/api/testing/open_fixture.h"
 #include "runtime/datasource/datasource.h"
 #include "runtime/datasource/document_link.h"
 #include "runtime/launcher/launcher.h"
-#include "outside/qe/testing/odbc_sandbox.h"
-#include "runtime/api/testing/frame_fixture.h"
-#include "runtime/api/testing/open_fixture.h"
-#include "platform/profile.h"
-#include "platform/roots.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -55,13 +55,15 @@ class ExecRuntime : public RuntimeFrame {
     for (int i = 0; i < 500 && RuntimeProgramsStillRunning() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::unsetenv("KTWRUN_SCRIPT");
-    if (oldRoot.empty()) ::unsetenv("KTW_ROOT");
-    else ::setenv("KTW_ROOT", oldRoot.c_str(), 1);
+    if (oldRoot.empty())
+      ::unsetenv("KTW_ROOT");
+    else
+      ::setenv("KTW_ROOT", oldRoot.c_str(), 1);
     fs::remove_all(root);
   }
   void SetProgramDir(const std::string& dir) {
-    ASSERT_TRUE(ktw::platform::WritePrivateProfileString("Defaults", "ProgDir32", dir.c_str(),
-                                                         "KTW.INI"));
+    ASSERT_TRUE(
+        ktw::platform::WritePrivateProfileString("Defaults", "ProgDir32", dir.c_str(), "KTW.INI"));
   }
   void Script(const std::string& steps) {
     fs::path p = root / "script.txt";
@@ -187,8 +189,8 @@ TEST_F(ExecRuntime, InvalidHandle) {
 class ExecOpened : public OpenFixture {};
 
 TEST_F(ExecOpened, ChosenLibraryReportRunsEndToEnd) {
-  WriteSetting("KTW.INI", "[Defaults]\r\nProgDir32=" +
-                              fs::path(KTWRUN_PATH).parent_path().string() + "\r\n");
+  WriteSetting("KTW.INI",
+               "[Defaults]\r\nProgDir32=" + fs::path(KTWRUN_PATH).parent_path().string() + "\r\n");
   std::string library = WriteLibrary("sales.rp6", {{"MONTHLY", Minimal()}});
   int32_t h = Choose(library, "MONTHLY");
   ASSERT_NE(h, 0) << LastError().message;

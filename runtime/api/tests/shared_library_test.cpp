@@ -28,7 +28,8 @@ std::set<std::string> DynamicExports(const std::string& path) {
   if (file.size() < sizeof(Elf64_Ehdr)) return out;
   Elf64_Ehdr eh;
   std::memcpy(&eh, file.data(), sizeof eh);
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return out;
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
+    return out;
   auto section = [&](size_t i) {
     Elf64_Shdr sh{};
     size_t off = eh.e_shoff + i * eh.e_shentsize;
@@ -47,7 +48,9 @@ std::set<std::string> DynamicExports(const std::string& path) {
       int bind = ELF64_ST_BIND(sym.st_info);
       if (sym.st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK)) continue;
       size_t name = strtab.sh_offset + sym.st_name;
-      if (name < file.size()) out.insert(std::string(file.data() + name, strnlen(file.data() + name, file.size() - name)));
+      if (name < file.size())
+        out.insert(
+            std::string(file.data() + name, strnlen(file.data() + name, file.size() - name)));
     }
   }
   return out;
@@ -88,8 +91,8 @@ TEST(ExportLibrary, OrdinalsFollowTheListAndTheAlphabet) {
 // Past the alphabetical block the order is neither alphabetical nor derivable: the table
 // functions and the four appended ones keep the numbers callers have bound.
 TEST(ExportLibrary, TableAndAppendedFunctionsKeepTheirOrdinals) {
-  const char* const tail[] = {"tabChooseTable",      "tabFreeHandle",   "tabGetFirstFieldInfo",
-                              "tabGetNextFieldInfo", "tabGetErrorInfo", "tabResetErrorInfo",
+  const char* const tail[] = {"tabChooseTable",      "tabFreeHandle",      "tabGetFirstFieldInfo",
+                              "tabGetNextFieldInfo", "tabGetErrorInfo",    "tabResetErrorInfo",
                               "getAPIVersion",       "writeRuntimeRecord", "setLiveMode",
                               "setLanguageID"};
   for (int32_t i = 0; i < 10; ++i) {
@@ -106,7 +109,8 @@ TEST(ExportLibrary, UnloadWithOpenHandlesAndLoadAgain) {
     void* lib = dlopen(KTRPT32_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto bind = [lib](int ordinal) { return dlsym(lib, ktrpt32_name_of_ordinal(ordinal)); };
-    auto newHandle = reinterpret_cast<ktrpt32_getNewReportHandle_fn>(bind(KTRPT32_ORD_getNewReportHandle));
+    auto newHandle =
+        reinterpret_cast<ktrpt32_getNewReportHandle_fn>(bind(KTRPT32_ORD_getNewReportHandle));
     auto errorInfo = reinterpret_cast<ktrpt32_getErrorInfo_fn>(bind(KTRPT32_ORD_getErrorInfo));
     auto setCopies = reinterpret_cast<ktrpt32_setCopies_fn>(bind(KTRPT32_ORD_setCopies));
     ASSERT_TRUE(newHandle && errorInfo && setCopies);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/datasource/datasource.h"
-#include "runtime/api/testing/frame_fixture.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/testing/frame_fixture.h"
+#include "runtime/datasource/datasource.h"
 #include "ui/testing/scripted_gtest.h"
 
 namespace {
@@ -24,7 +24,9 @@ class TableExports : public RuntimeFrame {
     KvDataSourceState ds;
     ASSERT_EQ(ds.DBIuseDataSource("exports"), 1);
     ASSERT_EQ(ds.DBIexecSQL("create table orders (name char(10), qty integer, "
-                            "price numeric(8,2), due date, note text)", nullptr), 0);
+                            "price numeric(8,2), due date, note text)",
+                            nullptr),
+              0);
     ds.DBIendSQL();
   }
 };
@@ -74,14 +76,16 @@ TEST_F(TableExports, ChoosesATableAndWalksItsFields) {
 
 TEST_F(TableExports, FailuresAreReadThroughHandleZero) {
   char table[32] = "no_such_table", ds[33] = "exports";
-  EXPECT_EQ(Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr, ds, sizeof ds), 0);
+  EXPECT_EQ(Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr, ds, sizeof ds),
+            0);
   Error e = TableError(0);
   EXPECT_EQ(e.letter, 'D');
   EXPECT_EQ(e.message.rfind("DB access: ", 0), 0u) << e.message;
   EXPECT_NE(e.message.find("no_such_table"), std::string::npos) << e.message;
 
   char ds2[33] = "nowhere";
-  EXPECT_EQ(Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr, ds2, sizeof ds2), 0);
+  EXPECT_EQ(
+      Export_tabChooseTable(table, sizeof table, nullptr, 0, nullptr, nullptr, ds2, sizeof ds2), 0);
   e = TableError(0);
   EXPECT_EQ(e.letter, 'S');
   EXPECT_EQ(e.message, "Cannot connect to data source 'nowhere'");

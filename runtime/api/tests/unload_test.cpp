@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/datasource/datasource.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/datasource/datasource.h"
 
 extern char** environ;
 
@@ -33,8 +33,8 @@ class LibraryUnload : public ::testing::TestWithParam<std::tuple<const char*, co
 
   // The child's wait status.
   static int RunChild(const std::string& handles, const std::string& ending) {
-    std::vector<std::string> args = {KTRPT32_UNLOAD_CHILD_PATH, KTRPT32_PATH, kDataSource,
-                                      handles, ending};
+    std::vector<std::string> args = {KTRPT32_UNLOAD_CHILD_PATH, KTRPT32_PATH, kDataSource, handles,
+                                     ending};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -55,15 +55,16 @@ TEST_P(LibraryUnload, EndsOpenHandlesAndExitsCleanly) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's output above";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryHandleKindAndEnding, LibraryUnload,
-    ::testing::Combine(::testing::Values("error-holder", "table", "report", "all"),
-                       ::testing::Values("return", "exit", "dlclose")),
-    [](const auto& info) {
-      std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryHandleKindAndEnding, LibraryUnload,
+                         ::testing::Combine(::testing::Values("error-holder", "table", "report",
+                                                              "all"),
+                                            ::testing::Values("return", "exit", "dlclose")),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace

@@ -21,7 +21,8 @@ T* Peek(HandleTable<T>& table, int32_t handle) {
 template <class T>
 T* Lookup(HandleTable<T>& table, int32_t handle) {
   if (T* h = Peek(table, handle)) return h;
-  if (T* holder = table.holder()) holder->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_REPORT_HANDLE);
+  if (T* holder = table.holder())
+    holder->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_REPORT_HANDLE);
   return nullptr;
 }
 
@@ -59,7 +60,8 @@ int32_t Create(HandleTable<T>& table, const std::function<int(T&)>& work, int32_
   try {
     object = std::make_unique<T>();
   } catch (const std::bad_alloc&) {
-    if (T* holder = EnsureHolder(table)) holder->errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
+    if (T* holder = EnsureHolder(table))
+      holder->errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
     return 0;
   }
   int32_t slot = 0;
@@ -72,7 +74,8 @@ int32_t Create(HandleTable<T>& table, const std::function<int(T&)>& work, int32_
   if (slot == 0) {
     // The holder may have been ended (handle 0): the message needs one to stay readable.
     object.reset();
-    if (T* holder = EnsureHolder(table)) holder->errorInfo.SetError(ErrorLetter::kFailed, IDS_TOO_MANY_REPORTS);
+    if (T* holder = EnsureHolder(table))
+      holder->errorInfo.SetError(ErrorLetter::kFailed, IDS_TOO_MANY_REPORTS);
     return 0;
   }
   object->handleNumber = static_cast<uint32_t>(slot);

@@ -55,7 +55,8 @@ int CReportHandle::AddJobVariable(std::string_view name, uint32_t width, bool us
     v.name.assign(name);
     v.defaultBlock.assign(size_t{width} + 1, '\0');
     // A text default keeps its terminator inside the block; binary defaults fill it.
-    size_t n = defaultLength == 0 ? strnlen(def, width) : std::min<size_t>(defaultLength, size_t{width} + 1);
+    size_t n = defaultLength == 0 ? strnlen(def, width)
+                                  : std::min<size_t>(defaultLength, size_t{width} + 1);
     std::memcpy(v.defaultBlock.data(), def, n);
     record_.push_back(std::move(v));
     return 1;

@@ -63,4 +63,3 @@ int CRuntimeApp::ExitInstance() {
   started = false;
   return 0;
 }
-

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/text.h"
 #include "runtime/core/key_table.h"
 #include "runtime/core/library_state.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/strings.h"
-#include "platform/text.h"
 
 namespace ktw::rt {
 
@@ -118,7 +118,8 @@ bool CReportHandle::AddFixedKeys() {
       if (row.source == KeySource::Database) DataSources().SetReportDatabase(*this, value);
     }
     std::string def = value.empty() ? std::string(row.fixedDefault) : value;
-    if (!AddOrFail(std::string(row.name), row.width, false, def.c_str(), row.enforced)) return false;
+    if (!AddOrFail(std::string(row.name), row.width, false, def.c_str(), row.enforced))
+      return false;
   }
   return true;
 }
@@ -133,14 +134,14 @@ bool CReportHandle::AddSortAndGroupKeys() {
     for (int n = 1; n <= kSortGroupCount; ++n) {
       std::string entry;
       if (!atEnd) {
-        ReadResult r = group ? report->NextGroupEntry(n == 1, entry)
-                             : report->NextSortEntry(n == 1, entry);
+        ReadResult r =
+            group ? report->NextGroupEntry(n == 1, entry) : report->NextSortEntry(n == 1, entry);
         if (r == ReadResult::Failed) return false;
         if (r == ReadResult::End) atEnd = true;
       }
       if (atEnd || entry.empty()) {
-        const char none[6] = {static_cast<char>(n), '\xFF', '\xFF', '\xFF', '\xFF',
-                              static_cast<char>(group ? 0 : 1)};
+        const char none[6] = {
+            static_cast<char>(n), '\xFF', '\xFF', '\xFF', '\xFF', static_cast<char>(group ? 0 : 1)};
         entry.assign(none, sizeof none);
       }
       if (!AddOrFail(NumberedKey(format, n), width, false, entry.data(), true,
@@ -189,7 +190,8 @@ bool CReportHandle::AddReportLists() {
 void CReportHandle::CopyDataSourceBack(char* dsBuffer, int32_t dsSize) {
   if (!dsBuffer || dsSize <= 0) return;
   const JobControlVariable* ds = FindJobVariable(std::string(kDataSourceKey));
-  ktw::platform::CopyToBufferPadded(ds ? ds->Effective() : "", dsBuffer, static_cast<size_t>(dsSize));
+  ktw::platform::CopyToBufferPadded(ds ? ds->Effective() : "", dsBuffer,
+                                    static_cast<size_t>(dsSize));
 }
 
 int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
@@ -212,4 +214,3 @@ int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
     return CloseAndFail();
   }
 }
-

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "runtime/core/strings.h"
 #include "runtime/core/library_state.h"
+#include "runtime/core/strings.h"
 
 namespace ktw::rt {
 

@@ -4,7 +4,9 @@
 
 using namespace ktw::rt;
 
-CTableHandle::CTableHandle() : document_(CreateDocumentSet(this)) { errorInfo.document = document_.get(); }
+CTableHandle::CTableHandle() : document_(CreateDocumentSet(this)) {
+  errorInfo.document = document_.get();
+}
 
 CTableHandle::~CTableHandle() {
   if (document_) DataSources().ReleaseDocument(document_.get());

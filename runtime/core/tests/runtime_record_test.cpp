@@ -54,9 +54,15 @@ struct FakeReport : ReportSource {
   }
   size_t sortPos = 0, groupPos = 0, relPos = 0, paramPos = 0;
   ReadResult NextSortEntry(bool f, std::string& e) override { return Next(sorts, sortPos, f, e); }
-  ReadResult NextGroupEntry(bool f, std::string& e) override { return Next(groups, groupPos, f, e); }
-  ReadResult NextRelationValue(bool f, std::string& v) override { return Next(relations, relPos, f, v); }
-  ReadResult NextUserParameter(bool f, std::string& n) override { return Next(params, paramPos, f, n); }
+  ReadResult NextGroupEntry(bool f, std::string& e) override {
+    return Next(groups, groupPos, f, e);
+  }
+  ReadResult NextRelationValue(bool f, std::string& v) override {
+    return Next(relations, relPos, f, v);
+  }
+  ReadResult NextUserParameter(bool f, std::string& n) override {
+    return Next(params, paramPos, f, n);
+  }
   std::optional<std::string> ReadReplaceText() override { return replace; }
   void Close() override {
     if (closed) *closed = true;
@@ -73,7 +79,9 @@ struct DefaultsHandle : ::testing::Test {
     return buf;
   }
   std::string LastError() const {
-    return h.errorInfo.message() && h.errorInfo.letter() != ErrorLetter::kNone ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message() : "";
+    return h.errorInfo.message() && h.errorInfo.letter() != ErrorLetter::kNone
+               ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message()
+               : "";
   }
 };
 
@@ -106,10 +114,10 @@ TEST_F(DefaultsHandle, RecordOrderAndDefaults) {
   struct Case {
     const char* key;
     const char* value;
-  } cases[] = {{"RI_CHKTIME", "R"}, {"RI_NOESC", "F"}, {"RI_BEGPAGE", "0"},
-               {"RI_ENDPAGE", "999999999"}, {"RI_TEST", "F"}, {"RI_COPIES", "1"},
-               {"RI_INCLUDE", "S"}, {"RI_DISPERR", "F"}, {"RI_STATUS", "F"},
-               {"RI_EXPDST", "D"}, {"RI_MASTER", ""}, {"RI_REPPICK", ""}};
+  } cases[] = {{"RI_CHKTIME", "R"},         {"RI_NOESC", "F"},   {"RI_BEGPAGE", "0"},
+               {"RI_ENDPAGE", "999999999"}, {"RI_TEST", "F"},    {"RI_COPIES", "1"},
+               {"RI_INCLUDE", "S"},         {"RI_DISPERR", "F"}, {"RI_STATUS", "F"},
+               {"RI_EXPDST", "D"},          {"RI_MASTER", ""},   {"RI_REPPICK", ""}};
   for (const Case& c : cases) EXPECT_EQ(Text(c.key), c.value) << c.key;
   // No-report sort and group defaults: n, no field, direction 1 (sort) or 0 (group).
   const JobControlVariable* s3 = h.FindJobVariable("RI_SORT3");
@@ -129,10 +137,10 @@ TEST_F(DefaultsHandle, WidthsCutsAndEnforcement) {
     int result;
     size_t stored;  // characters kept on success
   } cases[] = {
-      {"RI_DSOURCE", 999, 1, 999},  {"RI_DSOURCE", 1000, 1, 1000}, {"RI_DSOURCE", 1001, 0, 0},
-      {"RI_WTITLE", 250, 1, 200},   {"RI_OUTFILE", 300, 1, 260},   {"RI_MASTER", 260, 1, 260},
-      {"RI_MASTER", 261, 0, 0},     {"RI_COPIES", 5, 1, 5},        {"RI_COPIES", 6, 0, 0},
-      {"RI_PRINTER", 31, 0, 0},     {"RI_FILTER", 1024, 1, 1024},  {"RI_TEST", 2, 0, 0},
+      {"RI_DSOURCE", 999, 1, 999}, {"RI_DSOURCE", 1000, 1, 1000}, {"RI_DSOURCE", 1001, 0, 0},
+      {"RI_WTITLE", 250, 1, 200},  {"RI_OUTFILE", 300, 1, 260},   {"RI_MASTER", 260, 1, 260},
+      {"RI_MASTER", 261, 0, 0},    {"RI_COPIES", 5, 1, 5},        {"RI_COPIES", 6, 0, 0},
+      {"RI_PRINTER", 31, 0, 0},    {"RI_FILTER", 1024, 1, 1024},  {"RI_TEST", 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.length));
@@ -194,7 +202,8 @@ TEST_F(DefaultsHandle, OutputFileFollowsANamedExportDestination) {
   struct Case {
     const char* printer;
     const char* expect;
-  } cases[] = {{"", "PRINT.TXT"}, {"P", "PRINT.TXT"}, {"Excel Chart", "CHART.XLS"}, {"DX", "CHART.XLS"}};
+  } cases[] = {
+      {"", "PRINT.TXT"}, {"P", "PRINT.TXT"}, {"Excel Chart", "CHART.XLS"}, {"DX", "CHART.XLS"}};
   for (const Case& c : cases) {
     ASSERT_EQ(h.SetJobText("RI_PRINTER", c.printer), 1);
     EXPECT_EQ(Text("RI_OUTFILE"), c.expect) << c.printer;
@@ -282,8 +291,13 @@ TEST_F(DefaultsHandle, BooleansLettersAndNumbers) {
   struct Num {
     const char* text;
     int32_t value;
-  } nums[] = {{"42", 42}, {"  -17", -17}, {"+8x9", 8}, {"", 0}, {"abc", 0},
-              {"9999999999", INT32_MAX}, {"-9999999999", INT32_MIN}};
+  } nums[] = {{"42", 42},
+              {"  -17", -17},
+              {"+8x9", 8},
+              {"", 0},
+              {"abc", 0},
+              {"9999999999", INT32_MAX},
+              {"-9999999999", INT32_MIN}};
   for (const Num& c : nums) {
     ASSERT_EQ(h.SetJobText("DUMMY_DATADIR", c.text), 1);
     uint32_t n = 1;
@@ -323,11 +337,11 @@ TEST(ChangedWalks, ChangedAndUserVariables) {
   ASSERT_EQ(h.AddJobVariable("Region", 254, true, "", true), 1);
   ASSERT_EQ(h.AddJobVariable("Year", 254, true, "", true), 1);
   ASSERT_EQ(h.AddJobVariable("RI_WTITLE", 200, false, "", false), 1);
-  ASSERT_EQ(h.SetJobText("RI_COPIES", "1"), 1);          // equal to its default
+  ASSERT_EQ(h.SetJobText("RI_COPIES", "1"), 1);             // equal to its default
   ASSERT_EQ(h.SetJobControlValue("RI_MASTER", "CUST"), 1);  // equal without regard to case
-  ASSERT_EQ(h.SetJobText("RI_SORT1", "NAME"), 1);        // binary default: always changed
+  ASSERT_EQ(h.SetJobText("RI_SORT1", "NAME"), 1);           // binary default: always changed
   ASSERT_EQ(h.SetJobControlValue("Region", "West"), 1);
-  ASSERT_EQ(h.SetJobText("Region", "East"), 1);          // the override wins
+  ASSERT_EQ(h.SetJobText("Region", "East"), 1);  // the override wins
   ASSERT_EQ(h.SetJobControlValue("RI_WTITLE", "Sales"), 1);
 
   auto walk = [&](auto first, auto next) {
@@ -377,13 +391,17 @@ struct BuildFromReport : ::testing::Test {
     return buf;
   }
   std::string LastError() const {
-    return h.errorInfo.message() ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message() : "";
+    return h.errorInfo.message()
+               ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message()
+               : "";
   }
 };
 
 TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
-  report->fills = {{KeySource::MasterTable, "CUSTOMER"}, {KeySource::Copies, "3"},
-                   {KeySource::BeginPage, ""}, {KeySource::Destination, "P"},
+  report->fills = {{KeySource::MasterTable, "CUSTOMER"},
+                   {KeySource::Copies, "3"},
+                   {KeySource::BeginPage, ""},
+                   {KeySource::Destination, "P"},
                    {KeySource::Filter, std::string(600, 'f')}};
   report->sorts = {std::string("\x01\x05\x00\x01", 4), std::string("\x02\x07\x00\x00", 4)};
   report->groups = {std::string("\x01\x09\x00\x00", 4)};
@@ -401,10 +419,13 @@ TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
   EXPECT_EQ(Text("RI_FILTER").size(), 511u);
   EXPECT_EQ(Text("RI_LIBRARY"), "C:\\KTW\\SALES.RP6");
   EXPECT_EQ(Text("RI_REPORT"), "Monthly");
-  EXPECT_EQ(h.FindJobVariable("RI_SORT2")->defaultBlock.substr(0, 5), std::string("\x02\x07\x00\x00\x00", 5));
+  EXPECT_EQ(h.FindJobVariable("RI_SORT2")->defaultBlock.substr(0, 5),
+            std::string("\x02\x07\x00\x00\x00", 5));
   // Past the report's entries the keys name no field.
-  EXPECT_EQ(h.FindJobVariable("RI_SORT3")->defaultBlock.substr(0, 6), std::string("\x03\xFF\xFF\xFF\xFF\x01", 6));
-  EXPECT_EQ(h.FindJobVariable("RI_GROUP2")->defaultBlock.substr(0, 6), std::string("\x02\xFF\xFF\xFF\xFF\x00", 6));
+  EXPECT_EQ(h.FindJobVariable("RI_SORT3")->defaultBlock.substr(0, 6),
+            std::string("\x03\xFF\xFF\xFF\xFF\x01", 6));
+  EXPECT_EQ(h.FindJobVariable("RI_GROUP2")->defaultBlock.substr(0, 6),
+            std::string("\x02\xFF\xFF\xFF\xFF\x00", 6));
   EXPECT_EQ(Text("RI_ALIAS1"), "ORD=ORDERS.DBF,ORDERS.NDX,");
   EXPECT_EQ(Text("RI_ALIAS2"), "ITM=ITEMS.DBF,,");
   EXPECT_EQ(h.FindJobVariable("RI_ALIAS3"), nullptr);
@@ -508,7 +529,8 @@ TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
 }
 
 TEST_F(BuildFromReport, ReadFailuresCloseTheReport) {
-  for (KeySource failing : {KeySource::MasterTable, KeySource::Destination, KeySource::ExportOutFile}) {
+  for (KeySource failing :
+       {KeySource::MasterTable, KeySource::Destination, KeySource::ExportOutFile}) {
     closed = false;
     auto r = std::make_unique<FakeReport>();
     r->failingFill = failing;

@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsRepresentable(e.name, e.value)) return 0;
   }
   std::string text = FormatControlFile(r.entries);
-  ParseResult back =
-      ParseControlFile({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  ParseResult back = ParseControlFile({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   if (back.entries.size() != r.entries.size()) __builtin_trap();
   for (size_t i = 0; i < r.entries.size(); ++i) {
     if (back.entries[i].name != r.entries[i].name) __builtin_trap();

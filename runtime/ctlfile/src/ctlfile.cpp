@@ -91,7 +91,8 @@ ParseResult ParseControlFile(std::span<const uint8_t> bytes, uint32_t start, uin
     std::string_view name = rest.substr(0, eq);
     std::string_view value = rest.substr(eq + 1);
     if (!KeepsLeadingSpace(name)) value = platform::TrimLeft(value);
-    if (size_t semi = value.find(';'); semi != std::string_view::npos) value = value.substr(0, semi);
+    if (size_t semi = value.find(';'); semi != std::string_view::npos)
+      value = value.substr(0, semi);
     r.entries.push_back(
         {std::string(platform::TrimRight(name)), std::string(platform::TrimRight(value))});
   }
@@ -124,7 +125,9 @@ const ControlFileEntry* FindControlEntry(std::string_view name,
 }
 
 bool IsRepresentable(std::string_view name, std::string_view value) {
-  auto endsLine = [](unsigned char c) { return c == '\r' || c == '\n' || c == 12 || c == 26 || c == 0; };
+  auto endsLine = [](unsigned char c) {
+    return c == '\r' || c == '\n' || c == 12 || c == 26 || c == 0;
+  };
   // The reader refuses a line of more than kMaxLine characters, and with it the whole file.
   if (name.size() + 1 + value.size() > kMaxLine) return false;
   // The name is read from its first non-blank character to the first "=", trimmed, and a line

@@ -23,16 +23,21 @@ TEST(ControlFileParse, Entries) {
     Pairs want;
   };
   std::vector<Case> cases = {
-      {"plain", "RI_LIBRARY=C:\\LIB\\A.RP6\r\nRI_REPORT=Sales\r\n",
+      {"plain",
+       "RI_LIBRARY=C:\\LIB\\A.RP6\r\nRI_REPORT=Sales\r\n",
        {{"RI_LIBRARY", "C:\\LIB\\A.RP6"}, {"RI_REPORT", "Sales"}}},
-      {"blanks and comment", "  RI_REPORT = Sales report  ; the monthly one\n",
+      {"blanks and comment",
+       "  RI_REPORT = Sales report  ; the monthly one\n",
        {{"RI_REPORT", "Sales report"}}},
-      {"comments and sections skipped", "; header\n[Defaults]\n\t\nRI_COPIES=2\n",
+      {"comments and sections skipped",
+       "; header\n[Defaults]\n\t\nRI_COPIES=2\n",
        {{"RI_COPIES", "2"}}},
-      {"scope keeps leading blanks", "RI_LOSCOPE=  1\nri_hiscope=\t9 \n",
+      {"scope keeps leading blanks",
+       "RI_LOSCOPE=  1\nri_hiscope=\t9 \n",
        {{"RI_LOSCOPE", "  1"}, {"ri_hiscope", "\t9"}}},
       {"scope with a blank before = loses them", "RI_LOSCOPE =  1\n", {{"RI_LOSCOPE", "1"}}},
-      {"value may be empty and hold =", "RI_WHERE=\nRI_FILTER=A=B\n",
+      {"value may be empty and hold =",
+       "RI_WHERE=\nRI_FILTER=A=B\n",
        {{"RI_WHERE", ""}, {"RI_FILTER", "A=B"}}},
       {"a NUL ends the text", std::string("A=1\nB=2\0C=3\n", 12), {{"A", "1"}, {"B", "2"}}},
       {"no final line end", "A=1", {{"A", "1"}}},
@@ -99,9 +104,10 @@ TEST(ControlFileParse, FindIgnoresCase) {
 }
 
 TEST(ControlFileWrite, RoundTripAndRefusals) {
-  std::vector<ControlFileEntry> entries = {
-      {"RI_LIBRARY", "C:\\LIB\\A.RP6"}, {"RI_REPORT", "Sales"}, {"RI_LOSCOPE", "  1"},
-      {"RI_WHERE", ""}};
+  std::vector<ControlFileEntry> entries = {{"RI_LIBRARY", "C:\\LIB\\A.RP6"},
+                                           {"RI_REPORT", "Sales"},
+                                           {"RI_LOSCOPE", "  1"},
+                                           {"RI_WHERE", ""}};
   std::string text = FormatControlFile(entries);
   EXPECT_EQ(text.substr(0, 26), "RI_LIBRARY=C:\\LIB\\A.RP6\r\nR");
   ParseResult back = Parse(text);
@@ -117,11 +123,11 @@ TEST(ControlFileWrite, RoundTripAndRefusals) {
     bool ok;
   };
   std::vector<Case> cases = {
-      {"RI_FILTER", "A=\"x\"", true},   {"RI_FILTER", "a;b", false},
+      {"RI_FILTER", "A=\"x\"", true},      {"RI_FILTER", "a;b", false},
       {"RI_TITLE", "two\r\nlines", false}, {"RI_TITLE", "x\n", false},
-      {"RI_TITLE", " lead", false},     {"RI_LOSCOPE", " lead", true},
-      {"RI_TITLE", "trail ", false},    {"RI_TITLE", std::string("a\0b", 3), false},
-      {"RI_TITLE", "page\f", false},    {"RI_TITLE", "", true},
+      {"RI_TITLE", " lead", false},        {"RI_LOSCOPE", " lead", true},
+      {"RI_TITLE", "trail ", false},       {"RI_TITLE", std::string("a\0b", 3), false},
+      {"RI_TITLE", "page\f", false},       {"RI_TITLE", "", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsRepresentable(c.name, c.value), c.ok) << c.value;
 }

@@ -1,5 +1,8 @@
 // Connections, the active connection, the database-name cache, the data-source list, the ODBC
 // settings lookups and the "DB access: " texts of a document's data-source layer.
+// Divisions: helpers and the database library's start and end; error texts; connections and
+// the active connection; the database-name cache and the current names; the data-source
+// list; the ODBC settings lookups and tools.
 #include "runtime/datasource/datasource.h"
 
 #include <odbcinst.h>
@@ -128,13 +131,13 @@ KvDataSourceState::KvDataSourceState() {
 }
 
 KvDataSourceState::~KvDataSourceState() {
-  if (sourcesStmt_) qeEndSQL(sourcesStmt_);
-  active_ = nullptr;
-  for (auto& slot : slots_) {
+  if (cursor_.sourcesStmt) qeEndSQL(cursor_.sourcesStmt);
+  connections_.active = nullptr;
+  for (auto& slot : connections_.slots) {
     if (slot && slot->libConn) qeDisconnect(slot->libConn);
     slot.reset();
   }
-  for (auto* s : {&loginPassword_}) {
+  for (auto* s : {&login_.password}) {
     if (*s) std::fill(s->value().begin(), s->value().end(), '\0');
   }
 }
@@ -163,8 +166,8 @@ void KvDataSourceState::handleODBCerr(std::string* out, SQLHDBC dbc) {
   char msg[512] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT len = 0;
-  if (!dbc || !SQL_SUCCEEDED(Odbc().GetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, msg,
-                                               sizeof msg, &len)))
+  if (!dbc || !SQL_SUCCEEDED(
+                  Odbc().GetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, msg, sizeof msg, &len)))
     msg[0] = '\0';
   std::string text = "DB access: " + std::string(msg, strnlen(msg, sizeof msg));
   if (out) {
@@ -178,7 +181,7 @@ void KvDataSourceState::handleODBCerr(std::string* out, SQLHDBC dbc) {
 
 DataSourceConnection* KvDataSourceState::DBIfindConnection(const char* name) {
   if (!name) return nullptr;
-  for (auto& slot : slots_)
+  for (auto& slot : connections_.slots)
     if (slot && slot->name == name) return slot.get();
   return nullptr;
 }
@@ -189,8 +192,8 @@ int KvDataSourceState::DBIisConnected(const char* name) {
 }
 
 DataSourceConnection* KvDataSourceState::DBInextConnection() {
-  while (walk_ < kSlots) {
-    auto& slot = slots_[walk_++];
+  while (connections_.walk < ktw::rt::ConnectionTable::kSlots) {
+    auto& slot = connections_.slots[connections_.walk++];
     if (slot) return slot.get();
   }
   return nullptr;
@@ -200,8 +203,8 @@ std::string KvDataSourceState::ConnectStringFor(const std::string& dsn) const {
   // Login rule: a user name and password given with the report or table are used for the
   // connection (nothing can prompt for them here); without them the data source's own apply.
   std::string cs = "DSN=" + dsn;
-  if (loginUser_) cs += ";UID=" + BraceConnectValue(*loginUser_);
-  if (loginPassword_) cs += ";PWD=" + BraceConnectValue(*loginPassword_);
+  if (login_.user) cs += ";UID=" + BraceConnectValue(*login_.user);
+  if (login_.password) cs += ";PWD=" + BraceConnectValue(*login_.password);
   return cs;
 }
 
@@ -219,10 +222,10 @@ void KvDataSourceState::GiveUp(std::unique_ptr<DataSourceConnection>& conn) {
 }
 
 int KvDataSourceState::EnterConnection(std::unique_ptr<DataSourceConnection> conn) {
-  for (auto& slot : slots_) {
+  for (auto& slot : connections_.slots) {
     if (!slot) {
       slot = std::move(conn);
-      ++count_;
+      ++connections_.count;
       return 1;
     }
   }
@@ -253,14 +256,14 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
     return 0;
   }
   // Some drivers ignore braces, so a ";" in a login value could still add attributes.
-  if ((loginUser_ && !IsSafeConnectValue(*loginUser_)) ||
-      (loginPassword_ && !IsSafeConnectValue(*loginPassword_))) {
+  if ((login_.user && !IsSafeConnectValue(*login_.user)) ||
+      (login_.password && !IsSafeConnectValue(*login_.password))) {
     if (reportErrors) Record("DB access: the user name or password holds a \";\"");
     return 0;
   }
   std::string in = ConnectStringFor(dsn);
-  SQLHDBC dbc = nullptr;
-  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, qeGetODBCHenv(), &dbc))) return 0;
+  ktw::qe::OdbcDbcHandle dbc;
+  if (!SQL_SUCCEEDED(Odbc().AllocHandle(SQL_HANDLE_DBC, qeGetODBCHenv(), dbc.out()))) return 0;
   // A driver that has no such attribute simply waits as it always does.
   Odbc().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(LoginTimeoutFor(dsn))),
@@ -270,19 +273,15 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
   SQLRETURN rc = Odbc().DriverConnect(dbc, nullptr, in.c_str(), out, sizeof out, &outLen,
                                       prompt ? SQL_DRIVER_COMPLETE : SQL_DRIVER_NOPROMPT);
   std::fill(in.begin(), in.end(), '\0');
-  if (rc == SQL_NO_DATA) {
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
-    return -1;
-  }
+  if (rc == SQL_NO_DATA) return -1;
   if (!SQL_SUCCEEDED(rc)) {
     if (reportErrors) handleODBCerr(nullptr, dbc);
-    Odbc().FreeHandle(SQL_HANDLE_DBC, dbc);
     return 0;
   }
   conn->connectString = Cut(std::string_view(out, strnlen(out, sizeof out)), kConnectStringMax);
   std::fill(std::begin(out), std::end(out), '\0');
-  conn->hdbc = dbc;
-  conn->libConn = qeSetODBCHdbc(dbc);
+  conn->hdbc = dbc.release();  // the connection owns it from here (GiveUp frees it)
+  conn->libConn = qeSetODBCHdbc(conn->hdbc);
   conn->name = dsn;
   if (qeRETURN code = qeErr(); code != QE_OK) {
     if (reportErrors && code != QE_CANCELLED && code != QE_LOGIN_CANCELLED)
@@ -307,13 +306,13 @@ int KvDataSourceState::DBIconnect(const char* name, bool prompt, bool reportErro
 int KvDataSourceState::DBIconnectDirectory(const char* directory, const char* newName,
                                            DataSourceConnection** out) {
   if (out) *out = nullptr;
-  if (!active_ || !directory || !newName) return 0;
+  if (!connections_.active || !directory || !newName) return 0;
   if (!IsSafeConnectValue(directory)) {
     Record("DB access: the directory name holds a \";\"");
     return 0;
   }
-  std::string term = Cut(active_->profile.dbTerm, 29);
-  const std::string& old = active_->connectString;
+  std::string term = Cut(connections_.active->profile.dbTerm, 29);
+  const std::string& old = connections_.active->connectString;
   // The directory is braced, so that a ";" in it cannot add attributes.
   std::string value = BraceConnectValue(directory);
   std::string cs;
@@ -342,7 +341,7 @@ int KvDataSourceState::DBIconnectDirectory(const char* directory, const char* ne
     return 0;
   }
   // The same server as the active connection's, so the same patience.
-  conn->libConn = qeConnect(cs.c_str(), active_->profile.loginTimeout);
+  conn->libConn = qeConnect(cs.c_str(), connections_.active->profile.loginTimeout);
   conn->name = Cut(newName, kNameMax);
   if (qeRETURN code = qeErr(); code != QE_OK || !conn->libConn) {
     if (code != QE_CANCELLED && code != QE_LOGIN_CANCELLED) handleDBerr(nullptr, newName);
@@ -363,7 +362,7 @@ int KvDataSourceState::DBIconnectDirectory(const char* directory, const char* ne
 int KvDataSourceState::DBIdisconnect(const char* name) {
   DataSourceConnection* c = DBIfindConnection(name);
   if (!c || !c->libConn) return 0;
-  for (auto& e : cache_)
+  for (auto& e : connections_.cache)
     if (e && e->name == c->name) e.reset();
   if (qeDisconnect(c->libConn) != QE_OK) {
     handleDBerr(nullptr, nullptr);
@@ -371,11 +370,12 @@ int KvDataSourceState::DBIdisconnect(const char* name) {
   }
   c->libConn = 0;
   c->hdbc = nullptr;
-  for (auto& slot : slots_) {
+  for (auto& slot : connections_.slots) {
     if (slot.get() == c) {
-      if (active_ == c) active_ = nullptr;  // never keep a pointer to a freed connection
+      if (connections_.active == c)
+        connections_.active = nullptr;  // never keep a pointer to a freed connection
       slot.reset();
-      --count_;
+      --connections_.count;
       return 1;
     }
   }
@@ -386,36 +386,36 @@ int KvDataSourceState::DBIdisconnect(const char* name) {
 void KvDataSourceState::DBIsetActive(const char* name) {
   bool became = false;
   if (!name) {
-    active_ = nullptr;
+    connections_.active = nullptr;
   } else {
-    if (active_ && active_->name == name) return;
+    if (connections_.active && connections_.active->name == name) return;
     if (DataSourceConnection* c = DBIfindConnection(name)) {
-      active_ = c;
+      connections_.active = c;
       became = true;
     }
   }
-  if (became && !CacheFind(active_->name) && active_->name != "KV EDIT JOIN" &&
-      active_->name != "KV SET JOIN") {
+  if (became && !CacheFind(connections_.active->name) &&
+      connections_.active->name != "KV EDIT JOIN" && connections_.active->name != "KV SET JOIN") {
     char db[261] = {};
     DBIactiveDatabaseName(db, sizeof db);
-    if (!CacheAdd(active_->name, db)) Record("Insufficient memory");
+    if (!CacheAdd(connections_.active->name, db)) Record("Insufficient memory");
   }
   if (resetTableSelection) resetTableSelection();
-  ansi_ = active_ && active_->profile.dbAnsi;
+  login_.ansi = connections_.active && connections_.active->profile.dbAnsi;
 }
 
 int KvDataSourceState::DBIuseDataSource(const char* name) {
   if (DBIconnect(name, true, true) != 1) return 0;
-  std::string previous = active_ ? active_->name : "";
-  if (active_ && name && previous == name) return 1;
+  std::string previous = connections_.active ? connections_.active->name : "";
+  if (connections_.active && name && previous == name) return 1;
   DBIsetActive(name);
   if (!previous.empty() && (!name || previous != name)) DBIdisconnect(previous.c_str());
   return 1;
 }
 
 void KvDataSourceState::DropDataSource() {
-  if (!active_) return;
-  std::string name = active_->name;
+  if (!connections_.active) return;
+  std::string name = connections_.active->name;
   DBIsetActive(nullptr);
   DBIdisconnect(name.c_str());
 }
@@ -441,22 +441,23 @@ int KvDataSourceState::PickDataSource(bool leaveNoneActive) {
   return rc;
 }
 
-KvDataSourceState::CacheEntry* KvDataSourceState::CacheFind(const std::string& name) {
-  for (auto& e : cache_)
+ktw::rt::ConnectionTable::CacheEntry* KvDataSourceState::CacheFind(const std::string& name) {
+  for (auto& e : connections_.cache)
     if (e && e->name == name) return &*e;
   return nullptr;
 }
 
 int KvDataSourceState::CachePosition(const std::string& name) const {
-  for (size_t i = 0; i < cache_.size(); ++i)
-    if (cache_[i] && cache_[i]->name == name) return static_cast<int>(i) + 1;
+  for (size_t i = 0; i < connections_.cache.size(); ++i)
+    if (connections_.cache[i] && connections_.cache[i]->name == name)
+      return static_cast<int>(i) + 1;
   return 0;
 }
 
 bool KvDataSourceState::CacheAdd(const std::string& name, const std::string& database) {
-  for (auto& e : cache_) {
+  for (auto& e : connections_.cache) {
     if (!e) {
-      e = CacheEntry{Cut(name, kNameMax), Cut(database, 260)};
+      e = ktw::rt::ConnectionTable::CacheEntry{Cut(name, kNameMax), Cut(database, 260)};
       return true;
     }
   }
@@ -464,10 +465,11 @@ bool KvDataSourceState::CacheAdd(const std::string& name, const std::string& dat
 }
 
 int KvDataSourceState::DBIactiveDatabaseName(char* buf, int size) {
-  if (!active_ || !active_->hdbc || !buf || size <= 0) return 0;
+  if (!connections_.active || !connections_.active->hdbc || !buf || size <= 0) return 0;
   char db[261] = {};
   SQLSMALLINT len = 0;
-  if (!SQL_SUCCEEDED(Odbc().GetInfo(active_->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
+  if (!SQL_SUCCEEDED(
+          Odbc().GetInfo(connections_.active->hdbc, SQL_DATABASE_NAME, db, sizeof db, &len)))
     return 0;
   ktw::platform::CopyUtf8ToBuffer(Cut(std::string_view(db, strnlen(db, sizeof db)), sizeof db - 1),
                                   buf, ktw::platform::BufferRoom(size));
@@ -480,7 +482,7 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
   // The connection is known by the name DBIconnect gives it, so that one made here is found
   // and dropped again.
   const std::string name = Cut(*nameIn ? nameIn : "Default", kNameMax);
-  if (CacheEntry* e = CacheFind(name)) {
+  if (ktw::rt::ConnectionTable::CacheEntry* e = CacheFind(name)) {
     ktw::platform::CopyUtf8ToBuffer(e->database, buf, ktw::platform::BufferRoom(size));
     return 1;
   }
@@ -497,7 +499,8 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
     Record("Insufficient memory");
     ok = false;
   }
-  if (made && !keepConnected && (!active_ || active_->name != name)) DBIdisconnect(name.c_str());
+  if (made && !keepConnected && (!connections_.active || connections_.active->name != name))
+    DBIdisconnect(name.c_str());
   if (!ok) return 0;
   ktw::platform::CopyUtf8ToBuffer(std::string_view(db, strnlen(db, sizeof db)), buf,
                                   ktw::platform::BufferRoom(size));
@@ -506,48 +509,48 @@ int KvDataSourceState::DBIgetDatabaseName(const char* nameIn, char* buf, int siz
 
 void KvDataSourceState::SetCurrentDataSource(const char* name) {
   if (!name) {
-    currentDataSource_.clear();
-    currentDatabase_.clear();
+    login_.currentDataSource.clear();
+    login_.currentDatabase.clear();
   } else if (*name) {
-    currentDataSource_ = Cut(name, kNameMax);
+    login_.currentDataSource = Cut(name, kNameMax);
   }
 }
 
 int KvDataSourceState::GetCurrentDataSource(char* buf, int size) const {
   if (!buf || size <= 0) return 0;
-  ktw::platform::CopyToBuffer(currentDataSource_, buf, ktw::platform::BufferRoom(size));
+  ktw::platform::CopyToBuffer(login_.currentDataSource, buf, ktw::platform::BufferRoom(size));
   return 1;
 }
 
 int KvDataSourceState::UseCurrentDataSource() {
-  if (currentDataSource_.empty()) return 0;
-  std::string name = currentDataSource_;
+  if (login_.currentDataSource.empty()) return 0;
+  std::string name = login_.currentDataSource;
   DBIuseDataSource(name.c_str());
   return 1;
 }
 
 void KvDataSourceState::SetCurrentDatabase(const char* name) {
   if (!name) {
-    currentDatabase_.clear();
+    login_.currentDatabase.clear();
   } else if (*name) {
-    currentDatabase_ = Cut(name, kNameMax);
+    login_.currentDatabase = Cut(name, kNameMax);
   }
 }
 
 void KvDataSourceState::SetLoginUser(const char* user) {
   if (user) {
-    loginUser_ = user;
+    login_.user = user;
   } else {
-    loginUser_.reset();
+    login_.user.reset();
   }
 }
 
 void KvDataSourceState::SetLoginPassword(const char* password) {
-  if (loginPassword_) std::fill(loginPassword_->begin(), loginPassword_->end(), '\0');
+  if (login_.password) std::fill(login_.password->begin(), login_.password->end(), '\0');
   if (password) {
-    loginPassword_ = password;
+    login_.password = password;
   } else {
-    loginPassword_.reset();
+    login_.password.reset();
   }
 }
 
@@ -558,28 +561,28 @@ int KvDataSourceState::DBIbeginSources() {
     handleDBerr(nullptr, nullptr);
     return 0;
   }
-  if (sourcesStmt_) qeEndSQL(sourcesStmt_);
-  sourcesStmt_ = qeSources(QE_SOURCES_ALL);
-  if (qeErr() != QE_OK || !sourcesStmt_) {
+  if (cursor_.sourcesStmt) qeEndSQL(cursor_.sourcesStmt);
+  cursor_.sourcesStmt = qeSources(QE_SOURCES_ALL);
+  if (qeErr() != QE_OK || !cursor_.sourcesStmt) {
     handleDBerr(nullptr, nullptr);
-    if (sourcesStmt_) qeEndSQL(sourcesStmt_);
-    sourcesStmt_ = 0;
+    if (cursor_.sourcesStmt) qeEndSQL(cursor_.sourcesStmt);
+    cursor_.sourcesStmt = 0;
     return 0;
   }
   return 1;
 }
 
 const char* KvDataSourceState::DBInextSource() {
-  if (!sourcesStmt_) return nullptr;
-  qeRETURN rc = qeFetchNext(sourcesStmt_);
+  if (!cursor_.sourcesStmt) return nullptr;
+  qeRETURN rc = qeFetchNext(cursor_.sourcesStmt);
   if (rc == QE_OK || rc == QE_ROW_WITH_INFO) {
     g_sourceName[0] = '\0';
-    qeValCharBuf(sourcesStmt_, g_sourceName, 1, "", sizeof g_sourceName);
+    qeValCharBuf(cursor_.sourcesStmt, g_sourceName, 1, "", sizeof g_sourceName);
     return g_sourceName;
   }
   if (rc != QE_END_OF_DATA) handleDBerr(nullptr, nullptr);
-  qeEndSQL(sourcesStmt_);
-  sourcesStmt_ = 0;
+  qeEndSQL(cursor_.sourcesStmt);
+  cursor_.sourcesStmt = 0;
   return nullptr;
 }
 
@@ -587,12 +590,12 @@ int KvDataSourceState::DBIcountSources() {
   if (!DBIbeginSources()) return 0;
   int n = 0;
   qeRETURN rc;
-  while ((rc = qeFetchNext(sourcesStmt_)) == QE_OK) ++n;
+  while ((rc = qeFetchNext(cursor_.sourcesStmt)) == QE_OK) ++n;
   std::string msg = qeErrMsg();
-  qeEndSQL(sourcesStmt_);
-  sourcesStmt_ = 0;
-  if (rc != QE_END_OF_DATA) Record(msg.empty() ? "Database error (no message from database)"
-                                               : "DB access: " + msg);
+  qeEndSQL(cursor_.sourcesStmt);
+  cursor_.sourcesStmt = 0;
+  if (rc != QE_END_OF_DATA)
+    Record(msg.empty() ? "Database error (no message from database)" : "DB access: " + msg);
   return n;
 }
 
@@ -607,10 +610,10 @@ std::string KvDataSourceState::OdbcIniValue(const std::string& section, const ch
 }
 
 int KvDataSourceState::DBIgetDriverDescription(char* buf, int size) {
-  if (!active_ || !buf || size <= 0) return 0;
-  std::string desc = OdbcIniValue("ODBC Data Sources", active_->name.c_str(), 79);
+  if (!connections_.active || !buf || size <= 0) return 0;
+  std::string desc = OdbcIniValue("ODBC Data Sources", connections_.active->name.c_str(), 79);
   // unixODBC keeps a data source's driver in its own section rather than in the list.
-  if (desc.empty()) desc = OdbcIniValue(active_->name, "Driver", 79);
+  if (desc.empty()) desc = OdbcIniValue(connections_.active->name, "Driver", 79);
   if (desc.empty()) {
     char def[128] = {};
     Odbc().GetPrivateProfileString("Default", "Driver", "", def, sizeof def, kOdbcInstIni);
@@ -621,7 +624,7 @@ int KvDataSourceState::DBIgetDriverDescription(char* buf, int size) {
 }
 
 int KvDataSourceState::DBIconfigureDataSource(const char* name) {
-  if (!active_ || !name) return 0;
+  if (!connections_.active || !name) return 0;
   std::string dsn = name;
   std::string driver = OdbcIniValue("ODBC Data Sources", dsn.c_str(), 127);
   if (driver.empty()) driver = OdbcIniValue(dsn, "Driver", 127);
@@ -659,16 +662,17 @@ std::string KvDataSourceState::DriverFileOf(const std::string& dsn) const {
 }
 
 int KvDataSourceState::DBIisCompatible(const char* name) {
-  if (!active_ || !name) return 0;
-  if (ktw::platform::EqualsNoCaseAscii(name, active_->name)) return 1;
-  std::string driverId = ProfileSection().empty() ? "" : Cut(active_->profile.driverId, 29);
+  if (!connections_.active || !name) return 0;
+  if (ktw::platform::EqualsNoCaseAscii(name, connections_.active->name)) return 1;
+  std::string driverId =
+      ProfileSection().empty() ? "" : Cut(connections_.active->profile.driverId, 29);
   // Both sides are compared as library files named in the ODBC settings; the driver's own
   // file-name answer stands in for the active side when its settings do not name one.
-  std::string mine = DriverFileOf(active_->name);
-  if (mine.empty()) mine = active_->driverName;
+  std::string mine = DriverFileOf(connections_.active->name);
+  if (mine.empty()) mine = connections_.active->driverName;
   if (!ktw::platform::EqualsNoCaseAscii(DriverFileOf(name), mine)) return 0;
   if (driverId.empty()) return 1;
-  std::string a = OdbcIniValue(active_->name, driverId.c_str(), 31);
+  std::string a = OdbcIniValue(connections_.active->name, driverId.c_str(), 31);
   std::string b = OdbcIniValue(name, driverId.c_str(), 31);
   if (a.empty()) return 0;
   return ktw::platform::EqualsNoCaseAscii(a, b) ? 1 : 0;
@@ -677,9 +681,9 @@ int KvDataSourceState::DBIisCompatible(const char* name) {
 int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
   if (!buf) return 0;
   buf[0] = '\0';
-  if (!active_) return 0;
+  if (!connections_.active) return 0;
   std::string out;
-  for (const std::string& attr : SplitAttributes(active_->connectString)) {
+  for (const std::string& attr : SplitAttributes(connections_.active->connectString)) {
     std::string key = ktw::platform::UpperCaseAscii(ktw::platform::Trim(
         std::string_view(attr).substr(0, attr.find('=')), ktw::platform::kSpacesAndTabs));
     // Login attributes never reach a stored connect string, however they are spelled.
@@ -691,4 +695,3 @@ int KvDataSourceState::DBIconnectStringNoLogin(char* buf) {
                               ktw::platform::BufferRoom(static_cast<int>(kConnectStringMax) + 1));
   return static_cast<int>(std::min(out.size(), kConnectStringMax));
 }
-

@@ -20,8 +20,8 @@ namespace {
 std::string InfoText(SQLHDBC dbc, SQLUSMALLINT type, size_t size) {
   std::string buf(size, '\0');
   SQLSMALLINT len = 0;
-  if (!dbc || !SQL_SUCCEEDED(Odbc().GetInfo(dbc, type, buf.data(),
-                                            static_cast<SQLSMALLINT>(size), &len)))
+  if (!dbc ||
+      !SQL_SUCCEEDED(Odbc().GetInfo(dbc, type, buf.data(), static_cast<SQLSMALLINT>(size), &len)))
     return "";
   buf[size - 1] = '\0';
   buf.resize(strnlen(buf.data(), size));
@@ -51,10 +51,14 @@ std::string UpToBlank(std::string s) {
 
 PlatformKind KindOf(std::string_view type) {
   static const std::pair<const char*, PlatformKind> kinds[] = {
-      {"NetWare SQL", PlatformKind::NetWareSql}, {"dBASE", PlatformKind::Dbase},
-      {"SQL Server", PlatformKind::SqlServer},   {"Btrieve", PlatformKind::Btrieve},
-      {"Oracle", PlatformKind::Oracle},          {"Paradox", PlatformKind::Paradox},
-      {"Excel", PlatformKind::Excel},            {"Text", PlatformKind::Text},
+      {"NetWare SQL", PlatformKind::NetWareSql},
+      {"dBASE", PlatformKind::Dbase},
+      {"SQL Server", PlatformKind::SqlServer},
+      {"Btrieve", PlatformKind::Btrieve},
+      {"Oracle", PlatformKind::Oracle},
+      {"Paradox", PlatformKind::Paradox},
+      {"Excel", PlatformKind::Excel},
+      {"Text", PlatformKind::Text},
       {"Access", PlatformKind::Access},
   };
   for (auto& [name, kind] : kinds)
@@ -75,7 +79,8 @@ class IniReader {
   }
   // Number keys count as set when not 0.
   bool Flag(const std::string& section, const char* key, bool def) const {
-    return ktw::platform::GetPrivateProfileInt(section.c_str(), key, def ? 1 : 0, file_.c_str()) != 0;
+    return ktw::platform::GetPrivateProfileInt(section.c_str(), key, def ? 1 : 0, file_.c_str()) !=
+           0;
   }
   int Number(const std::string& section, const char* key, int def) const {
     return ktw::platform::GetPrivateProfileInt(section.c_str(), key, def, file_.c_str());
@@ -193,12 +198,12 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
     if (ktw::platform::EqualsNoCaseAscii(fileType, simba ? "text" : "text;")) {
       std::string ext = OdbcIniValue(conn.name, "QEDATADICTEXTENSIONS", 19);
       if (std::atoi(ext.c_str()) != 1) {
-        int answer = showMessage
-                         ? showMessage("This data source's section of the Windows Registry should "
+        int answer = showMessage ? showMessage(
+                                       "This data source's section of the Windows Registry should "
                                        "include a string value named QEDATADICTEXTENSIONS with "
                                        "data '1'.\n\nAdd Registry string?",
                                        kMsgQuestion)
-                         : kAnswerNo;
+                                 : kAnswerNo;
         if (answer == kAnswerYes) {
           Odbc().WritePrivateProfileString(conn.name.c_str(), "QEDATADICTEXTENSIONS", "1",
                                            "odbc.ini");
@@ -218,35 +223,50 @@ int KvDataSourceState::LoadDbmsProfile(DataSourceConnection& conn) {
 
 uint32_t KvDataSourceState::PlatformFileFilter() const {
   switch (Kind()) {
-    case PlatformKind::Paradox: return 1135;
-    case PlatformKind::Dbase: return 206;
-    case PlatformKind::Btrieve: return 291;
-    case PlatformKind::Excel: return 293;
-    case PlatformKind::Access: return 292;
-    default: return 294;
+    case PlatformKind::Paradox:
+      return 1135;
+    case PlatformKind::Dbase:
+      return 206;
+    case PlatformKind::Btrieve:
+      return 291;
+    case PlatformKind::Excel:
+      return 293;
+    case PlatformKind::Access:
+      return 292;
+    default:
+      return 294;
   }
 }
 
 std::string KvDataSourceState::PlatformFileExtension() const {
   switch (Kind()) {
-    case PlatformKind::Paradox: return "DB";
-    case PlatformKind::Dbase: return "DBF";
-    case PlatformKind::Btrieve: return "DDF";
-    case PlatformKind::Excel: return "XLS";
-    case PlatformKind::Access: return "MDB";
-    default: return "";
+    case PlatformKind::Paradox:
+      return "DB";
+    case PlatformKind::Dbase:
+      return "DBF";
+    case PlatformKind::Btrieve:
+      return "DDF";
+    case PlatformKind::Excel:
+      return "XLS";
+    case PlatformKind::Access:
+      return "MDB";
+    default:
+      return "";
   }
 }
 
 std::string KvDataSourceState::ProfileSection() const {
-  if (!active_) return "";
-  return active_->profile.platformName.empty() ? active_->dbmsName : active_->profile.platformName;
+  if (!connections_.active) return "";
+  return connections_.active->profile.platformName.empty()
+             ? connections_.active->dbmsName
+             : connections_.active->profile.platformName;
 }
 
 int KvDataSourceState::ProfileDBTerm(char* buf, int size) const {
   if (!buf || size <= 0) return 0;
   std::string section = ProfileSection();
-  std::string term = section.empty() ? "" : IniReader(sqlIniPath).TextOr(section, "DataSourceDBTerm", 29);
+  std::string term =
+      section.empty() ? "" : IniReader(sqlIniPath).TextOr(section, "DataSourceDBTerm", 29);
   ktw::platform::CopyToBuffer(term, buf, ktw::platform::BufferRoom(size));
   return static_cast<int>(std::min(term.size(), static_cast<size_t>(size) - 1));
 }
@@ -255,4 +275,3 @@ int KvDataSourceState::ProfileJoinAcrossDir() const {
   std::string section = ProfileSection();
   return section.empty() ? 0 : IniReader(sqlIniPath).Flag(section, "JoinAcrossDir", false);
 }
-

@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
-#include "runtime/datasource/datasource.h"
 #include "doclib/KvDoc.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/report_source.h"
 #include "runtime/core/table_handle.h"
+#include "runtime/datasource/datasource.h"
 
 namespace ktw::rt {
 

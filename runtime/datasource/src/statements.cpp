@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 #include "runtime/datasource/datasource.h"
-#include "platform/codepage.h"
 
 using namespace ktw::rt;
 
 bool KvDataSourceState::NeedActive(const char* operation) {
-  if (active_) return true;
+  if (connections_.active) return true;
   Record(std::string("Program error: ") + operation + ": no active Data Source");
   return false;
 }
 
 int KvDataSourceState::DBIexecSQL(const char* text, std::string* errorBuffer) {
-  if (!active_) {
+  if (!connections_.active) {
     std::string msg = "Program error: DBIexecSQL: no active Data Source";
     if (errorBuffer)
       *errorBuffer = msg;
@@ -37,30 +37,30 @@ int KvDataSourceState::DBIexecSQL(const char* text, std::string* errorBuffer) {
     return 1;
   }
   DBIendSQL();
-  if (qeSetSQL(active_->libConn, text ? text : "") != QE_OK) {
+  if (qeSetSQL(connections_.active->libConn, text ? text : "") != QE_OK) {
     handleDBerr(errorBuffer, nullptr);
     return 1;
   }
-  active_->stmt = qeExecSQL(active_->libConn, "");
-  if (qeErr() != QE_OK || !active_->stmt) {
+  connections_.active->stmt = qeExecSQL(connections_.active->libConn, "");
+  if (qeErr() != QE_OK || !connections_.active->stmt) {
     handleDBerr(errorBuffer, nullptr);
-    if (active_->stmt) qeEndSQL(active_->stmt);
-    active_->stmt = 0;
+    if (connections_.active->stmt) qeEndSQL(connections_.active->stmt);
+    connections_.active->stmt = 0;
     return 1;
   }
   return 0;
 }
 
 void KvDataSourceState::DBIendSQL() {
-  if (active_ && active_->stmt) {
-    qeEndSQL(active_->stmt);
-    active_->stmt = 0;
+  if (connections_.active && connections_.active->stmt) {
+    qeEndSQL(connections_.active->stmt);
+    connections_.active->stmt = 0;
   }
 }
 
 int KvDataSourceState::DBIfetchNextRecord() {
   if (!NeedActive("DBIfetchNextRecord")) return -1;
-  if (qeFetchNext(active_->stmt) == QE_OK) return 0;
+  if (qeFetchNext(connections_.active->stmt) == QE_OK) return 0;
   switch (qeRETURN code = qeErr()) {
     case QE_END_OF_DATA:
     case 2:
@@ -78,9 +78,9 @@ int KvDataSourceState::DBIfetchNextRecord() {
 
 const char* KvDataSourceState::DBIgetRecordText(int firstColumn, int lastColumn, char separator) {
   if (!NeedActive("DBIgetRecordText")) return nullptr;
-  if (lastColumn < 0) lastColumn = qeNumCols(active_->stmt);
+  if (lastColumn < 0) lastColumn = qeNumCols(connections_.active->stmt);
   char sep[2] = {separator, '\0'};
-  const char* text = qeValMultiChar(active_->stmt, static_cast<int16_t>(firstColumn),
+  const char* text = qeValMultiChar(connections_.active->stmt, static_cast<int16_t>(firstColumn),
                                     static_cast<int16_t>(lastColumn), "", "", sep);
   // The library puts the separator before every value; the first one goes.
   if (separator && text[0] == separator) ++text;
@@ -89,7 +89,7 @@ const char* KvDataSourceState::DBIgetRecordText(int firstColumn, int lastColumn,
 
 int KvDataSourceState::DBInumCols() {
   if (!NeedActive("DBInumCols")) return 0;
-  int n = qeNumCols(active_->stmt);
+  int n = qeNumCols(connections_.active->stmt);
   if (qeErr() != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return 0;
@@ -99,7 +99,7 @@ int KvDataSourceState::DBInumCols() {
 
 int KvDataSourceState::DBIcolType(int column) {
   if (!NeedActive("DBIcolType")) return kColTypeError;
-  qeHANDLE s = active_->stmt;
+  qeHANDLE s = connections_.active->stmt;
   int16_t col = static_cast<int16_t>(column);
   int k = qeColType(s, col);
   // An error is reported as one, never as a kind a caller could take for a column.
@@ -137,11 +137,11 @@ int KvDataSourceState::DBIcolName(int column, char* buf) {
   buf[0] = '\0';
   if (!NeedActive("DBIcolName")) return -1;
   int16_t col = static_cast<int16_t>(column);
-  if (qeColAliasBuf(active_->stmt, buf, col) != QE_OK && qeErr() != QE_OK) {
+  if (qeColAliasBuf(connections_.active->stmt, buf, col) != QE_OK && qeErr() != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return -1;
   }
-  if (!buf[0] && qeColNameBuf(active_->stmt, buf, col) != QE_OK && qeErr() != QE_OK) {
+  if (!buf[0] && qeColNameBuf(connections_.active->stmt, buf, col) != QE_OK && qeErr() != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return -1;
   }
@@ -163,28 +163,34 @@ auto ColumnNumber(KvDataSourceState& ds, const char* op, F f) -> decltype(f()) {
 
 int32_t KvDataSourceState::DBIcolWidth(int column) {
   if (!NeedActive("DBIcolWidth")) return 0;
-  return ColumnNumber(*this, "width", [&] { return qeColWidth(active_->stmt, static_cast<int16_t>(column)); });
+  return ColumnNumber(*this, "width", [&] {
+    return qeColWidth(connections_.active->stmt, static_cast<int16_t>(column));
+  });
 }
 
 int KvDataSourceState::DBIcolPrecision(int column) {
   if (!NeedActive("DBIcolPrecision")) return 0;
-  return ColumnNumber(*this, "precision", [&] { return qeColPrecision(active_->stmt, static_cast<int16_t>(column)); });
+  return ColumnNumber(*this, "precision", [&] {
+    return qeColPrecision(connections_.active->stmt, static_cast<int16_t>(column));
+  });
 }
 
 int KvDataSourceState::DBIcolScale(int column) {
   if (!NeedActive("DBIcolScale")) return 0;
-  return ColumnNumber(*this, "scale", [&] { return qeColScale(active_->stmt, static_cast<int16_t>(column)); });
+  return ColumnNumber(*this, "scale", [&] {
+    return qeColScale(connections_.active->stmt, static_cast<int16_t>(column));
+  });
 }
 
 int KvDataSourceState::DBIcolIsDate(int column) {
   if (!NeedActive("DBIcolIsDate")) return 0;
   int16_t col = static_cast<int16_t>(column);
-  int16_t start = qeColDateStart(active_->stmt, col);
+  int16_t start = qeColDateStart(connections_.active->stmt, col);
   if (qeErr() != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return 0;
   }
-  int16_t end = qeColDateEnd(active_->stmt, col);
+  int16_t end = qeColDateEnd(connections_.active->stmt, col);
   if (qeErr() != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return 0;
@@ -194,7 +200,7 @@ int KvDataSourceState::DBIcolIsDate(int column) {
 
 int KvDataSourceState::DBIcolIsTime(int column) {
   if (!NeedActive("DBIcolIsTime")) return 0;
-  int16_t start = qeColDateStart(active_->stmt, static_cast<int16_t>(column));
+  int16_t start = qeColDateStart(connections_.active->stmt, static_cast<int16_t>(column));
   if (qeErr() != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return 0;
@@ -205,9 +211,10 @@ int KvDataSourceState::DBIcolIsTime(int column) {
 int KvDataSourceState::DBItables(const char* owner) {
   if (!NeedActive("DBItables")) return 1;
   DBIendSQL();
-  int32_t mask = 0x13 | (active_->profile.listSystemTables ? QE_SYSTEM_TABLE : 0);
-  active_->stmt = qeTables(active_->libConn, "%", (owner && *owner) ? owner : "%", "%", mask);
-  if (!active_->stmt) {
+  int32_t mask = 0x13 | (connections_.active->profile.listSystemTables ? QE_SYSTEM_TABLE : 0);
+  connections_.active->stmt =
+      qeTables(connections_.active->libConn, "%", (owner && *owner) ? owner : "%", "%", mask);
+  if (!connections_.active->stmt) {
     handleDBerr(nullptr, nullptr);
     return 1;
   }
@@ -217,8 +224,8 @@ int KvDataSourceState::DBItables(const char* owner) {
 int KvDataSourceState::DBIcatalogs() {
   if (!NeedActive("DBIcatalogs")) return 1;
   DBIendSQL();
-  active_->stmt = qeCatalogs(active_->libConn);
-  if (!active_->stmt) {
+  connections_.active->stmt = qeCatalogs(connections_.active->libConn);
+  if (!connections_.active->stmt) {
     handleDBerr(nullptr, nullptr);
     return 1;
   }
@@ -230,7 +237,7 @@ int KvDataSourceState::DBIuseDatabase(const char* name) {
   DBIendSQL();
   if (!name || !*name) return 0;
   // The connection's catalog attribute, never a statement built from the name.
-  if (qeSetDB(active_->libConn, name) != QE_OK) {
+  if (qeSetDB(connections_.active->libConn, name) != QE_OK) {
     handleDBerr(nullptr, nullptr);
     return 1;
   }
@@ -242,7 +249,7 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   std::string err;
   if (DBIexecSQL("select DB_NAME()", &err) != 0) {
     // Servers without DB_NAME(): the driver's own answer.
-    if (active_ && DBIactiveDatabaseName(buf, size)) return 0;
+    if (connections_.active && DBIactiveDatabaseName(buf, size)) return 0;
     Record(err);
     return 1;
   }
@@ -258,10 +265,12 @@ int KvDataSourceState::DBIcurrentDatabase(char* buf, int size) {
   return 1;
 }
 
-const char* KvDataSourceState::DBIdatabaseListSQL() { return "select name from master..sysdatabases"; }
+const char* KvDataSourceState::DBIdatabaseListSQL() {
+  return "select name from master..sysdatabases";
+}
 
 std::string KvDataSourceState::DBIquoteChar() const {
-  return active_ ? active_->profile.quoteChar : std::string();
+  return connections_.active ? connections_.active->profile.quoteChar : std::string();
 }
 
 char* KvDataSourceState::DBInormaliseName(const char* name, char* result) {
@@ -380,8 +389,9 @@ bool FitsDriverNaming(const std::vector<NamePart>& parts, bool catalogs, bool ca
     }
     case 3:
       if (!catalogs || !owners) return false;
-      return catalogAtEnd ? parts[0].separatorAfter == kOwnerSep && parts[1].separatorAfter == catalogSep
-                          : parts[0].separatorAfter == catalogSep && parts[1].separatorAfter == kOwnerSep;
+      return catalogAtEnd
+                 ? parts[0].separatorAfter == kOwnerSep && parts[1].separatorAfter == catalogSep
+                 : parts[0].separatorAfter == catalogSep && parts[1].separatorAfter == kOwnerSep;
     default:
       return false;
   }
@@ -390,10 +400,11 @@ bool FitsDriverNaming(const std::vector<NamePart>& parts, bool catalogs, bool ca
 }  // namespace
 
 bool KvDataSourceState::DriverSupportsCatalogs() const {
-  if (!active_) return false;
+  if (!connections_.active) return false;
   if (IsSqlServerPlatform()) return true;
-  return active_->profile.supportsCatalogs && active_->profile.catalogLocation != 0 &&
-         !active_->profile.qualifierSeparator.empty();
+  return connections_.active->profile.supportsCatalogs &&
+         connections_.active->profile.catalogLocation != 0 &&
+         !connections_.active->profile.qualifierSeparator.empty();
 }
 
 std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view name) const {
@@ -409,9 +420,10 @@ std::optional<std::string> KvDataSourceState::QuoteIdentifier(std::string_view n
   char qc = q[0];
   const bool catalogs = DriverSupportsCatalogs();
   const bool owners = DriverSupportsOwners();
-  std::string catalogSep = active_ ? active_->profile.qualifierSeparator : "";
+  std::string catalogSep =
+      connections_.active ? connections_.active->profile.qualifierSeparator : "";
   if (catalogs && catalogSep.empty()) catalogSep = ".";
-  const bool catalogAtEnd = catalogs && active_->profile.catalogLocation == SQL_CL_END;
+  const bool catalogAtEnd = catalogs && connections_.active->profile.catalogLocation == SQL_CL_END;
   // A file path names one table of a file-based source, whatever its dots and separators.
   bool path = name.find_first_of("\\/") != std::string_view::npos;
   if ((path && name.front() != qc) || (!catalogs && !owners)) {
@@ -434,7 +446,9 @@ bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* dat
                                          std::string* table) const {
   if (!CatalogsWithoutOwners() || name.empty()) return false;
   std::string q = DBIquoteChar();
-  std::string sep = active_->profile.qualifierSeparator.empty() ? "." : active_->profile.qualifierSeparator;
+  std::string sep = connections_.active->profile.qualifierSeparator.empty()
+                        ? "."
+                        : connections_.active->profile.qualifierSeparator;
   auto parts = SplitQualifiedName(name, q.empty() ? '\0' : q[0], {sep});
   if (!parts || parts->size() > 2) return false;
   // A quoted part loses its quotes and the doubling inside.
@@ -447,7 +461,7 @@ bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* dat
     }
     return out;
   };
-  bool atEnd = active_->profile.catalogLocation == SQL_CL_END;
+  bool atEnd = connections_.active->profile.catalogLocation == SQL_CL_END;
   if (parts->size() == 1) {
     database->clear();
     *table = bare((*parts)[0].text);
@@ -461,7 +475,9 @@ bool KvDataSourceState::SplitCatalogName(std::string_view name, std::string* dat
 std::string KvDataSourceState::QualifyWithCatalog(const std::string& database,
                                                   const std::string& table) const {
   if (database.empty() || !DriverSupportsCatalogs()) return table;
-  std::string sep = active_->profile.qualifierSeparator.empty() ? "." : active_->profile.qualifierSeparator;
+  std::string sep = connections_.active->profile.qualifierSeparator.empty()
+                        ? "."
+                        : connections_.active->profile.qualifierSeparator;
   std::string q = DBIquoteChar();
   // A part holding a separator or a quote travels quoted, so that the name splits back into
   // exactly these two parts.
@@ -470,6 +486,7 @@ std::string KvDataSourceState::QualifyWithCatalog(const std::string& database,
                  (q.empty() || p.find(q[0]) == std::string::npos);
     return plain || q.empty() ? p : QuotePart(p, q[0]);
   };
-  return active_->profile.catalogLocation == SQL_CL_END ? part(table) + sep + part(database)
-                                                        : part(database) + sep + part(table);
+  return connections_.active->profile.catalogLocation == SQL_CL_END
+             ? part(table) + sep + part(database)
+             : part(database) + sep + part(table);
 }

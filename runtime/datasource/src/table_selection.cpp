@@ -6,15 +6,15 @@
 #include <cstring>
 #include <new>
 
-#include "platform/text.h"
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 namespace ktw::rt {
 
 namespace {
 
-using ktw::platform::Utf8Head;
 using ktw::platform::CopyUtf8ToBuffer;
+using ktw::platform::Utf8Head;
 
 // The field name width of a table's field list, in characters.
 constexpr size_t kFieldNameChars = 129;
@@ -26,12 +26,10 @@ void Wipe(std::string& s) {
 
 }  // namespace
 
-TableSelection::TableSelection(KvDataSourceState& ds,
-                               ErrorRecorder record)
+TableSelection::TableSelection(KvDataSourceState& ds, ErrorRecorder record)
     : ds_(ds), record_(std::move(record)) {}
 
-TableSelection::TableSelection(KvDataSourceState* ds,
-                               ErrorRecorder record)
+TableSelection::TableSelection(KvDataSourceState* ds, ErrorRecorder record)
     : own_(ds ? nullptr : std::make_unique<KvDataSourceState>()),
       ds_(ds ? *ds : *own_),
       record_(std::move(record)) {
@@ -171,7 +169,10 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
         f.width = static_cast<uint32_t>(std::max(ds_.DBIcolPrecision(col), 0));
         f.decimals = static_cast<uint32_t>(std::max(ds_.DBIcolScale(col), 0));
         break;
-      case 4: case 5: case 6: case 7:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
         f.type = 'N';
         f.width = w;
         break;

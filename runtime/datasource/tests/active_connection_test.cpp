@@ -48,8 +48,8 @@ TEST_F(ActiveConnectionSwitchTest, TheConnectionBeforeComesBackHoweverTheScopeEn
       {"exception leaves the scope", false, Inside::Throw, "SwitchMain", 2},
       {"previous disconnected inside", false, Inside::DisconnectPrevious, "(none)", 2},
       {"none active before", true, Inside::Nothing, "(none)", 2},
-      {"restored early, then changed by the scope", false,
-       Inside::RestoreEarlyThenActivateNone, "(none)", 2},
+      {"restored early, then changed by the scope", false, Inside::RestoreEarlyThenActivateNone,
+       "(none)", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

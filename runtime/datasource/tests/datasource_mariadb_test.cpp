@@ -49,14 +49,10 @@ TEST_F(MariaDbTest, TablesOfEveryDatabaseOpenInBothQuoteModes) {
     const char* firstField;
     bool needsDefault = false;
   } names[] = {
-      {"plain_small", "home", true},
-      {"ktwdb.plain_small", "home"},
-      {"other.plain_small", "away"},
-      {"QotherQ.Qplain_smallQ", "away"},
-      {"other.Qplain_smallQ", "away"},
-      {"Qother dbQ.QOrdersQ", "id"},
-      {"other db.Orders", "id"},
-      {"other.Qa.bQ", "dotted"},
+      {"plain_small", "home", true},   {"ktwdb.plain_small", "home"},
+      {"other.plain_small", "away"},   {"QotherQ.Qplain_smallQ", "away"},
+      {"other.Qplain_smallQ", "away"}, {"Qother dbQ.QOrdersQ", "id"},
+      {"other db.Orders", "id"},       {"other.Qa.bQ", "dotted"},
       {"ktwdb.we`ird", "w"},
   };
   int n = 0;
@@ -103,9 +99,9 @@ TEST_F(MariaDbTest, TablesOfEveryDatabaseOpenInBothQuoteModes) {
 TEST_F(MariaDbTest, SelectTableOpensATableOfAnotherDatabase) {
   AddMariaDb("mariasel", kDefaultDb);
   char table[64] = "`other db`.`Orders`", full[64] = {}, dsn[33] = "mariasel";
-  ASSERT_EQ(sel_.SelectTable(table, sizeof table, full, sizeof full, nullptr, nullptr, dsn,
-                             sizeof dsn),
-            1)
+  ASSERT_EQ(
+      sel_.SelectTable(table, sizeof table, full, sizeof full, nullptr, nullptr, dsn, sizeof dsn),
+      1)
       << (recorded_.empty() ? "" : recorded_.back().second);
   EXPECT_STREQ(full, "`other db`.`Orders`");
   EXPECT_STREQ(table, "other db.Orders");

@@ -5,12 +5,11 @@
 
 #include <set>
 
-#include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/datasource/table_selection.h"
+#include "runtime/datasource/testing/pg_fixture.h"
 
 namespace ktw::rt::testing {
 namespace {
-
 
 class PostgresTest : public PgDataSourceTest {
  protected:
@@ -36,8 +35,9 @@ class PostgresTest : public PgDataSourceTest {
     if (created_) return;
     created_ = true;
     Exec("create schema sales");
-    Exec("create table sales.orders (id integer, name varchar(20), amount numeric(10,2), "
-         "due date, at time, stamp timestamp(0), note text, pic bytea)");
+    Exec(
+        "create table sales.orders (id integer, name varchar(20), amount numeric(10,2), "
+        "due date, at time, stamp timestamp(0), note text, pic bytea)");
     Exec("create table public.cust (id integer)");
   }
 
@@ -59,9 +59,15 @@ TEST_F(PostgresTest, OwnersCatalogsAndTheCurrentDatabase) {
     ds_.DBIendSQL();
     return rows;
   };
-  EXPECT_EQ(tables(""), (std::set<std::string>{"public\x01" "cust\x01" "1",
-                                               "sales\x01" "orders\x01" "1"}));
-  EXPECT_EQ(tables("sales"), (std::set<std::string>{"sales\x01" "orders\x01" "1"}));
+  EXPECT_EQ(tables(""), (std::set<std::string>{"public\x01"
+                                               "cust\x01"
+                                               "1",
+                                               "sales\x01"
+                                               "orders\x01"
+                                               "1"}));
+  EXPECT_EQ(tables("sales"), (std::set<std::string>{"sales\x01"
+                                                    "orders\x01"
+                                                    "1"}));
 
   char db[261];
   ASSERT_EQ(ds_.DBIactiveDatabaseName(db, sizeof db), 1);
@@ -83,7 +89,9 @@ TEST_F(PostgresTest, OwnersCatalogsAndTheCurrentDatabase) {
 TEST_F(PostgresTest, TableFieldListOfAnOwnersTable) {
   std::vector<std::pair<char, std::string>> recorded;
   TableSelection sel(ds_, [&](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded.emplace_back(l, m); });
+    const char l = ktw::rt::LetterChar(e);
+    recorded.emplace_back(l, m);
+  });
   char table[64] = "sales.orders", full[64] = "", dsn[33] = "pgsales";
   ASSERT_EQ(sel.SelectTable(table, sizeof table, full, sizeof full, "", "", dsn, sizeof dsn), 1)
       << (recorded.empty() ? "" : recorded.back().second);

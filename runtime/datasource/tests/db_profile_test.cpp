@@ -62,9 +62,10 @@ TEST_F(DataSourceTest, MatchesThePlatformListedFirstThatFits) {
 }
 
 TEST_F(DataSourceTest, ReadsOptionsAndAnswersQueries) {
-  WriteSqlIni("[Platforms]\nLite=Paradox\n[Lite]\nDataSourceDBMS=SQLite\nUseFileExt=0\n"
-              "AddWhereFalse=0\nDataSourceUsesDirPrefix=1\nDataSourceOuterJoinStyle=3\n"
-              "DataSourceDBTerm=Database\nJoinAcrossDir=1\nDBAnsi=0\n");
+  WriteSqlIni(
+      "[Platforms]\nLite=Paradox\n[Lite]\nDataSourceDBMS=SQLite\nUseFileExt=0\n"
+      "AddWhereFalse=0\nDataSourceUsesDirPrefix=1\nDataSourceOuterJoinStyle=3\n"
+      "DataSourceDBTerm=Database\nJoinAcrossDir=1\nDBAnsi=0\n");
   UseSqlite("opts");
   const DbmsProfile& p = ds_.DBIactiveConnection()->profile;
   EXPECT_EQ(p.kind, PlatformKind::Paradox);
@@ -120,14 +121,16 @@ TEST_F(DataSourceTest, TextFileSourcesNeedTheDictionaryAttribute) {
   EXPECT_NE(asked[0].first.find("QEDATADICTEXTENSIONS"), std::string::npos);
   EXPECT_NE(asked[0].first.find("\n\nAdd Registry string?"), std::string::npos);
   char v[8] = {};
-  ktw::qe::Odbc().GetPrivateProfileString("texts", "QEDATADICTEXTENSIONS", "", v, sizeof v, "odbc.ini");
+  ktw::qe::Odbc().GetPrivateProfileString("texts", "QEDATADICTEXTENSIONS", "", v, sizeof v,
+                                          "odbc.ini");
   EXPECT_STREQ(v, "");  // No writes nothing
 
   answer = kAnswerYes;
   EXPECT_EQ(ds_.DBIconnect("texts", false, true), 0);  // still fails this time
   ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[2], std::make_pair(std::string("You can now connect by reselecting this data source"),
-                                     int(kMsgInformation)));
+  EXPECT_EQ(asked[2],
+            std::make_pair(std::string("You can now connect by reselecting this data source"),
+                           int(kMsgInformation)));
   EXPECT_EQ(ds_.DBIconnectionCount(), 0);
 
   // Unattended, the answer is No.

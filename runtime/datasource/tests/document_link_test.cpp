@@ -2,12 +2,12 @@
 // one and is connected through it, and its database errors land on the report handle.
 #include <gtest/gtest.h>
 
-#include "runtime/datasource/datasource.h"
-#include "runtime/datasource/document_link.h"
 #include "doclib/KvDoc.h"
-#include "runtime/api/testing/open_fixture.h"
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/api/testing/open_fixture.h"
+#include "runtime/datasource/datasource.h"
+#include "runtime/datasource/document_link.h"
 
 using ktw::rt::CReportHandle;
 

@@ -55,9 +55,10 @@ class LoginTimeoutTest : public PgDataSourceTest {
     if (IsSkipped()) return;
     // A short timeout keeps the test quick; the platform is known before connecting by the
     // driver file that the data source names.
-    WriteSqlIni("[Platforms]\nPostgreSQL=PostgreSQL\n[PostgreSQL]\n"
-                "DataSourceDriver=psqlodbcw.so:psqlodbca.so\nDataSourceDBTerm=Database\n"
-                "LoginTimeout=2\n");
+    WriteSqlIni(
+        "[Platforms]\nPostgreSQL=PostgreSQL\n[PostgreSQL]\n"
+        "DataSourceDriver=psqlodbcw.so:psqlodbca.so\nDataSourceDBTerm=Database\n"
+        "LoginTimeout=2\n");
     for (const char* dsn : {"pgactive", "pgother"})
       sandbox_.AddSource(dsn, "PostgreSQL",
                          {{"Servername", "127.0.0.1"},

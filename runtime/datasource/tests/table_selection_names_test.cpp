@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/table_selection.h"
+#include "runtime/datasource/testing/datasource_fixture.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -19,7 +19,9 @@ class ReviewTables : public DataSourceTest {
   }
   std::vector<std::pair<char, std::string>> recorded_;
   TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.emplace_back(l, m); }};
+                        const char l = ktw::rt::LetterChar(e);
+                        recorded_.emplace_back(l, m);
+                      }};
 };
 
 // A table name that fills its buffer to the stated size (no NUL inside it) is read at that
@@ -49,7 +51,7 @@ TEST_F(ReviewTables, BlanksAroundATableNameAreNotPartOfIt) {
     std::string given;
     const char* found;
   } cases[] = {
-      {"orders" + std::string(25, ' '), "orders"},        // the whole field, no NUL
+      {"orders" + std::string(25, ' '), "orders"},  // the whole field, no NUL
       {"orders   ", "orders"},
       {"   orders", "orders"},
       {"  \"two words\"  ", "\"two words\""},

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/table_selection.h"
+#include "runtime/datasource/testing/datasource_fixture.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -14,12 +14,15 @@ class TablesTest : public DataSourceTest {
   void SetUp() override {
     DataSourceTest::SetUp();
     UseSqlite("tables");
-    Exec("create table orders (name char(10), memo text, qty integer, small smallint, "
-         "price double, paid bit, due date, at time, stamp timestamp, pic blob)");
+    Exec(
+        "create table orders (name char(10), memo text, qty integer, small smallint, "
+        "price double, paid bit, due date, at time, stamp timestamp, pic blob)");
   }
   std::vector<std::pair<char, std::string>> recorded_;
   TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded_.emplace_back(l, m); }};
+                        const char l = ktw::rt::LetterChar(e);
+                        recorded_.emplace_back(l, m);
+                      }};
 };
 
 TEST_F(TablesTest, FieldListGivesLettersAndWidthsAndSkipsUnusableColumns) {
@@ -28,8 +31,8 @@ TEST_F(TablesTest, FieldListGivesLettersAndWidthsAndSkipsUnusableColumns) {
     const char* name;
     char type;
     uint32_t width;
-  } want[] = {{"name", 'C', 10}, {"qty", 'N', 11},  {"small", 'N', 6}, {"price", 'N', 24},
-              {"paid", 'L', 1},  {"due", 'D', 8},   {"at", 'T', 8},    {"stamp", 'd', 19}};
+  } want[] = {{"name", 'C', 10}, {"qty", 'N', 11}, {"small", 'N', 6}, {"price", 'N', 24},
+              {"paid", 'L', 1},  {"due", 'D', 8},  {"at", 'T', 8},    {"stamp", 'd', 19}};
   ASSERT_EQ(sel_.fields().size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(sel_.fields()[i].name, want[i].name);
@@ -113,8 +116,9 @@ TEST_F(TablesTest, NormalisedNames) {
   char buf[64];
   ds_.DBInormaliseName("\"ord\"\"ers\"", buf);
   EXPECT_STREQ(buf, "orders");  // without directory prefixes every quote goes
-  WriteSqlIni("[Platforms]\nLite=dBASE\n[Lite]\nDataSourceDBMS=SQLite\n"
-              "DataSourceUsesDirPrefix=1\nDataSourceUsesDOSFile=1\n");
+  WriteSqlIni(
+      "[Platforms]\nLite=dBASE\n[Lite]\nDataSourceDBMS=SQLite\n"
+      "DataSourceUsesDirPrefix=1\nDataSourceUsesDOSFile=1\n");
   ds_.DropDataSource();
   UseSqlite("tables3");
   ds_.DBInormaliseName("D:\\DATA\\CUST.DBF", buf);
@@ -140,7 +144,8 @@ TEST_F(TablesTest, SelectTableConnectsNamesAndNormalises) {
 
   char t3[32] = "x", ds3[33] = "nowhere";
   EXPECT_EQ(sel_.SelectTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
-  EXPECT_EQ(recorded_.back(), std::make_pair('S', std::string("Cannot connect to data source 'nowhere'")));
+  EXPECT_EQ(recorded_.back(),
+            std::make_pair('S', std::string("Cannot connect to data source 'nowhere'")));
   EXPECT_EQ(sel_.SelectTable(nullptr, 1, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
   EXPECT_EQ(recorded_.back().second, "Missing result-buffer argument");
   EXPECT_EQ(sel_.SelectTable(t3, 0, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
@@ -171,7 +176,8 @@ TEST_F(TablesTest, StatementsRowsAndTheirErrors) {
   std::vector<std::string> rows;
   while (ds_.DBIfetchNextRecord() == 0) rows.push_back(ds_.DBIgetRecordText(2, 4, '\x01'));
   ds_.DBIendSQL();
-  EXPECT_EQ(rows, (std::vector<std::string>{"\x01orders\x01" "1"}));  // no owner: empty first
+  EXPECT_EQ(rows, (std::vector<std::string>{"\x01orders\x01"
+                                            "1"}));  // no owner: empty first
 
   char db[261];
   EXPECT_EQ(ds_.DBIcurrentDatabase(db, sizeof db), 0);
@@ -211,9 +217,12 @@ TEST_F(DataSourceTest, SelectionWithALayerOfItsOwn) {
   std::vector<std::pair<char, std::string>> recorded;
   {
     TableSelection sel(nullptr, [&](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e); recorded.emplace_back(l, m); });
+      const char l = ktw::rt::LetterChar(e);
+      recorded.emplace_back(l, m);
+    });
     char table[32] = "missing", dsn[33] = "own";
-    EXPECT_EQ(sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn), 0);
+    EXPECT_EQ(sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn),
+              0);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back().first, 'D');
     EXPECT_NE(recorded.back().second.find("missing"), std::string::npos);
@@ -230,12 +239,14 @@ namespace {
 // Describes columns named after ODBC types the SQLite driver never reports.
 struct TypeFake : ktw::qe::OdbcApi {
   SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, char* name, SQLSMALLINT nameMax,
-                        SQLSMALLINT* nameLen, SQLSMALLINT* type, SQLULEN* size,
-                        SQLSMALLINT* digits, SQLSMALLINT* nullable) override {
-    SQLRETURN rc = OdbcApi::DescribeCol(stmt, col, name, nameMax, nameLen, type, size, digits, nullable);
+                        SQLSMALLINT* nameLen, SQLSMALLINT* type, SQLULEN* size, SQLSMALLINT* digits,
+                        SQLSMALLINT* nullable) override {
+    SQLRETURN rc =
+        OdbcApi::DescribeCol(stmt, col, name, nameMax, nameLen, type, size, digits, nullable);
     std::string n = name;
     if (n == "guid") *type = SQL_GUID, *size = 36;
-    if (n == "money" || n == "smallmoney" || n == "dec") *type = SQL_DECIMAL, *size = 19, *digits = 4;
+    if (n == "money" || n == "smallmoney" || n == "dec")
+      *type = SQL_DECIMAL, *size = 19, *digits = 4;
     if (n == "wide") *type = SQL_WLONGVARCHAR;
     if (n == "nowidth") *type = SQL_VARCHAR, *size = 0;
     return rc;
@@ -267,11 +278,13 @@ TEST_F(DataSourceTest, ColumnKindRulesByDatabaseTypeAndPlatform) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    WriteSqlIni(std::string("[Platforms]\nLite=") + c.platform + "\n[Lite]\nDataSourceDBMS=SQLite\n");
+    WriteSqlIni(std::string("[Platforms]\nLite=") + c.platform +
+                "\n[Lite]\nDataSourceDBMS=SQLite\n");
     ds_.libraryRevision = c.revision;
     UseSqlite("kinds" + std::to_string(i++));
-    Exec("create table k (guid integer, money integer, smallmoney integer, dec integer, "
-         "wide integer, nowidth integer)");
+    Exec(
+        "create table k (guid integer, money integer, smallmoney integer, dec integer, "
+        "wide integer, nowidth integer)");
     ASSERT_EQ(ds_.DBIexecSQL("select * from k", nullptr), 0);
     std::vector<int> kinds;
     for (int col = 1; col <= ds_.DBInumCols(); ++col) kinds.push_back(ds_.DBIcolType(col));

@@ -1,4 +1,7 @@
 // "DSLIST" and "CURCONNECT", their runs, PromptDataSource and the ODBC administrator.
+// Divisions: the administrator and installer seams; "DSLIST" (DsListDlgProc); "CURCONNECT"
+// (CurConnectDlgProc); their runs and PromptDataSource; installing the dialogs on a document's
+// data-source layer; the ODBC administrator, loaded from the system library folders only.
 #include "runtime/dialogs/data_source_list.h"
 
 #include <dlfcn.h>

@@ -1,4 +1,7 @@
 // The directory chooser: folder browser, classic dialog and the classic rules.
+// Divisions: path-text helpers and the host file probe; the folder browser
+// (BrowseFolderCallback); the classic dialog (ClassicDirectoryHook) and its rules
+// (TrimInitialDirectory, ClassicExtension, ReadListBoxPath, IsRootText, the warnings).
 #include "runtime/dialogs/directory.h"
 
 #include <algorithm>

@@ -170,9 +170,9 @@ std::optional<fs::path> FindRuntimeProgram(std::string_view programDir, std::err
     ec = std::error_code(fs::exists(p, fec) ? EACCES : ENOENT, std::generic_category());
     return std::nullopt;
   }
-  std::vector<fs::path> dirs = {platform::ModuleDirOf(reinterpret_cast<const void*>(&FindRuntimeProgram)),
-                                platform::ProgramDir(), platform::SystemDir(),
-                                platform::WindowsDir()};
+  std::vector<fs::path> dirs = {
+      platform::ModuleDirOf(reinterpret_cast<const void*>(&FindRuntimeProgram)),
+      platform::ProgramDir(), platform::SystemDir(), platform::WindowsDir()};
   if (const char* path = std::getenv("PATH")) {
     std::string_view rest = path;
     while (!rest.empty()) {
@@ -299,9 +299,15 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
         results.message = std::move(text);
         break;
       }
-      case CONV_NUMBER_1: results.numbers[0] = GetU32(b, 4); break;
-      case CONV_PAGE: results.numbers[1] = GetU32(b, 4); break;
-      case CONV_NUMBER_3: results.numbers[2] = GetU32(b, 4); break;
+      case CONV_NUMBER_1:
+        results.numbers[0] = GetU32(b, 4);
+        break;
+      case CONV_PAGE:
+        results.numbers[1] = GetU32(b, 4);
+        break;
+      case CONV_NUMBER_3:
+        results.numbers[2] = GetU32(b, 4);
+        break;
       case CONV_FINISHED:
         results.finished = true;
         answer = false;

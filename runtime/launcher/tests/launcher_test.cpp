@@ -95,8 +95,9 @@ struct Outputs {
 class Launcher : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("ktw-launcher-" + Pid8() + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("ktw-launcher-" + Pid8() + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     settings.handleNumber = 1;
@@ -210,8 +211,7 @@ TEST(LauncherCommandLine, RefusesWhatCannotTravelOrDoesNotFit) {
       {"overlong line", [](LaunchSettings& s) { s.libDir = std::string(280, 'L'); },
        "longer than 299"},
       {"overlong once quoted",
-       [](LaunchSettings& s) { s.password = "secret" + std::string(140, '"'); },
-       "longer than 299"},
+       [](LaunchSettings& s) { s.password = "secret" + std::string(140, '"'); }, "longer than 299"},
       {"overlong through the directory",
        [](LaunchSettings& s) { s.programDir = std::string(280, 'p'); }, "longer than 299"},
   };
@@ -234,9 +234,10 @@ TEST_F(Launcher, HostileValuesReachTheProgramExactly) {
   fs::create_symlink(KTW_ARGV_RECORDER, dir / "prog" / "ktwrun");
   const fs::path argvFile = dir / "argv";
   ::setenv("KTW_ARGV_OUT", argvFile.c_str(), 1);
-  const char* hostile[] = {"O\"Brien",  "x\"",         "a\" /O/x/INJ", "C:\\My Data\\",
-                           "\\",        "\\\\\"",       "two  blanks",  "tab\there",
-                           "\"\"",      "y\" /Uattacker /Pattackerpw",  "%X% ^ & |"};
+  const char* hostile[] = {
+      "O\"Brien", "x\"",         "a\" /O/x/INJ", "C:\\My Data\\", "\\",
+      "\\\\\"",   "two  blanks", "tab\there",    "\"\"",          "y\" /Uattacker /Pattackerpw",
+      "%X% ^ & |"};
   struct Field {
     const char* sw;
     std::function<void(LaunchSettings&, const std::string&)> set;
@@ -293,7 +294,8 @@ TEST_F(Launcher, HostileValuesReachTheProgramExactly) {
   settings.programDir = (dir / "prog").string();
   settings.dataDir = "\"C:\\My Data\\\"";
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(received(), (std::vector<std::string>{"/HI01", "/HS" + Pid8(), "/DC:\\My Data\\", "/B"}));
+  EXPECT_EQ(received(),
+            (std::vector<std::string>{"/HI01", "/HS" + Pid8(), "/DC:\\My Data\\", "/B"}));
   ::unsetenv("KTW_ARGV_OUT");
   EXPECT_TRUE(OurObjects().empty());
 }
@@ -330,8 +332,10 @@ TEST_F(Launcher, ProgramWithoutDirectoryIsFoundInSystemDirOrPathButNotHere) {
 
   fs::current_path(oldCwd);
   ::setenv("PATH", oldPath.c_str(), 1);
-  if (oldRoot.empty()) ::unsetenv("KTW_ROOT");
-  else ::setenv("KTW_ROOT", oldRoot.c_str(), 1);
+  if (oldRoot.empty())
+    ::unsetenv("KTW_ROOT");
+  else
+    ::setenv("KTW_ROOT", oldRoot.c_str(), 1);
 }
 
 TEST_F(Launcher, PlainRunHandsOverVariablesAndReturnsPageStatusAndMessage) {
@@ -494,7 +498,7 @@ TEST_F(Launcher, ReleaseLetsACallerGoThatDoesNotWaitButNotOneThatWaits) {
   ASSERT_EQ(Run(), 1) << host.errorMessage;
   EXPECT_TRUE(results.released);
   EXPECT_FALSE(results.finished);
-  EXPECT_EQ(outputs.status, 0xdeadu);  // no outputs without waiting
+  EXPECT_EQ(outputs.status, 0xdeadu);           // no outputs without waiting
   EXPECT_EQ(RuntimeProgramsStillRunning(), 1);  // it still runs, stalled at the gate
   EXPECT_TRUE(OurObjects().empty());            // names are gone; the program keeps its own
   std::ofstream(gate).put('x');
@@ -628,8 +632,9 @@ TEST_F(Launcher, LiveRunWithOurNamesIsNeverTakenOver) {
 
 // A program that cuts the shared view and then signals must not bring the caller down.
 TEST_F(Launcher, ProgramThatResizesTheViewIsAnAbnormalEnd) {
-  for (const char* script : {"resize-view 0\nsignal\nexit 0\n", "resize-view 8192\nsignal\nexit 0\n",
-                             "variables\nresize-view 16\nsignal\nexit 0\n"}) {
+  for (const char* script :
+       {"resize-view 0\nsignal\nexit 0\n", "resize-view 8192\nsignal\nexit 0\n",
+        "variables\nresize-view 16\nsignal\nexit 0\n"}) {
     Script(script);
     host = FakeHost{};
     host.vars = {{"RI_COPIES", "2"}};
@@ -667,9 +672,10 @@ int ZombieChildren() {
 // Whether waited for or not, and however it ends, a run leaves no zombie and no descriptor.
 TEST_F(Launcher, RunsLeaveNoZombieAndNoDescriptor) {
   const int fdsBefore = OpenFdCount();
-  const std::pair<const char*, bool> runs[] = {
-      {"finished\n", true}, {"release\nsleep 50\n", false}, {"exit 3\n", true},
-      {"variables\nsleep 50\n", false}};
+  const std::pair<const char*, bool> runs[] = {{"finished\n", true},
+                                               {"release\nsleep 50\n", false},
+                                               {"exit 3\n", true},
+                                               {"variables\nsleep 50\n", false}};
   for (auto [script, wait] : runs) {
     Script(script);
     settings.wait = wait;

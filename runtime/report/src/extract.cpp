@@ -1,6 +1,9 @@
 // What a handle takes from its open report: header, aliases, field definitions, the filled
 // defaults of the key table, and the sort, group, relation, user-parameter and replace lists.
 // Every offset and length comes from the report file and is checked against the bytes read.
+// Divisions: decoders of one record each (field definitions, aliases, relations, user
+// parameters); the ReportReader members that walk the report (header, data source, aliases
+// and fields, key defaults, sort, group, relation and user-parameter lists, replace text).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +63,9 @@ std::optional<FieldEntry> DecodeFieldDefinition(uint16_t type, Bytes d, uint32_t
   };
   switch (type) {
     case REC_FIELD9:
-    case REC_FIELD: case REC_FIELD61: case REC_CALCEXPR: {
+    case REC_FIELD:
+    case REC_FIELD61:
+    case REC_CALCEXPR: {
       auto attr = I16(d, 2);
       if (!attr || !narrow(4)) return std::nullopt;
       f.attributes = Widen(*attr);
@@ -81,7 +86,9 @@ std::optional<FieldEntry> DecodeFieldDefinition(uint16_t type, Bytes d, uint32_t
       }
       break;
     }
-    case REC_FIELD113: case REC_CALCEXPR4: case REC_FIELD110: {
+    case REC_FIELD113:
+    case REC_CALCEXPR4:
+    case REC_FIELD110: {
       auto attr = U32(d, 2);
       if (!attr || !narrow(6)) return std::nullopt;
       f.attributes = *attr;
@@ -102,7 +109,9 @@ std::optional<FieldEntry> DecodeFieldDefinition(uint16_t type, Bytes d, uint32_t
       }
       break;
     }
-    case REC_FIELD122: case REC_CALCEXPR124: case REC_FIELD125: {
+    case REC_FIELD122:
+    case REC_CALCEXPR124:
+    case REC_FIELD125: {
       auto o = U16(d, 0);
       if (!o) return std::nullopt;
       auto q = U16(d, *o);
@@ -179,8 +188,8 @@ std::optional<std::string> RelationValue(uint16_t type, Bytes d, KvDialect diale
   if (!rel) return std::nullopt;
   std::string index = rel->indexFile == "\xFF" ? std::string() : rel->indexFile;
   std::string tag = RelationHasTag(type) ? Cut(rel->tag, 30) : std::string();
-  return Cut(rel->alias, 14) + "=" + Cut(rel->relatedFile, kSystemPathWidth) + "," + Cut(index, kSystemPathWidth) + "," +
-         tag;
+  return Cut(rel->alias, 14) + "=" + Cut(rel->relatedFile, kSystemPathWidth) + "," +
+         Cut(index, kSystemPathWidth) + "," + tag;
 }
 
 std::optional<AliasEntry> DecodeAlias(uint16_t type, Bytes d, KvDialect dialect) {
@@ -287,9 +296,9 @@ bool ReportReader::ReadDataSourceName(std::string& name) {
 ReadResult ReportReader::NextAlias(bool first) {
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r = NextOf({REC_MASTERALIAS, REC_RELATION, REC_RELATION4, REC_RELATION_TAG,
-                         REC_RELATION4_TAG},
-                        first, data, type);
+  ReadResult r =
+      NextOf({REC_MASTERALIAS, REC_RELATION, REC_RELATION4, REC_RELATION_TAG, REC_RELATION4_TAG},
+             first, data, type);
   if (r != ReadResult::Found) return r;
   auto alias = DecodeAlias(type, data, Dialect());
   if (!alias) {
@@ -304,15 +313,18 @@ ReadResult ReportReader::NextFieldDefinition(bool first) {
   if (first) relationCounter_ = 0;
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r = NextOf({REC_FIELD122, REC_CALCEXPR124, REC_FIELD125, REC_FIELD9, REC_RELATION,
-                         REC_RELATION_TAG, REC_CALCEXPR, REC_FIELD, REC_FIELD61, REC_FIELD113,
-                         REC_RELATION4, REC_RELATION4_TAG, REC_CALCEXPR4, REC_FIELD110,
-                         REC_FIELDATTR},
-                        first, data, type);
+  ReadResult r =
+      NextOf({REC_FIELD122, REC_CALCEXPR124, REC_FIELD125, REC_FIELD9, REC_RELATION,
+              REC_RELATION_TAG, REC_CALCEXPR, REC_FIELD, REC_FIELD61, REC_FIELD113, REC_RELATION4,
+              REC_RELATION4_TAG, REC_CALCEXPR4, REC_FIELD110, REC_FIELDATTR},
+             first, data, type);
   if (r != ReadResult::Found) return r;
   if (data.size() > kFieldRecordLimit) data.resize(kFieldRecordLimit);
   switch (type) {
-    case REC_RELATION: case REC_RELATION_TAG: case REC_RELATION4: case REC_RELATION4_TAG:
+    case REC_RELATION:
+    case REC_RELATION_TAG:
+    case REC_RELATION4:
+    case REC_RELATION4_TAG:
       ++relationCounter_;
       return ReadResult::Found;
     case REC_FIELDATTR: {
@@ -463,8 +475,8 @@ ReadResult ReportReader::NextGroupEntry(bool first, std::string& entry) {
 ReadResult ReportReader::NextRelationValue(bool first, std::string& value) {
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r = NextOf({REC_RELATION_TAG, REC_RELATION, REC_RELATION4_TAG, REC_RELATION4}, first,
-                        data, type);
+  ReadResult r =
+      NextOf({REC_RELATION_TAG, REC_RELATION, REC_RELATION4_TAG, REC_RELATION4}, first, data, type);
   value.clear();
   if (r != ReadResult::Found) return r;
   auto text = RelationValue(type, data, Dialect());

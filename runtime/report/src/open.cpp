@@ -1,9 +1,9 @@
 // chooseReport: choosing the report (named, or asked for through the report dialogs), opening
 // it as a library entry, a report compound file or an INI-style report file, and building the
 // handle's runtime record from it.
-#include <new>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "doclib/KvDates.h"
@@ -61,7 +61,6 @@ bool IsIniReportFile(const std::string& path) {
   auto master = plat::ReadProfileString(host.string(), "Report", "MasterTable");
   return master && !master->empty();
 }
-
 
 void KeyUserAndPassword(CReportHandle& handle, const std::string& user,
                         const std::string& password) {
@@ -134,7 +133,8 @@ KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path) 
                                           plat::FileAccess::Read, &type)
                        : nullptr;
   if (!lib) {
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {GetFileNamePart(path.c_str())});
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY,
+                              {GetFileNamePart(path.c_str())});
     return nullptr;
   }
   if (type != LIBTYPE_RP6 && type != LIBTYPE_RP3) {
@@ -194,8 +194,8 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     }
   }
   if (libraryPath.size() > kMaxPathText || reportPath.size() > kMaxPathText) {
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {reportPath.empty() ? libraryPath
-                                                                               : reportPath});
+    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE,
+                              {reportPath.empty() ? libraryPath : reportPath});
     return Failed(handle, libraryPath);
   }
 

@@ -4,8 +4,8 @@
 
 #include "doclib/KvDoc.h"
 #include "platform/storage.h"
-#include "runtime/report/report_read.h"
 #include "runtime/core/strings.h"
+#include "runtime/report/report_read.h"
 
 namespace ktw::rt {
 

@@ -28,24 +28,35 @@ TEST(FieldDefinition, EveryLayout) {
     FieldEntry want;
   };
   const Case cases[] = {
-      {9, RecordBytes().U16(0, 7).U16(2, 0xFFFE).U8(4, 0x12).Text(13, "NAME").d,
+      {9,
+       RecordBytes().U16(0, 7).U16(2, 0xFFFE).U8(4, 0x12).Text(13, "NAME").d,
        {"NAME", 3, 7, 0xFFFFFFFE, 0, 0x12}},
-      {113, RecordBytes().U16(0, 8).U32(2, 0x10040).U8(6, 0x02).Text(15, "CITY").d,
+      {113,
+       RecordBytes().U16(0, 8).U32(2, 0x10040).U8(6, 0x02).Text(15, "CITY").d,
        {"CITY", 3, 8, 0x10040, 0, 0x02}},
-      {6, RecordBytes().U16(0, 9).U16(2, 5).U8(4, 1).U8(13, 2).U8(14, 4).Text(15, "CALCX+1").d,
+      {6,
+       RecordBytes().U16(0, 9).U16(2, 5).U8(4, 1).U8(13, 2).U8(14, 4).Text(15, "CALCX+1").d,
        {"CALC", 2, 9, 5, 0, 1}},
-      {109, RecordBytes().U16(0, 10).U32(2, 6).U8(6, 1).U8(15, 4).U8(16, 3).Text(17, "TOTAL").d,
+      {109,
+       RecordBytes().U16(0, 10).U32(2, 6).U8(6, 1).U8(15, 4).U8(16, 3).Text(17, "TOTAL").d,
        {"TOT", 4, 10, 6, 0, 1}},
-      {7, RecordBytes().U16(0, 11).U16(2, 1).U8(4, 3).U16(13, 7).Text(17, "AMOUNT").d,
+      {7,
+       RecordBytes().U16(0, 11).U16(2, 1).U8(4, 3).U16(13, 7).Text(17, "AMOUNT").d,
        {"AMOUNT", -7, 11, 1, 0, 3}},
-      {61, RecordBytes().U16(0, 12).U16(2, 1).U8(4, 3).U16(13, 8).Text(18, "QTY").d,
+      {61,
+       RecordBytes().U16(0, 12).U16(2, 1).U8(4, 3).U16(13, 8).Text(18, "QTY").d,
        {"QTY", -8, 12, 1, 0, 3}},
-      {110, RecordBytes().U16(0, 13).U32(2, 0x2000).U8(6, 4).U16(15, 9).Text(20, "PRICE").d,
+      {110,
+       RecordBytes().U16(0, 13).U32(2, 0x2000).U8(6, 4).U16(15, 9).Text(20, "PRICE").d,
        {"PRICE", -9, 13, 0x2000, 0, 4}},
-      {122, Framed(70000, 0x40, 0x100, 0x10).Text(34, "WIDE").d, {"WIDE", 3, 70000, 0x40, 0x100, 0x10}},
-      {124, Framed(70001, 1, 2, 3).U8(34, 5).Text(35, "CALC4").Append("").Append("X").d,
+      {122,
+       Framed(70000, 0x40, 0x100, 0x10).Text(34, "WIDE").d,
+       {"WIDE", 3, 70000, 0x40, 0x100, 0x10}},
+      {124,
+       Framed(70001, 1, 2, 3).U8(34, 5).Text(35, "CALC4").Append("").Append("X").d,
        {"CALC4", 5, 70001, 1, 2, 3}},
-      {125, Framed(70002, 1, 2, 3).U16(34, 70000 & 0x7FFF).Text(45, "first").Append("SECOND").d,
+      {125,
+       Framed(70002, 1, 2, 3).U16(34, 70000 & 0x7FFF).Text(45, "first").Append("SECOND").d,
        {"SECOND", -(70000 & 0x7FFF), 70002, 1, 0, 3}},
   };
   for (const Case& c : cases) {
@@ -62,14 +73,14 @@ TEST(FieldDefinition, EveryLayout) {
 
 TEST(FieldDefinition, OffsetsPastTheDataAreRefused) {
   const std::pair<uint16_t, Bytes> cases[] = {
-      {9, Bytes{1, 0, 2, 0}},                               // no kind byte
-      {6, RecordBytes().U8(14, 20).Text(15, "AB").d},        // name longer than the record
-      {110, RecordBytes().U32(2, 0).U8(6, 0).U8(15, 1).d},   // reference cut in half
-      {122, RecordBytes().U16(0, 500).d},                    // o past the end
+      {9, Bytes{1, 0, 2, 0}},                                     // no kind byte
+      {6, RecordBytes().U8(14, 20).Text(15, "AB").d},             // name longer than the record
+      {110, RecordBytes().U32(2, 0).U8(6, 0).U8(15, 1).d},        // reference cut in half
+      {122, RecordBytes().U16(0, 500).d},                         // o past the end
       {122, RecordBytes().U16(0, 2).U16(2, 0xFFF0).U8(32, 0).d},  // q past the end
-      {124, Framed(1, 0, 0, 0).d},                           // no alias byte at o + q
-      {125, Framed(1, 0, 0, 0).U16(34, 1).d},                // texts past o + q + 11
-      {1, Bytes(40, 0)},                                     // not a field record
+      {124, Framed(1, 0, 0, 0).d},                                // no alias byte at o + q
+      {125, Framed(1, 0, 0, 0).U16(34, 1).d},                     // texts past o + q + 11
+      {1, Bytes(40, 0)},                                          // not a field record
   };
   for (const auto& [type, data] : cases)
     EXPECT_FALSE(ktw::rt::DecodeFieldDefinition(type, data, 0)) << type;
@@ -90,19 +101,16 @@ TEST(FieldDefinition, AttributeRecordPosition) {
 
 TEST(FieldAliases, ChainsResolveAndCyclesStop) {
   std::vector<FieldEntry> fields = {
-      {"A", -2, 1, 0, 0, 0},   // takes B's, which takes C's
-      {"B", -3, 2, 0, 0, 0},
-      {"C", 5, 3, 0, 0, 0},
-      {"D", -9, 4, 0, 0, 0},   // no such field
-      {"E", -6, 5, 0, 0, 0},   // takes F's 255, which becomes 254
-      {"F", 255, 6, 0, 0, 0},
-      {"G", -8, 7, 0, 0, 0},   // G and H name each other
-      {"H", -7, 8, 0, 0, 0},
-      {"I", -9, 9, 0, 0, 0},   // names itself
+      {"A", -2, 1, 0, 0, 0},  // takes B's, which takes C's
+      {"B", -3, 2, 0, 0, 0},  {"C", 5, 3, 0, 0, 0},  {"D", -9, 4, 0, 0, 0},  // no such field
+      {"E", -6, 5, 0, 0, 0},                          // takes F's 255, which becomes 254
+      {"F", 255, 6, 0, 0, 0}, {"G", -8, 7, 0, 0, 0},  // G and H name each other
+      {"H", -7, 8, 0, 0, 0},  {"I", -9, 9, 0, 0, 0},  // names itself
   };
   ktw::rt::ResolveFieldAliases(fields);
   const int32_t want[] = {5, 5, 5, 0, 254, 255, 0, 0, 0};
-  for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].aliasNumber, want[i]) << fields[i].name;
+  for (size_t i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(fields[i].aliasNumber, want[i]) << fields[i].name;
 }
 
 TEST(Relation, ValueTextsInBothDialects) {
@@ -137,14 +145,10 @@ TEST(UserParameter, CallsFoundInExpressions) {
     bool malformed;
   };
   const Case cases[] = {
-      {"RIPARAM('Start')+1", "Start", false},
-      {"x + riparam  (\"Two words\")", "Two words", false},
-      {"ripa([Br'acket])", "Br'acket", false},
-      {"RiPar('short')", "short", false},
-      {"RIP('no')", nullptr, false},
-      {"riparam without parenthesis", nullptr, false},
-      {"riparam(name)", nullptr, true},
-      {"riparam('unclosed", nullptr, true},
+      {"RIPARAM('Start')+1", "Start", false},  {"x + riparam  (\"Two words\")", "Two words", false},
+      {"ripa([Br'acket])", "Br'acket", false}, {"RiPar('short')", "short", false},
+      {"RIP('no')", nullptr, false},           {"riparam without parenthesis", nullptr, false},
+      {"riparam(name)", nullptr, true},        {"riparam('unclosed", nullptr, true},
   };
   for (const Case& c : cases) {
     bool malformed = false;
@@ -162,8 +166,12 @@ TEST(UserParameter, CallsFoundInExpressions) {
 TEST(UserParameter, Record124ExpressionFollowsTwoTexts) {
   // Alias byte, the field name, a second text, then the expression: calls in the first two
   // texts are not the expression's.
-  Bytes d = Framed(1, 0, 0, 0).U8(34, 0).Text(35, "riparam('InName')").Append("riparam('InSecond')")
-                .Append("riparam('InExpr')").d;
+  Bytes d = Framed(1, 0, 0, 0)
+                .U8(34, 0)
+                .Text(35, "riparam('InName')")
+                .Append("riparam('InSecond')")
+                .Append("riparam('InExpr')")
+                .d;
   auto at = ktw::rt::ExpressionOffset(124, d);
   ASSERT_TRUE(at);
   bool malformed = false;
@@ -251,8 +259,11 @@ TEST_P(ExtractEach, LongExpressionsAndTheScanBuffer) {
   const std::string pad(1100, ' ');
   ReportBuilder b = Minimal();
   b.Raw(109, RecordBytes().U16(0, 1).U8(16, 1).Text(17, "A" + pad + "riparam('Far')").d)
-      .Raw(109, RecordBytes().U16(0, 2).U8(16, 1).Text(17, "Briparam('Near')" + pad +
-                                                             "riparam('Beyond')").d)
+      .Raw(109, RecordBytes()
+                    .U16(0, 2)
+                    .U8(16, 1)
+                    .Text(17, "Briparam('Near')" + pad + "riparam('Beyond')")
+                    .d)
       .Raw(109, RecordBytes().U16(0, 3).U8(16, 1).Text(17, "Criparam('Next')").d);
   int32_t h = OpenIn(GetParam(), b);
   ASSERT_NE(h, 0) << LastError().message;

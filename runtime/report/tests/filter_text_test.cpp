@@ -17,18 +17,48 @@ using Bytes = std::vector<uint8_t>;
 struct Filter {
   bool wide = true;
   RecordBytes r;
-  Filter& Op(uint8_t op) { r.U8(r.d.size(), op); return *this; }
+  Filter& Op(uint8_t op) {
+    r.U8(r.d.size(), op);
+    return *this;
+  }
   Filter& Field(uint32_t id) {
     Op(32);
     return wide ? (r.U32(r.d.size(), id), *this) : (r.U16(r.d.size(), id), *this);
   }
-  Filter& Str(const std::string& s) { Op(34); r.Append(s); return *this; }
-  Filter& Num(double v) { Op(35); r.F64(r.d.size(), v); return *this; }
-  Filter& Date(uint32_t v) { Op(36); r.U32(r.d.size(), v); return *this; }
-  Filter& Logical(uint8_t v) { Op(37); return Op(v); }
-  Filter& DateTime(uint32_t d, double t) { Op(48); r.U32(r.d.size(), d); r.F64(r.d.size(), t); return *this; }
-  Filter& Time(double t) { Op(49); r.F64(r.d.size(), t); return *this; }
-  Bytes End() { Op(0); return r.d; }
+  Filter& Str(const std::string& s) {
+    Op(34);
+    r.Append(s);
+    return *this;
+  }
+  Filter& Num(double v) {
+    Op(35);
+    r.F64(r.d.size(), v);
+    return *this;
+  }
+  Filter& Date(uint32_t v) {
+    Op(36);
+    r.U32(r.d.size(), v);
+    return *this;
+  }
+  Filter& Logical(uint8_t v) {
+    Op(37);
+    return Op(v);
+  }
+  Filter& DateTime(uint32_t d, double t) {
+    Op(48);
+    r.U32(r.d.size(), d);
+    r.F64(r.d.size(), t);
+    return *this;
+  }
+  Filter& Time(double t) {
+    Op(49);
+    r.F64(r.d.size(), t);
+    return *this;
+  }
+  Bytes End() {
+    Op(0);
+    return r.d;
+  }
 };
 
 constexpr double kMissing = -DBL_MAX;
@@ -49,8 +79,7 @@ class FilterText : public OpenFixture {
     Intl("M/d/yy");
   }
   void Intl(const std::string& shortDate) {
-    WriteSetting("WIN.INI", "[intl]\r\nsShortDate=" + shortDate +
-                                "\r\niTime=1\r\nsTime=.\r\n");
+    WriteSetting("WIN.INI", "[intl]\r\nsShortDate=" + shortDate + "\r\niTime=1\r\nsTime=.\r\n");
   }
   // NAME (id 1) of the master alias CUST, AMOUNT (id 2) of alias number 0x80 (no alias),
   // and a field with a 120-character name.
@@ -80,8 +109,26 @@ TEST_F(FilterText, CompiledFiltersAsText) {
   const Case cases[] = {
       {"comparison", Filter().Field(1).Op(1).Str("Smith").Op(24).Field(2).Op(3).Num(100).End(),
        "CUST.NAME=\"Smith\".AND.AMOUNT>100"},
-      {"operators", Filter().Field(2).Op(2).Num(1).Op(25).Field(2).Op(4).Num(2).Op(25).Field(2)
-                        .Op(5).Num(3).Op(24).Op(40).Field(2).Op(6).Num(4).Op(41).End(),
+      {"operators",
+       Filter()
+           .Field(2)
+           .Op(2)
+           .Num(1)
+           .Op(25)
+           .Field(2)
+           .Op(4)
+           .Num(2)
+           .Op(25)
+           .Field(2)
+           .Op(5)
+           .Num(3)
+           .Op(24)
+           .Op(40)
+           .Field(2)
+           .Op(6)
+           .Num(4)
+           .Op(41)
+           .End(),
        "AMOUNT#1.OR.AMOUNT>=2.OR.AMOUNT<3.AND.(AMOUNT<=4)"},
       {"in list", Filter().Field(1).Op(9).Str("A").Str("B").Op(42).End(),
        "(INLIST(CUST.NAME,\"A\",\"B\")#0)"},
@@ -90,18 +137,28 @@ TEST_F(FilterText, CompiledFiltersAsText) {
       {"logical in a list", Filter().Field(1).Op(9).Logical(1).Str("A").Op(42).End(),
        "(INLIST(CUST.NAME,.T.\"A\")#0)"},
       {"range", Filter().Field(2).Op(7).Num(1).Num(5).Op(42).End(), "INRANGE(AMOUNT,1,5)"},
-      {"not range", Filter().Field(2).Op(8).Num(1).Num(5).Op(42).End(),
-       ".NOT.INRANGE(AMOUNT,1,5)"},
+      {"not range", Filter().Field(2).Op(8).Num(1).Num(5).Op(42).End(), ".NOT.INRANGE(AMOUNT,1,5)"},
       {"pattern", Filter().Field(1).Op(11).Str("S*").Op(42).End(), "LIKE(\"S*\",CUST.NAME)"},
       {"not pattern", Filter().Field(1).Op(12).Str("S*").Op(42).End(),
        ".NOT.LIKE(\"S*\",CUST.NAME)"},
       {"null test", Filter().Field(2).Op(13).Logical(1).Op(42).End(), "ISNULL(AMOUNT)"},
-      {"not null test", Filter().Field(2).Op(14).Logical(0).Op(42).End(),
-       ".NOT.ISNULL(AMOUNT)"},
+      {"not null test", Filter().Field(2).Op(14).Logical(0).Op(42).End(), ".NOT.ISNULL(AMOUNT)"},
       {"logicals", Filter().Field(2).Op(1).Logical(1).Op(24).Field(2).Op(1).Logical(0).End(),
        "AMOUNT=.T..AND.AMOUNT=.F."},
-      {"numbers", Filter().Field(2).Op(1).Num(kMissing).Op(25).Field(2).Op(1).Num(2.5).Op(25)
-                      .Field(2).Op(1).Num(0.125).End(),
+      {"numbers",
+       Filter()
+           .Field(2)
+           .Op(1)
+           .Num(kMissing)
+           .Op(25)
+           .Field(2)
+           .Op(1)
+           .Num(2.5)
+           .Op(25)
+           .Field(2)
+           .Op(1)
+           .Num(0.125)
+           .End(),
        "AMOUNT=0.OR.AMOUNT=2.5.OR.AMOUNT=0.125"},
       {"date", Filter().Field(2).Op(1).Date(Day(1997, 3, 14)).End(), "AMOUNT={3/14/97}"},
       {"no date", Filter().Field(2).Op(1).Date(0x80000001u).End(), "AMOUNT={}"},
@@ -145,8 +202,7 @@ TEST_F(FilterText, DateOrderFollowsTheShortDatePicture) {
   };
   for (auto [picture, text] : cases) {
     Intl(picture);
-    EXPECT_EQ(Render(Filter().Field(2).Op(1).Date(Incomplete(397, 3, 254)).End()), text)
-        << picture;
+    EXPECT_EQ(Render(Filter().Field(2).Op(1).Date(Incomplete(397, 3, 254)).End()), text) << picture;
   }
   Intl("dd.MM.yyyy");
   EXPECT_EQ(Render(Filter().Field(2).Op(1).Date(Day(1997, 3, 4)).End()), "AMOUNT={04.03.1997}");

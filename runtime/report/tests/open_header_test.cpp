@@ -6,8 +6,8 @@
 #include <string>
 
 #include "doclib/KvDoc.h"
-#include "runtime/report/open.h"
 #include "runtime/api/testing/open_fixture.h"
+#include "runtime/report/open.h"
 #include "runtime/report/report_read.h"
 
 using namespace ktw::rt;

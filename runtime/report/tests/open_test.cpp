@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "doclib/KvDoc.h"
-#include "runtime/report/open.h"
 #include "runtime/api/testing/open_fixture.h"
+#include "runtime/report/open.h"
 #include "testing/libimage.h"
 
 using ktw::rt::CReportHandle;
@@ -29,11 +29,19 @@ TEST_P(OpenEach, RecordsFillTheKeyTable) {
   int32_t h = OpenIn(GetParam(), b);
   ASSERT_NE(h, 0) << LastError().message;
   const std::pair<const char*, const char*> expected[] = {
-      {"RI_DSOURCE", "DS1"},        {"RI_DB", "SALES"},        {"RI_MASTER", "CUST"},
-      {"RI_MEMO", "CUST.DBT"},      {"RI_OUTFILE", "C:\\OUT\\R.TXT"},
-      {"RI_PRINTER", "D"},          {"RI_WPTR", "HP LaserJet"}, {"RI_WPORT", "LPT1:"},
-      {"RI_BEGPAGE", "2"},          {"RI_ENDPAGE", "9"},       {"RI_COPIES", "3"},
-      {"RI_FILTER", ""},            {"DUMMY_EXPORT_OUTFILE", "EX.CSV"},
+      {"RI_DSOURCE", "DS1"},
+      {"RI_DB", "SALES"},
+      {"RI_MASTER", "CUST"},
+      {"RI_MEMO", "CUST.DBT"},
+      {"RI_OUTFILE", "C:\\OUT\\R.TXT"},
+      {"RI_PRINTER", "D"},
+      {"RI_WPTR", "HP LaserJet"},
+      {"RI_WPORT", "LPT1:"},
+      {"RI_BEGPAGE", "2"},
+      {"RI_ENDPAGE", "9"},
+      {"RI_COPIES", "3"},
+      {"RI_FILTER", ""},
+      {"DUMMY_EXPORT_OUTFILE", "EX.CSV"},
   };
   for (auto [key, value] : expected) EXPECT_EQ(Default(h, key), value) << key;
   CReportHandle* handle = Handle(h);
@@ -96,8 +104,8 @@ TEST_P(OpenEach, BadReportsFailWithAReason) {
 // wizard added) is cleared only when read from a report compound file.
 TEST_P(OpenEach, TypeBitsOfTheContainer) {
   ReportBuilder b = Minimal();
-  b.Raw(0x4000 + REC_DATABASE, {'W', 'I', 'Z', 0}).Raw(0x8000 + REC_MEMOFILE, {4, 'M', 'E', 'M', 'O'},
-                                                       {'M', 'E', 'M', 'O', 0});
+  b.Raw(0x4000 + REC_DATABASE, {'W', 'I', 'Z', 0})
+      .Raw(0x8000 + REC_MEMOFILE, {4, 'M', 'E', 'M', 'O'}, {'M', 'E', 'M', 'O', 0});
   int32_t h = OpenIn(GetParam(), b);
   ASSERT_NE(h, 0) << LastError().message;
   EXPECT_EQ(Default(h, "RI_DB"), GetParam() == Container::Compound ? "WIZ" : "");
@@ -280,8 +288,8 @@ TEST_F(OpenAsking, PickedLibraryReportIsOpenedAndHandedBack) {
   dialogs.pickName = "Two";
   char libBuf[300] = "", rep[300] = "";
   lib.copy(libBuf, sizeof libBuf - 1);
-  int32_t h = ktw::rt::Export_chooseReport("t", libBuf, sizeof libBuf, rep, sizeof rep, "", "",
-                                           nullptr, 0);
+  int32_t h =
+      ktw::rt::Export_chooseReport("t", libBuf, sizeof libBuf, rep, sizeof rep, "", "", nullptr, 0);
   ASSERT_NE(h, 0) << LastError().message;
   EXPECT_STREQ(rep, "Two");
   EXPECT_EQ(Default(h, "RI_MEMO"), "M2");
@@ -292,7 +300,8 @@ TEST_F(OpenAsking, ChosenFileDecidesBetweenReportAndLibrary) {
   std::string file = WriteCompound("r.ktw", Minimal().MemoFile("FROMFILE"));
   dialogs.file = file;
   char lib[300] = "", rep[300] = "";
-  int32_t h = ktw::rt::Export_chooseReport("t", lib, sizeof lib, rep, sizeof rep, "", "", nullptr, 0);
+  int32_t h =
+      ktw::rt::Export_chooseReport("t", lib, sizeof lib, rep, sizeof rep, "", "", nullptr, 0);
   ASSERT_NE(h, 0) << LastError().message;
   EXPECT_EQ(dialogs.startDir, "C:\\REPORTS\\");
   EXPECT_EQ(rep, file);

@@ -24,8 +24,14 @@ class LibImage {
   LibImage& Revision(uint8_t v) { return Byte(4, v); }
   LibImage& FreeHead(uint32_t v) { return U32(5, v); }
   LibImage& DirRecord(uint32_t v) { return U32(9, v); }
-  LibImage& NextRecord(uint32_t v) { nextRecordSet_ = true; return U32(13, v); }
-  LibImage& BlockCount(uint16_t v) { blockCountSet_ = true; return U16(17, v); }
+  LibImage& NextRecord(uint32_t v) {
+    nextRecordSet_ = true;
+    return U32(13, v);
+  }
+  LibImage& BlockCount(uint16_t v) {
+    blockCountSet_ = true;
+    return U16(17, v);
+  }
   LibImage& RecordSizeField(uint16_t v) { return U16(19, v); }
   LibImage& LibType(uint16_t v) { return U16(21, v); }
 

@@ -15,15 +15,33 @@ namespace ktw::filter {
 // Opcodes of the compiled filter.
 enum Op : uint8_t {
   kOpEnd = 0,
-  kOpEqual = 1, kOpNotEqual = 2, kOpGreater = 3, kOpGreaterEqual = 4, kOpLess = 5,
+  kOpEqual = 1,
+  kOpNotEqual = 2,
+  kOpGreater = 3,
+  kOpGreaterEqual = 4,
+  kOpLess = 5,
   kOpLessEqual = 6,
-  kFnRange = 7, kFnNotRange = 8, kFnInList = 9, kFnNotInList = 10, kFnLike = 11,
-  kFnNotLike = 12, kFnIsNull = 13, kFnNotIsNull = 14,
-  kOpAnd = 24, kOpOr = 25,
+  kFnRange = 7,
+  kFnNotRange = 8,
+  kFnInList = 9,
+  kFnNotInList = 10,
+  kFnLike = 11,
+  kFnNotLike = 12,
+  kFnIsNull = 13,
+  kFnNotIsNull = 14,
+  kOpAnd = 24,
+  kOpOr = 25,
   kOpField = 32,
-  kOpString = 34, kOpNumber = 35, kOpDate = 36, kOpLogical = 37, kOpString2 = 38,
-  kOpOpen = 40, kOpClose = 41, kOpEndArgs = 42,
-  kOpDateTime = 48, kOpTime = 49,
+  kOpString = 34,
+  kOpNumber = 35,
+  kOpDate = 36,
+  kOpLogical = 37,
+  kOpString2 = 38,
+  kOpOpen = 40,
+  kOpClose = 41,
+  kOpEndArgs = 42,
+  kOpDateTime = 48,
+  kOpTime = 49,
 };
 
 // Record types that carry a filter: field ids of 16 bits (18) or 32 bits (136).
@@ -38,11 +56,11 @@ constexpr uint32_t kIncompleteDateFirst = 0x800001FEu;
 
 struct Token {
   uint8_t op = kOpEnd;
-  uint32_t fieldId = 0;      // kOpField
-  std::string text;          // kOpString, kOpString2 (without the NUL)
-  double number = 0;         // kOpNumber; the time of kOpTime and kOpDateTime
-  int32_t date = 0;          // kOpDate, kOpDateTime
-  uint8_t logical = 0;       // kOpLogical
+  uint32_t fieldId = 0;  // kOpField
+  std::string text;      // kOpString, kOpString2 (without the NUL)
+  double number = 0;     // kOpNumber; the time of kOpTime and kOpDateTime
+  int32_t date = 0;      // kOpDate, kOpDateTime
+  uint8_t logical = 0;   // kOpLogical
 };
 
 struct Decoded {

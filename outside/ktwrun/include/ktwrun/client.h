@@ -39,7 +39,9 @@ class Client {
  private:
   Client(platform::SharedMemory view, platform::NamedEvent start, platform::NamedEvent event,
          uint32_t callerPid)
-      : view_(std::move(view)), start_(std::move(start)), event_(std::move(event)),
+      : view_(std::move(view)),
+        start_(std::move(start)),
+        event_(std::move(event)),
         callerPid_(callerPid) {}
   platform::SharedMemory view_;
   platform::NamedEvent start_;

@@ -8,19 +8,19 @@
 namespace ktw::ktwrun {
 
 struct Switches {
-  std::string handleText;     // /HI: handle number, hexadecimal text
-  std::string processText;    // /HS: caller's process id, "%08x"
-  bool noWait = false;        // /HO: the caller does not wait for the end
-  std::string user;           // /U
-  std::string password;       // /P (never written anywhere by the stand-in)
+  std::string handleText;   // /HI: handle number, hexadecimal text
+  std::string processText;  // /HS: caller's process id, "%08x"
+  bool noWait = false;      // /HO: the caller does not wait for the end
+  std::string user;         // /U
+  std::string password;     // /P (never written anywhere by the stand-in)
   bool hasPassword = false;
-  bool suppressTitle = false; // /H
-  std::string statusFile;     // /O
-  std::string dataDir;        // /D
-  std::string imageDir;       // /I
-  std::string libDir;         // /R
-  std::string languageId;     // /HL
-  bool batch = false;         // /B
+  bool suppressTitle = false;        // /H
+  std::string statusFile;            // /O
+  std::string dataDir;               // /D
+  std::string imageDir;              // /I
+  std::string libDir;                // /R
+  std::string languageId;            // /HL
+  bool batch = false;                // /B
   std::vector<std::string> unknown;  // anything else, kept for the run summary
 
   uint32_t processId() const;

@@ -26,7 +26,8 @@ class OdbcApi {
   virtual SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len);
   // The first diagnostic record of a handle: state (6 characters + NUL), native code, message.
   virtual SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, char* state,
-                               SQLINTEGER* native, char* msg, SQLSMALLINT msgMax, SQLSMALLINT* msgLen);
+                               SQLINTEGER* native, char* msg, SQLSMALLINT msgMax,
+                               SQLSMALLINT* msgLen);
   virtual SQLRETURN ExecDirect(SQLHSTMT stmt, const char* text);
   virtual SQLRETURN NumResultCols(SQLHSTMT stmt, SQLSMALLINT* count);
   virtual SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT col, char* name, SQLSMALLINT nameMax,
@@ -39,9 +40,9 @@ class OdbcApi {
                             SQLLEN max, SQLLEN* ind);
   virtual SQLRETURN Tables(SQLHSTMT stmt, const char* catalog, const char* schema,
                            const char* table, const char* types);
-  virtual SQLRETURN DataSources(SQLHENV env, SQLUSMALLINT direction, char* name, SQLSMALLINT nameMax,
-                                SQLSMALLINT* nameLen, char* desc, SQLSMALLINT descMax,
-                                SQLSMALLINT* descLen);
+  virtual SQLRETURN DataSources(SQLHENV env, SQLUSMALLINT direction, char* name,
+                                SQLSMALLINT nameMax, SQLSMALLINT* nameLen, char* desc,
+                                SQLSMALLINT descMax, SQLSMALLINT* descLen);
 
   // Installer functions over odbc.ini and odbcinst.ini; unixODBC finds the files
   // (ODBCSYSINI, ODBCINI or its built-in places).
@@ -57,6 +58,47 @@ class OdbcApi {
 OdbcApi& Odbc();
 // Installs a fake (null restores the real calls). The caller keeps ownership.
 void SetOdbcApi(OdbcApi* api);
+
+// The owner of one ODBC handle of one kind: freed through Odbc() when the owner goes, so a
+// failure path cannot leave it behind. Converts to the raw handle for the calls; out() gives
+// the slot an allocation fills (freeing what was there).
+template <SQLSMALLINT Kind>
+class OdbcHandle {
+ public:
+  OdbcHandle() = default;
+  explicit OdbcHandle(SQLHANDLE h) : h_(h) {}
+  ~OdbcHandle() { reset(); }
+  OdbcHandle(OdbcHandle&& o) noexcept : h_(o.release()) {}
+  OdbcHandle& operator=(OdbcHandle&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  OdbcHandle(const OdbcHandle&) = delete;
+  OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+  operator SQLHANDLE() const { return h_; }
+  SQLHANDLE get() const { return h_; }
+  SQLHANDLE* out() {
+    reset();
+    return &h_;
+  }
+  // Hands the handle to another owner.
+  SQLHANDLE release() {
+    SQLHANDLE h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  void reset(SQLHANDLE h = nullptr) {
+    if (h_) Odbc().FreeHandle(Kind, h_);
+    h_ = h;
+  }
+
+ private:
+  SQLHANDLE h_ = nullptr;
+};
+using OdbcEnvHandle = OdbcHandle<SQL_HANDLE_ENV>;
+using OdbcDbcHandle = OdbcHandle<SQL_HANDLE_DBC>;
+using OdbcStmtHandle = OdbcHandle<SQL_HANDLE_STMT>;
 
 // Where unixODBC keeps the system-wide driver and data-source files and the user's data-source
 // file, as unixODBC itself reports them.

@@ -15,35 +15,35 @@ using qeRETURN = int32_t;
 // qeErr then reports. Codes -1, -2 and 1 still deliver a usable row, so no error ever uses them.
 enum : qeRETURN {
   QE_OK = 0,
-  QE_ROW_WITH_INFO = 1,      // row fetched, the driver added a warning (fixed: still a row)
-  QE_END_OF_DATA = -5,       // no more rows (fixed)
-  QE_CANCELLED = -4,         // the user cancelled a prompt (fixed)
-  QE_LOGIN_CANCELLED = 2101, // the user cancelled a login dialog (fixed)
+  QE_ROW_WITH_INFO = 1,       // row fetched, the driver added a warning (fixed: still a row)
+  QE_END_OF_DATA = -5,        // no more rows (fixed)
+  QE_CANCELLED = -4,          // the user cancelled a prompt (fixed)
+  QE_LOGIN_CANCELLED = 2101,  // the user cancelled a login dialog (fixed)
   // Errors, all from 3000 on so that none can be taken for a row or the end of rows.
-  QE_ERR_DRIVER = 3000,      // the driver or driver manager failed; qeErrMsg has its text
+  QE_ERR_DRIVER = 3000,  // the driver or driver manager failed; qeErrMsg has its text
   QE_ERR_NOT_INITIALISED = 3001,
   QE_ERR_BAD_CONNECTION = 3002,
   QE_ERR_BAD_STATEMENT = 3003,
   QE_ERR_BAD_COLUMN = 3004,
-  QE_ERR_NO_SQL = 3005,      // qeExecSQL without a text and no qeSetSQL before it
+  QE_ERR_NO_SQL = 3005,  // qeExecSQL without a text and no qeSetSQL before it
   QE_ERR_TOO_MANY_HANDLES = 3006,
-  QE_ERR_NO_ROW = 3007,      // a value was asked for before the first or after the last row
+  QE_ERR_NO_ROW = 3007,  // a value was asked for before the first or after the last row
   QE_ERR_NO_MEMORY = 3008,
 };
 
 // ---- Column type codes (qeColType) ----------------------------------------------------------
 // 1 to 8 are the kinds the runtime library can use; anything else it skips.
 enum : int16_t {
-  QE_CHAR = 1,       // fixed-width character
-  QE_VARCHAR = 2,    // variable-width character
-  QE_DECIMAL = 3,    // exact numeric with precision and scale (DECIMAL, NUMERIC)
-  QE_INTEGER = 4,    // 32- and 64-bit integers
-  QE_SMALLINT = 5,   // 8- and 16-bit integers and bits
-  QE_REAL = 6,       // single-precision floating point
-  QE_FLOAT = 7,      // double-precision floating point
-  QE_DATETIME = 8,   // date, time or timestamp (see the date parts below)
-  QE_BINARY = 9,     // binary data: not usable
-  QE_OTHER = 10,     // anything else the driver reports: not usable
+  QE_CHAR = 1,      // fixed-width character
+  QE_VARCHAR = 2,   // variable-width character
+  QE_DECIMAL = 3,   // exact numeric with precision and scale (DECIMAL, NUMERIC)
+  QE_INTEGER = 4,   // 32- and 64-bit integers
+  QE_SMALLINT = 5,  // 8- and 16-bit integers and bits
+  QE_REAL = 6,      // single-precision floating point
+  QE_FLOAT = 7,     // double-precision floating point
+  QE_DATETIME = 8,  // date, time or timestamp (see the date parts below)
+  QE_BINARY = 9,    // binary data: not usable
+  QE_OTHER = 10,    // anything else the driver reports: not usable
 };
 
 // ---- Database type codes (qeColDBType) ------------------------------------------------------
@@ -60,13 +60,13 @@ enum : int16_t {
   QE_DB_DECIMAL = 107,
   QE_DB_NUMERIC = 108,
   QE_DB_INTEGER = 109,
-  QE_DB_BIT = 110,           // bit column (fixed: a logical)
+  QE_DB_BIT = 110,  // bit column (fixed: a logical)
   QE_DB_SMALLINT = 111,
   QE_DB_TINYINT = 112,
   QE_DB_BIGINT = 113,
-  QE_DB_GUID = 114,          // unique identifier (fixed: unusable on SQL Server)
+  QE_DB_GUID = 114,  // unique identifier (fixed: unusable on SQL Server)
   QE_DB_REAL = 115,
-  QE_DB_MONEY = 116,         // money-like exact numeric (fixed: kind 10)
+  QE_DB_MONEY = 116,  // money-like exact numeric (fixed: kind 10)
   QE_DB_FLOAT = 117,
   QE_DB_DOUBLE = 118,
   QE_DB_DATE = 119,
@@ -74,8 +74,8 @@ enum : int16_t {
   QE_DB_TIMESTAMP = 121,
   QE_DB_BINARY = 122,
   QE_DB_OTHER = 123,
-  QE_DB_SMALLMONEY = 1001,   // small money of SQL Server (fixed: kind 10 with library revision 1)
-  QE_DB_LOGICAL = 1003,      // logical of NetWare SQL (fixed: kind 9 with library revision 1)
+  QE_DB_SMALLMONEY = 1001,  // small money of SQL Server (fixed: kind 10 with library revision 1)
+  QE_DB_LOGICAL = 1003,     // logical of NetWare SQL (fixed: kind 9 with library revision 1)
 };
 
 // ---- Widths and date parts -----------------------------------------------------------------
@@ -103,17 +103,17 @@ enum : int32_t {
 enum : int32_t { QE_SOURCES_ALL = 1, QE_SOURCES_USER = 2, QE_SOURCES_SYSTEM = 3 };
 
 // ---- Library -------------------------------------------------------------------------------
-qeRETURN qeLibInit();                 // 0 = initialised (allocates the ODBC environment)
-qeRETURN qeErr();                     // code of the last call, 0 = none
-const char* qeErrMsg();               // text of the last error, "" when none
-char* qeErrMsgBuf(char* buf);         // the same text copied into buf (room for 600 bytes)
+qeRETURN qeLibInit();          // 0 = initialised (allocates the ODBC environment)
+qeRETURN qeErr();              // code of the last call, 0 = none
+const char* qeErrMsg();        // text of the last error, "" when none
+char* qeErrMsgBuf(char* buf);  // the same text copied into buf (room for 600 bytes)
 
 // ---- Connections ---------------------------------------------------------------------------
 // Opens a connection without prompting. A login timeout above 0 bounds the wait for the
 // server's answer (a timeout fails as any failed connect, with the driver's text); 0 leaves
 // the driver's own.
 qeHANDLE qeConnect(const char* connectString, int32_t loginTimeoutSeconds = 0);
-qeRETURN qeDisconnect(qeHANDLE conn);           // 0 = disconnected; ends its statements
+qeRETURN qeDisconnect(qeHANDLE conn);                   // 0 = disconnected; ends its statements
 qeRETURN qeSetDB(qeHANDLE conn, const char* database);  // switches the current catalog
 
 // ---- Statements ----------------------------------------------------------------------------
@@ -146,7 +146,7 @@ const char* qeValMultiChar(qeHANDLE stmt, int16_t first, int16_t last, const cha
 int16_t qeNumCols(qeHANDLE stmt);
 int16_t qeColType(qeHANDLE stmt, int16_t col);
 int16_t qeColDBType(qeHANDLE stmt, int16_t col);
-qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col);   // buf: QE_NAME_MAX + 1 bytes
+qeRETURN qeColNameBuf(qeHANDLE stmt, char* buf, int16_t col);  // buf: QE_NAME_MAX + 1 bytes
 // buf: QE_NAME_MAX + 1 bytes; "" without alias
 qeRETURN qeColAliasBuf(qeHANDLE stmt, char* buf, int16_t col);
 int32_t qeColWidth(qeHANDLE stmt, int16_t col);

@@ -12,16 +12,16 @@ namespace ktw::rt {
 // The error letters a handle records. The runtime program's own status letters pass through
 // execRuntime as they come (any byte), so the enum takes every char value.
 enum class ErrorLetter : char {
-  kNone = 0,            // nothing recorded
-  kCancelled = 'C',     // cancelled by the user
-  kFailed = 'D',        // memory, file, printer, database, abnormal end of the runtime program
-  kEndOfList = 'I',     // end of an enumeration
-  kControlFile = 'J',   // control-file errors
-  kLibrary = 'L',       // report library and report errors
-  kNoError = 'N',       // the runtime program's "no error"
-  kArgument = 'S',      // argument and handle errors
-  kNoValue = 'V',       // no value for a key
-  kCannotStart = 'X',   // the runtime program cannot be started
+  kNone = 0,           // nothing recorded
+  kCancelled = 'C',    // cancelled by the user
+  kFailed = 'D',       // memory, file, printer, database, abnormal end of the runtime program
+  kEndOfList = 'I',    // end of an enumeration
+  kControlFile = 'J',  // control-file errors
+  kLibrary = 'L',      // report library and report errors
+  kNoError = 'N',      // the runtime program's "no error"
+  kArgument = 'S',     // argument and handle errors
+  kNoValue = 'V',      // no value for a key
+  kCannotStart = 'X',  // the runtime program cannot be started
 };
 
 constexpr char LetterChar(ErrorLetter letter) { return static_cast<char>(letter); }

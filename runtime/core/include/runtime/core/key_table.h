@@ -10,18 +10,18 @@ namespace ktw::rt {
 // Keys whose default the open report fills; None for the others.
 enum class KeySource : uint8_t {
   None,
-  Database,        // record 104
-  MasterTable,     // records 30 / 52; a report with neither fails to open
-  MemoFile,        // record 59
-  OutputFile,      // record 17
-  Destination,     // record 17, destination word
-  PrinterName,     // record 75
-  PrinterPort,     // record 75
-  BeginPage,       // records 13 / 63
-  EndPage,         // records 13 / 63
-  Copies,          // record 17, first byte
-  Filter,          // records 18 / 136, rendered as filter text
-  ExportOutFile,   // record 89
+  Database,       // record 104
+  MasterTable,    // records 30 / 52; a report with neither fails to open
+  MemoFile,       // record 59
+  OutputFile,     // record 17
+  Destination,    // record 17, destination word
+  PrinterName,    // record 75
+  PrinterPort,    // record 75
+  BeginPage,      // records 13 / 63
+  EndPage,        // records 13 / 63
+  Copies,         // record 17, first byte
+  Filter,         // records 18 / 136, rendered as filter text
+  ExportOutFile,  // record 89
 };
 
 struct KeyRow {

@@ -22,8 +22,8 @@ struct JobControlVariable {
   uint32_t width = 0;
   bool userParameter = false;
   bool enforced = true;
-  std::string name;           // 1 to 64 characters
-  std::string defaultBlock;   // width + 1 bytes, zero-filled after the value
+  std::string name;          // 1 to 64 characters
+  std::string defaultBlock;  // width + 1 bytes, zero-filled after the value
   std::string controlValue;
   std::string overrideValue;
 
@@ -35,8 +35,8 @@ struct JobControlVariable {
 
 // One field definition of the report.
 struct FieldEntry {
-  std::string name;        // up to 130 characters
-  int32_t aliasNumber = 0; // negative while it refers to another field's id
+  std::string name;         // up to 130 characters
+  int32_t aliasNumber = 0;  // negative while it refers to another field's id
   uint32_t fieldId = 0;
   uint32_t attributes = 0;
   uint32_t extraAttributes = 0;
@@ -137,7 +137,7 @@ class CReportHandle {
   std::string languageId = "0x0409";
   // Run results.
   char statusLetter = 0;
-  std::string runMessage;  // up to 1023 characters
+  std::string runMessage;                  // up to 1023 characters
   uint32_t messageNumbers[3] = {0, 0, 0};  // carried by conversation messages 4, 5, 6
   uint32_t finished = 0;
   uint32_t released = 0;

@@ -64,8 +64,8 @@ enum StringId : uint32_t {
   IDS_KEY_FIRST = 11150,
   IDS_KEY_LAST = 11200,
   // Texts added by this build, numbered outside the range above.
-  IDS_INTERNAL_ERROR = 11901,  // "Internal error"
-  IDS_UNWRITABLE_VALUE = 11902,  // a value a control file cannot carry
+  IDS_INTERNAL_ERROR = 11901,          // "Internal error"
+  IDS_UNWRITABLE_VALUE = 11902,        // a value a control file cannot carry
   IDS_CONTROL_FILE_TOO_LARGE = 11903,  // a control file beyond any sensible size
 };
 

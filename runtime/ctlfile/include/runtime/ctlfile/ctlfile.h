@@ -17,8 +17,8 @@ enum Status : int32_t {
   kNotFound = 2,
   kDuplicateNames = 3,
   kNoNames = 4,
-  kInvalidLine = 5,   // a line without "=", or a line of 1024 characters
-  kCommentSeen = 100, // a comment or section line was seen (not an error)
+  kInvalidLine = 5,    // a line without "=", or a line of 1024 characters
+  kCommentSeen = 100,  // a comment or section line was seen (not an error)
 };
 
 // A line holds at most this many characters; one more makes the file invalid.

@@ -22,7 +22,18 @@ using OdbcEnvironment = void*;
 using OdbcConnection = void*;
 
 // Platform kinds of ktwsql.ini's platform types.
-enum class PlatformKind { None, NetWareSql, Dbase, SqlServer, Btrieve, Oracle, Paradox, Excel, Text, Access };
+enum class PlatformKind {
+  None,
+  NetWareSql,
+  Dbase,
+  SqlServer,
+  Btrieve,
+  Oracle,
+  Paradox,
+  Excel,
+  Text,
+  Access
+};
 
 // How long a connection waits for the server to answer its login, when the DBMS profile does
 // not say (ktwsql.ini, key LoginTimeout): a server that has stopped answering fails the connect
@@ -61,8 +72,8 @@ struct DbmsProfile {
   uint32_t maxCharLiteralLen = 0;
   bool supportsOwners = false;
   bool outerJoinsSupported = false;
-  int identifierCase = 3;     // SQL_IDENTIFIER_CASE less one
-  std::string quoteChar;      // identifier quote character, at most 9 characters
+  int identifierCase = 3;          // SQL_IDENTIFIER_CASE less one
+  std::string quoteChar;           // identifier quote character, at most 9 characters
   std::string qualifierSeparator;  // between a catalog (database) and the rest of a name
   // Catalogs in table names (SQL_CATALOG_NAME "Y") and where they stand: SQL_CL_START before
   // the owner and table, SQL_CL_END after them, 0 not at all.
@@ -76,27 +87,27 @@ struct DbmsProfile {
   bool listSystemTables = true;
   bool jetDbFilter = false;
   bool dbAnsi = true;
-  std::string driverId;       // DataSourceDriverID, at most 29 characters
-  std::string dbTerm;         // DataSourceDBTerm, at most 29 characters
+  std::string driverId;  // DataSourceDriverID, at most 29 characters
+  std::string dbTerm;    // DataSourceDBTerm, at most 29 characters
   bool joinAcrossDir = false;
   bool errorOnMissingQedde = true;
-  int outerJoinStyle = 0;     // 0, 1 or 2
+  int outerJoinStyle = 0;  // 0, 1 or 2
   bool alwaysQualifyColList = false, alwaysUseTableAlias = false, alwaysQualifySortList = false,
        alwaysEngineEval = false, qSwitch = false, selectSortFields = false;
   bool supportsMaxRows = true, approx = true, modifySelect = true, likeWithExpression = true,
        passExec = true;
   bool alwaysPreFetch = false;
-  std::string procVerb;       // DataSourceProcVerb, at most 20 characters
+  std::string procVerb;  // DataSourceProcVerb, at most 20 characters
   int loginTimeout = ktw::rt::kDefaultLoginTimeoutSeconds;  // LoginTimeout, seconds (>= 1)
 };
 
 // One open connection.
 struct DataSourceConnection {
-  std::string name;           // at most 32 characters
-  std::string dbmsName;       // at most 31
-  std::string dbmsVersion;    // at most 19
-  std::string driverName;     // driver file name, at most 19
-  std::string connectString;  // as the driver completed it (may hold a password: never shown)
+  std::string name;               // at most 32 characters
+  std::string dbmsName;           // at most 31
+  std::string dbmsVersion;        // at most 19
+  std::string driverName;         // driver file name, at most 19
+  std::string connectString;      // as the driver completed it (may hold a password: never shown)
   std::string driverDescription;  // at most 79
   qeHANDLE libConn = 0;
   qeHANDLE stmt = 0;
@@ -104,6 +115,34 @@ struct DataSourceConnection {
   ktw::rt::OdbcEnvironment henv = nullptr;
   DbmsProfile profile;
   ~DataSourceConnection();
+};
+
+// The connections of one document's layer: up to 100 named connections, the active one, the
+// walk over them, and the database-name cache beside them.
+struct ConnectionTable {
+  static constexpr int kSlots = 100;
+  struct CacheEntry {
+    std::string name, database;
+  };
+  std::array<std::unique_ptr<DataSourceConnection>, kSlots> slots;
+  DataSourceConnection* active = nullptr;
+  int count = 0;
+  int walk = 0;
+  std::array<std::optional<CacheEntry>, kSlots> cache;
+};
+
+// The walk over the data-source list and the text of the current record.
+struct CatalogCursor {
+  qeHANDLE sourcesStmt = 0;
+  std::string recordText;  // of DBIgetRecordText
+};
+
+// What the layer connects to and as: the current names and the login copies (none when given
+// none), and whether the data source speaks ANSI.
+struct LoginState {
+  std::string currentDataSource, currentDatabase;
+  std::optional<std::string> user, password;
+  bool ansi = false;
 };
 
 }  // namespace ktw::rt
@@ -127,19 +166,20 @@ struct KvDataSourceState {
   // Where ktwsql.ini is: beside the runtime library when it is there, else the bare name
   // (which the profile functions look up in the Windows directory).
   std::string sqlIniPath;
-  int libraryRevision = 0;                // Revision of the database library's settings
+  int libraryRevision = 0;  // Revision of the database library's settings
 
   // ---- Connections -------------------------------------------------------------------------
   int DBIconnect(const char* name, bool prompt, bool reportErrors);
-  int DBIconnectDirectory(const char* directory, const char* newName, ktw::rt::DataSourceConnection** out);
+  int DBIconnectDirectory(const char* directory, const char* newName,
+                          ktw::rt::DataSourceConnection** out);
   int DBIdisconnect(const char* name);
   void DBIsetActive(const char* name);
   int DBIuseDataSource(const char* name);
   ktw::rt::DataSourceConnection* DBIfindConnection(const char* name);
   int DBIisConnected(const char* name);
-  ktw::rt::DataSourceConnection* DBIactiveConnection() { return active_; }
-  int DBIconnectionCount() const { return count_; }
-  void DBIrewindConnections() { walk_ = 0; }
+  ktw::rt::DataSourceConnection* DBIactiveConnection() { return connections_.active; }
+  int DBIconnectionCount() const { return connections_.count; }
+  void DBIrewindConnections() { connections_.walk = 0; }
   ktw::rt::DataSourceConnection* DBInextConnection();
   int DBIgetDatabaseName(const char* name, char* buf, int size, bool keepConnected);
   // The data source's position in the database-name cache, counted from 1; 0 when it has no
@@ -161,12 +201,12 @@ struct KvDataSourceState {
   int GetCurrentDataSource(char* buf, int size) const;
   int UseCurrentDataSource();
   void SetCurrentDatabase(const char* name);
-  const std::string& currentDataSource() const { return currentDataSource_; }
-  const std::string& currentDatabase() const { return currentDatabase_; }
+  const std::string& currentDataSource() const { return login_.currentDataSource; }
+  const std::string& currentDatabase() const { return login_.currentDatabase; }
   // Login copies (none when given none). Used for connecting: see DBIconnect.
   void SetLoginUser(const char* user);
   void SetLoginPassword(const char* password);
-  bool ansi() const { return ansi_; }
+  bool ansi() const { return login_.ansi; }
 
   // ---- Data-source list --------------------------------------------------------------------
   int DBIbeginSources();
@@ -199,22 +239,37 @@ struct KvDataSourceState {
   bool IsExcelPlatform() const { return Kind() == ktw::rt::PlatformKind::Excel; }
   bool IsAccessPlatform() const { return Kind() == ktw::rt::PlatformKind::Access; }
   bool IsXbaseOrParadoxPlatform() const { return IsDbasePlatform() || IsParadoxPlatform(); }
-  uint32_t PlatformFileFilter() const;          // string id of the file-type filter
+  uint32_t PlatformFileFilter() const;  // string id of the file-type filter
   std::string PlatformFileExtension() const;
-  bool ProfileUsesDirPrefix() const { return active_ && active_->profile.usesDirPrefix; }
-  bool ProfileUsesDOSFile() const { return active_ && active_->profile.usesDosFile; }
-  bool ProfileAddWhereFalse() const { return active_ && active_->profile.addWhereFalse; }
-  bool ProfileUseFileExt() const { return active_ && active_->profile.useFileExt; }
-  bool ProfileListSystemTables() const { return active_ && active_->profile.listSystemTables; }
-  bool ProfileJetDBFilter() const { return active_ && active_->profile.jetDbFilter; }
-  bool DriverSupportsOwners() const { return active_ && active_->profile.supportsOwners; }
+  bool ProfileUsesDirPrefix() const {
+    return connections_.active && connections_.active->profile.usesDirPrefix;
+  }
+  bool ProfileUsesDOSFile() const {
+    return connections_.active && connections_.active->profile.usesDosFile;
+  }
+  bool ProfileAddWhereFalse() const {
+    return connections_.active && connections_.active->profile.addWhereFalse;
+  }
+  bool ProfileUseFileExt() const {
+    return connections_.active && connections_.active->profile.useFileExt;
+  }
+  bool ProfileListSystemTables() const {
+    return connections_.active && connections_.active->profile.listSystemTables;
+  }
+  bool ProfileJetDBFilter() const {
+    return connections_.active && connections_.active->profile.jetDbFilter;
+  }
+  bool DriverSupportsOwners() const {
+    return connections_.active && connections_.active->profile.supportsOwners;
+  }
   // Catalogs in table names, as the driver reports them; a SQL Server platform always has its
   // databases there.
   bool DriverSupportsCatalogs() const;
   // Databases as catalogs without owners (the MySQL family): the table dialog lists the
   // catalogs as databases and names a table by its database and name.
   bool CatalogsWithoutOwners() const {
-    return active_ && !IsSqlServerPlatform() && DriverSupportsCatalogs() && !DriverSupportsOwners();
+    return connections_.active && !IsSqlServerPlatform() && DriverSupportsCatalogs() &&
+           !DriverSupportsOwners();
   }
   std::string ProfileSection() const;
   int ProfileDBTerm(char* buf, int size) const;
@@ -262,7 +317,7 @@ struct KvDataSourceState {
 
  private:
   ktw::rt::PlatformKind Kind() const {
-    return active_ ? active_->profile.kind : ktw::rt::PlatformKind::None;
+    return connections_.active ? connections_.active->profile.kind : ktw::rt::PlatformKind::None;
   }
   int EnterConnection(std::unique_ptr<ktw::rt::DataSourceConnection> conn);
   void GiveUp(std::unique_ptr<ktw::rt::DataSourceConnection>& conn);
@@ -275,23 +330,12 @@ struct KvDataSourceState {
   bool CacheAdd(const std::string& name, const std::string& database);
   bool NeedActive(const char* operation);
 
-  static constexpr int kSlots = 100;
-  std::array<std::unique_ptr<ktw::rt::DataSourceConnection>, kSlots> slots_;
-  ktw::rt::DataSourceConnection* active_ = nullptr;
-  int count_ = 0;
-  int walk_ = 0;
-  qeHANDLE sourcesStmt_ = 0;
-  struct CacheEntry {
-    std::string name, database;
-  };
-  CacheEntry* CacheFind(const std::string& name);
+  ktw::rt::ConnectionTable::CacheEntry* CacheFind(const std::string& name);
   // The driver library file behind a data source, from odbc.ini and odbcinst.ini.
   std::string DriverFileOf(const std::string& dsn) const;
-  std::array<std::optional<CacheEntry>, kSlots> cache_;
-  std::string currentDataSource_, currentDatabase_;
-  std::optional<std::string> loginUser_, loginPassword_;
-  bool ansi_ = false;
-  std::string lastMessage_;
-  std::string recordText_;  // text of DBIgetRecordText
-};
 
+  ktw::rt::ConnectionTable connections_;
+  ktw::rt::CatalogCursor cursor_;
+  ktw::rt::LoginState login_;
+  std::string lastMessage_;
+};

@@ -16,7 +16,7 @@ struct TableField {
   std::string name;  // at most 129 characters
   uint32_t width = 0;
   uint32_t decimals = 0;
-  char type = 'C';   // "C", "N", "D", "T", "d" or "L"
+  char type = 'C';  // "C", "N", "D", "T", "d" or "L"
 };
 
 class TableSelection : public TableHandleWork {
@@ -35,8 +35,8 @@ class TableSelection : public TableHandleWork {
 
   int SelectTable(char* tableBuf, int32_t tableSize, char* fullNameBuf, int32_t fullNameSize,
                   const char* userName, const char* password, char* dsBuf, int32_t dsSize);
-  int GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut,
-                   uint32_t* widthOut, uint32_t* decimalsOut);
+  int GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut, uint32_t* widthOut,
+                   uint32_t* decimalsOut);
   int FreeTableLists() override;
   // The field list for tableName on the active connection; false when it could not be read.
   bool BuildFieldList(const std::string& tableName);

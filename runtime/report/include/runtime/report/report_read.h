@@ -87,8 +87,8 @@ class ReportReader final : public ReportSource {
   bool FormatFilter(std::string& out);
 
  private:
-  ReadResult NextOf(std::initializer_list<uint16_t> wanted, bool first,
-                    std::vector<uint8_t>& data, uint16_t& type);
+  ReadResult NextOf(std::initializer_list<uint16_t> wanted, bool first, std::vector<uint8_t>& data,
+                    uint16_t& type);
   bool Fail();
   bool Restart();
   std::string Text(std::span<const uint8_t> data, size_t pos, uint16_t type) const;

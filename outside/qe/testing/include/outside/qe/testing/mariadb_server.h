@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,13 +52,21 @@ class MariaDbServer {
     std::filesystem::create_directory(tmp, ec);
     if (std::system((install + " --no-defaults --datadir=" + data + " --tmpdir=" + tmp + user +
                      " --auth-root-authentication-method=normal --skip-test-db >" +
-                     (dir_ / "install.log").string() + " 2>&1").c_str()) != 0)
+                     (dir_ / "install.log").string() + " 2>&1")
+                        .c_str()) != 0)
       return "mariadb-install-db failed: " + Tail(dir_ / "install.log");
-    std::vector<std::string> args = {
-        server, "--no-defaults", "--datadir=" + data, "--tmpdir=" + tmp, "--socket=" + socket_,
-        "--port=" + std::to_string(port_), "--bind-address=127.0.0.1",
-        "--pid-file=" + (dir_ / "pid").string(), "--log-error=" + (dir_ / "server.log").string(),
-        "--skip-name-resolve", "--innodb-buffer-pool-size=16M", "--skip-log-bin"};
+    std::vector<std::string> args = {server,
+                                     "--no-defaults",
+                                     "--datadir=" + data,
+                                     "--tmpdir=" + tmp,
+                                     "--socket=" + socket_,
+                                     "--port=" + std::to_string(port_),
+                                     "--bind-address=127.0.0.1",
+                                     "--pid-file=" + (dir_ / "pid").string(),
+                                     "--log-error=" + (dir_ / "server.log").string(),
+                                     "--skip-name-resolve",
+                                     "--innodb-buffer-pool-size=16M",
+                                     "--skip-log-bin"};
     if (geteuid() == 0) args.push_back("--user=root");
     pid_ = fork();
     if (pid_ < 0) return "cannot start mariadbd";
@@ -77,7 +85,8 @@ class MariaDbServer {
       _exit(127);
     }
     if (!WaitUntilAnswering()) return "mariadbd did not answer: " + Tail(dir_ / "server.log");
-    std::string setup = "CREATE USER '" + std::string(kUser) + "'@'%' IDENTIFIED BY '" + kPassword + "';";
+    std::string setup =
+        "CREATE USER '" + std::string(kUser) + "'@'%' IDENTIFIED BY '" + kPassword + "';";
     for (const std::string& db : databases)
       setup += "CREATE DATABASE `" + db + "` CHARACTER SET utf8mb4; GRANT ALL ON `" + db +
                "`.* TO '" + kUser + "'@'%';";
@@ -91,7 +100,8 @@ class MariaDbServer {
     std::ofstream(file, std::ios::trunc) << statements << "\n";
     return std::system((client_ + " --no-defaults --default-character-set=utf8mb4 -uroot -S " +
                         socket_ + " <" + file.string() + " >" + (dir_ / "sql.log").string() +
-                        " 2>&1").c_str()) == 0;
+                        " 2>&1")
+                           .c_str()) == 0;
   }
 
   // What the client said for the last Sql.
@@ -137,8 +147,9 @@ class MariaDbServer {
         return false;
       }
       if (std::filesystem::exists(socket_) &&
-          std::system((client_ + " --no-defaults -uroot -S " + socket_ +
-                       " -e 'select 1' >/dev/null 2>&1").c_str()) == 0)
+          std::system(
+              (client_ + " --no-defaults -uroot -S " + socket_ + " -e 'select 1' >/dev/null 2>&1")
+                  .c_str()) == 0)
         return true;
       usleep(100 * 1000);
     }

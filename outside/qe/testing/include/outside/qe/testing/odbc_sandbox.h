@@ -3,13 +3,13 @@
 // unixODBC reads those variables once per process, so a test binary has one sandbox
 // (Shared()); tests add the data sources they need to it.
 #pragma once
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace ktw::qe::testing {
 

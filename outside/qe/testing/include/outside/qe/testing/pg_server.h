@@ -49,7 +49,8 @@ class PgServer {
   }
 
   void Stop() {
-    if (running_) Run(bin_ + "/pg_ctl -D " + (dir_ / "data").string() + " -m fast -w stop >/dev/null 2>&1");
+    if (running_)
+      Run(bin_ + "/pg_ctl -D " + (dir_ / "data").string() + " -m fast -w stop >/dev/null 2>&1");
     running_ = false;
     if (!dir_.empty()) {
       std::error_code ec;

@@ -37,10 +37,18 @@ struct TestReport : ktw::rt::ReportSource {
     value = it == fills.end() ? "" : it->second;
     return true;
   }
-  ktw::rt::ReadResult NextSortEntry(bool f, std::string& e) override { return Next(sorts, sortPos_, f, e); }
-  ktw::rt::ReadResult NextGroupEntry(bool f, std::string& e) override { return Next(groups, groupPos_, f, e); }
-  ktw::rt::ReadResult NextRelationValue(bool f, std::string& v) override { return Next(relations, relPos_, f, v); }
-  ktw::rt::ReadResult NextUserParameter(bool f, std::string& n) override { return Next(params, paramPos_, f, n); }
+  ktw::rt::ReadResult NextSortEntry(bool f, std::string& e) override {
+    return Next(sorts, sortPos_, f, e);
+  }
+  ktw::rt::ReadResult NextGroupEntry(bool f, std::string& e) override {
+    return Next(groups, groupPos_, f, e);
+  }
+  ktw::rt::ReadResult NextRelationValue(bool f, std::string& v) override {
+    return Next(relations, relPos_, f, v);
+  }
+  ktw::rt::ReadResult NextUserParameter(bool f, std::string& n) override {
+    return Next(params, paramPos_, f, n);
+  }
   std::optional<std::string> ReadReplaceText() override { return replace; }
   void Close() override {}
 
@@ -87,8 +95,7 @@ class AccessorFrame : public RuntimeFrame {
     return bytes;
   }
   static ktw::rt::FieldEntry Field(std::string name, int32_t alias, uint32_t id,
-                                   uint32_t attributes = 0, uint8_t kind = 0,
-                                   uint32_t extra = 0) {
+                                   uint32_t attributes = 0, uint8_t kind = 0, uint32_t extra = 0) {
     ktw::rt::FieldEntry f;
     f.name = std::move(name);
     f.aliasNumber = alias;

@@ -57,9 +57,10 @@ class OpenFixture : public ::testing::Test {
     std::ofstream(root_ / "windows" / file) << text;
   }
 
-  std::string WriteLibrary(const std::string& name,
-                           const std::vector<std::pair<std::string, ktw::testing::ReportBuilder>>& reports,
-                           uint16_t type = LIBTYPE_RP6) {
+  std::string WriteLibrary(
+      const std::string& name,
+      const std::vector<std::pair<std::string, ktw::testing::ReportBuilder>>& reports,
+      uint16_t type = LIBTYPE_RP6) {
     auto path = Data(name);
     EXPECT_EQ(ktw::testing::WriteLibraryFile(path, type, 64, reports), 0);
     return path.string();
@@ -126,9 +127,19 @@ class OpenFixture : public ::testing::Test {
 struct RecordBytes {
   std::vector<uint8_t> d;
   explicit RecordBytes(size_t size = 0) : d(size, 0) {}
-  RecordBytes& U8(size_t at, uint32_t v) { Grow(at + 1); d[at] = static_cast<uint8_t>(v); return *this; }
-  RecordBytes& U16(size_t at, uint32_t v) { U8(at, v & 0xFF); return U8(at + 1, (v >> 8) & 0xFF); }
-  RecordBytes& U32(size_t at, uint32_t v) { U16(at, v & 0xFFFF); return U16(at + 2, v >> 16); }
+  RecordBytes& U8(size_t at, uint32_t v) {
+    Grow(at + 1);
+    d[at] = static_cast<uint8_t>(v);
+    return *this;
+  }
+  RecordBytes& U16(size_t at, uint32_t v) {
+    U8(at, v & 0xFF);
+    return U8(at + 1, (v >> 8) & 0xFF);
+  }
+  RecordBytes& U32(size_t at, uint32_t v) {
+    U16(at, v & 0xFFFF);
+    return U16(at + 2, v >> 16);
+  }
   RecordBytes& F64(size_t at, double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/datasource/datasource.h"
 #include "outside/qe/odbc_api.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/datasource/datasource.h"
 
 namespace ktw::rt::testing {
 

@@ -36,8 +36,8 @@ class FakeServerApi : public ktw::qe::OdbcApi {
   // ---- Table lists ----
   // Per database (the current one); a database not in the map gets the real driver's list.
   std::map<std::string, std::vector<CatalogRow>> tables;
-  std::set<std::string> tablesFail;    // databases whose table list cannot be had
-  std::set<std::string> fetchFails;    // databases whose table list fails on its first row
+  std::set<std::string> tablesFail;  // databases whose table list cannot be had
+  std::set<std::string> fetchFails;  // databases whose table list fails on its first row
   // ---- Driver information ----
   // A driver of file-based data sources reports no owners (SQLite reports some).
   bool noOwners = false;
@@ -52,15 +52,18 @@ class FakeServerApi : public ktw::qe::OdbcApi {
       if (databaseListFails) return SQL_ERROR;
       std::string literal;
       for (const std::string& n : databases)
-        literal += (literal.empty() ? "" : " union all ") + std::string("select '") + n + "' as name";
-      return OdbcApi::ExecDirect(stmt, literal.empty() ? "select 'x' as name where 0" : literal.c_str());
+        literal +=
+            (literal.empty() ? "" : " union all ") + std::string("select '") + n + "' as name";
+      return OdbcApi::ExecDirect(stmt,
+                                 literal.empty() ? "select 'x' as name where 0" : literal.c_str());
     }
     if (sql == "select DB_NAME()")
       return OdbcApi::ExecDirect(stmt, ("select '" + current + "'").c_str());
     return OdbcApi::ExecDirect(stmt, text);
   }
 
-  SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER len) override {
+  SQLRETURN SetConnectAttr(SQLHDBC dbc, SQLINTEGER attr, SQLPOINTER value,
+                           SQLINTEGER len) override {
     if (attr != SQL_ATTR_CURRENT_CATALOG) return OdbcApi::SetConnectAttr(dbc, attr, value, len);
     std::string name(static_cast<const char*>(value),
                      len == SQL_NTS ? std::strlen(static_cast<const char*>(value)) : len);
@@ -77,7 +80,9 @@ class FakeServerApi : public ktw::qe::OdbcApi {
     auto it = tables.find(current);
     if (it == tables.end()) return OdbcApi::Tables(stmt, catalog, schema, table, types);
     std::string literal;
-    auto text = [](const std::string& v) { return v.empty() ? std::string("NULL") : "'" + v + "'"; };
+    auto text = [](const std::string& v) {
+      return v.empty() ? std::string("NULL") : "'" + v + "'";
+    };
     for (const CatalogRow& r : it->second) {
       if (!literal.empty()) literal += " union all ";
       literal += "select " + text(r.catalog) + " as TABLE_CAT, " + text(r.owner) +
@@ -85,8 +90,9 @@ class FakeServerApi : public ktw::qe::OdbcApi {
                  " as TABLE_TYPE, NULL as REMARKS";
     }
     if (literal.empty())
-      literal = "select NULL as TABLE_CAT, NULL as TABLE_SCHEM, NULL as TABLE_NAME, "
-                "NULL as TABLE_TYPE, NULL as REMARKS where 0";
+      literal =
+          "select NULL as TABLE_CAT, NULL as TABLE_SCHEM, NULL as TABLE_NAME, "
+          "NULL as TABLE_TYPE, NULL as REMARKS where 0";
     return OdbcApi::ExecDirect(stmt, literal.c_str());
   }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "runtime/datasource/testing/datasource_fixture.h"
 #include "outside/qe/testing/mariadb_server.h"
 #include "outside/qe/testing/odbc_sandbox.h"
+#include "runtime/datasource/testing/datasource_fixture.h"
 
 namespace ktw::rt::testing {
 
@@ -30,8 +30,8 @@ inline constexpr char kCjkDatabase[] = "\xE6\x95\xB0\xE6\x8D\xAE";
 
 // Tables of database "other" whose names hold quotes, separators or SQL, and their one field.
 inline constexpr std::pair<const char*, const char*> kHostileTables[] = {
-    {"x\"y", "h1"}, {"a`b", "h2"}, {"semi;colon", "h3"}, {"sp ace", "h4"}, {"per%cent", "h5"},
-    {"--x", "h6"}, {"a.b", "dotted"}};
+    {"x\"y", "h1"},     {"a`b", "h2"}, {"semi;colon", "h3"}, {"sp ace", "h4"},
+    {"per%cent", "h5"}, {"--x", "h6"}, {"a.b", "dotted"}};
 
 class MariaDbDataSourceTest : public DataSourceTest {
  protected:
@@ -51,18 +51,21 @@ class MariaDbDataSourceTest : public DataSourceTest {
     whyNot_ = server_->Start({kDefaultDb, kOtherDb, kSpacedDb, kCjkDatabase});
     if (!whyNot_.empty()) return;
     const std::string cjk = LongCjkName();
-    if (!server_->Sql("CREATE TABLE ktwdb.plain_small (home INT);"
-                      "CREATE TABLE ktwdb.`we``ird` (w INT);"
-                      "CREATE TABLE ktwdb.wide (`" + cjk + "` INT, n VARCHAR(10));"
-                      "CREATE TABLE other.plain_small (away INT, note VARCHAR(20));"
-                      "CREATE TABLE other.`a.b` (dotted INT);"
-                      // Names that only quoting keeps whole (see kHostileTables).
-                      "CREATE TABLE other.`x\"y` (h1 INT); CREATE TABLE other.`a``b` (h2 INT);"
-                      "CREATE TABLE other.`semi;colon` (h3 INT); CREATE TABLE other.`sp ace` (h4 INT);"
-                      "CREATE TABLE other.`per%cent` (h5 INT); CREATE TABLE other.`--x` (h6 INT);"
-                      "CREATE TABLE `other db`.Orders (id INT, total DECIMAL(9,2));"
-                      "CREATE TABLE `" + std::string(kCjkDatabase) + "`.`" +
-                      LongCjkName(kLongTableLetters) + "` (c INT);"))
+    if (!server_->Sql(
+            "CREATE TABLE ktwdb.plain_small (home INT);"
+            "CREATE TABLE ktwdb.`we``ird` (w INT);"
+            "CREATE TABLE ktwdb.wide (`" +
+            cjk +
+            "` INT, n VARCHAR(10));"
+            "CREATE TABLE other.plain_small (away INT, note VARCHAR(20));"
+            "CREATE TABLE other.`a.b` (dotted INT);"
+            // Names that only quoting keeps whole (see kHostileTables).
+            "CREATE TABLE other.`x\"y` (h1 INT); CREATE TABLE other.`a``b` (h2 INT);"
+            "CREATE TABLE other.`semi;colon` (h3 INT); CREATE TABLE other.`sp ace` (h4 INT);"
+            "CREATE TABLE other.`per%cent` (h5 INT); CREATE TABLE other.`--x` (h6 INT);"
+            "CREATE TABLE `other db`.Orders (id INT, total DECIMAL(9,2));"
+            "CREATE TABLE `" +
+            std::string(kCjkDatabase) + "`.`" + LongCjkName(kLongTableLetters) + "` (c INT);"))
       whyNot_ = "cannot create the test tables: " + server_->SqlLog();
   }
   static void TearDownTestSuite() {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "runtime/datasource/testing/datasource_fixture.h"
 #include "outside/qe/testing/pg_server.h"
+#include "runtime/datasource/testing/datasource_fixture.h"
 
 namespace ktw::rt::testing {
 
