@@ -23,8 +23,10 @@ class ScopedDesktop {
   }
   ~ScopedDesktop() {
     for (const auto& s : saved_)
-      if (s.had) setenv(s.name, s.value.c_str(), 1);
-      else unsetenv(s.name);
+      if (s.had)
+        setenv(s.name, s.value.c_str(), 1);
+      else
+        unsetenv(s.name);
   }
 
  private:

@@ -155,12 +155,14 @@ int RunScheduled(const fs::path& data) {
   event.EventType = "0";
   {
     sch::EventTable table;
-    if (!table.AddNew() || !sch::StorageToSchRecord(table, event, sch::SchedulerSettings().OwnerKey()) ||
+    if (!table.AddNew() ||
+        !sch::StorageToSchRecord(table, event, sch::SchedulerSettings().OwnerKey()) ||
         !table.Update())
       return Fail("cannot add the event: " + table.LastError());
   }
   std::cout << "\nScheduled " << event.EventName << " for " << date << " " << minute
-            << "; kvbgsch StopNow:\n" << std::flush;
+            << "; kvbgsch StopNow:\n"
+            << std::flush;
   if (int code = RunProduct({"kvbgsch", "StopNow"}); code != 0)
     return Fail("kvbgsch ended with " + std::to_string(code));
   for (sch::LogTable log; log.AtEnd() == 0; log.MoveNext())

@@ -29,8 +29,7 @@ struct Recorder : DialogHandler {
   }
 };
 
-MenuItem Item(int id, std::string caption, bool enabled = true,
-              std::vector<MenuItem> items = {}) {
+MenuItem Item(int id, std::string caption, bool enabled = true, std::vector<MenuItem> items = {}) {
   MenuItem m;
   m.id = id;
   m.caption = std::move(caption);
@@ -40,10 +39,10 @@ MenuItem Item(int id, std::string caption, bool enabled = true,
 }
 
 Menu SampleMenu() {
-  return Menu({Item(1, "&File", true,
-                    {Item(11, "&Open"), MenuSeparator(), Item(12, "E&xit"),
-                     Item(13, "&Gone", false)}),
-               Item(2, "&Options", false, {Item(21, "&Always On Top")})});
+  return Menu(
+      {Item(1, "&File", true,
+            {Item(11, "&Open"), MenuSeparator(), Item(12, "E&xit"), Item(13, "&Gone", false)}),
+       Item(2, "&Options", false, {Item(21, "&Always On Top")})});
 }
 
 TEST(Menus, OnlyAnEnabledCommandItemCanBeChosenAndChoosingItSendsItsCommand) {

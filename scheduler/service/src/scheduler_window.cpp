@@ -145,8 +145,8 @@ void FrmDorvan::Load(ui::Dialog& d) {
     if (!words_.commandWord) (void)table.CheckTable();
   }
 
-  loop_ = std::make_unique<SchedulerLoop>(LoopOptions::FromSettings(words_.commandWord, words_.stop),
-                                          options_.runners, sink_);
+  loop_ = std::make_unique<SchedulerLoop>(
+      LoopOptions::FromSettings(words_.commandWord, words_.stop), options_.runners, sink_);
   loop_->set_message_pump([] { ui::PumpMessages(); });
   FillCompletedFromLog();
   BuildMenus(d);
@@ -170,7 +170,8 @@ void FrmDorvan::BuildMenus(ui::Dialog& d) {
             Item(kMnuFileStartScheduler, "&Start Scheduler"), ui::MenuSeparator(),
             Item(kMnuFileExit, "E&xit")}),
       Item(kMnuOptions, "&Options",
-           {Item(kMnuOptionsAlways, "&Always On Top"), Item(kMnuOptionsHide, "&Hide When Minimized")}),
+           {Item(kMnuOptionsAlways, "&Always On Top"),
+            Item(kMnuOptionsHide, "&Hide When Minimized")}),
       Item(kMnuView, "&View",
            {Item(kMenuViewEvent, "&Event Information"), Item(kMnuViewLog, "&Log Results"),
             ui::MenuSeparator(), Item(kMnuViewStatus, "&Status Bar"),
@@ -207,7 +208,8 @@ void FrmDorvan::ToolTipSetCaption(ui::Dialog& d) {
   const struct {
     int id;
     std::string_view tip;
-  } tips[] = {{kListSchedItemsView, kListViewTip}, {kLstActive, kActiveTip},
+  } tips[] = {{kListSchedItemsView, kListViewTip},
+              {kLstActive, kActiveTip},
               {kLstCompleted, kCompletedTip}};
   for (const auto& t : tips)
     if (ui::Window* w = d.Child(t.id)) w->SetTooltip(item_tooltips_ ? t.tip : std::string_view());

@@ -219,8 +219,8 @@ TEST_F(Kvbgsch, DueEventsRunUnattendedThroughTheControlAndAsPrograms) {
     reg->Wait(-1, &code);
     ASSERT_EQ(code, 0);
   }
-  ASSERT_TRUE(platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR,
-                                                  "KTW.INI"));
+  ASSERT_TRUE(
+      platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR, "KTW.INI"));
   const fs::path reports = root_ / "reports";
   fs::create_directories(reports);
   ktw::testing::ReportBuilder b;

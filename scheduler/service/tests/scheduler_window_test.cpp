@@ -23,9 +23,9 @@ TEST(CommandWords, OnlyTheWholeCommandLineInItsOwnCaseCounts) {
     const char* line;
     bool commandWord, stop;
   } cases[] = {
-      {"UpdateNow", true, false}, {"StopNow", true, true},      {"", false, false},
-      {"stopnow", false, false},  {"UPDATENOW", false, false},  {" StopNow", false, false},
-      {"StopNow ", false, false}, {"StopNow x", false, false},  {"\"StopNow\"", false, false},
+      {"UpdateNow", true, false}, {"StopNow", true, true},     {"", false, false},
+      {"stopnow", false, false},  {"UPDATENOW", false, false}, {" StopNow", false, false},
+      {"StopNow ", false, false}, {"StopNow x", false, false}, {"\"StopNow\"", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -111,7 +111,6 @@ TEST_F(SchedulerWindow, ACommandWordEndsTheWindowWhenTheDayIsDone) {
   EXPECT_EQ(SchedulerSettings().NextRunTime(), "09:00:00");
   EXPECT_FALSE(LauncherStarted());
 }
-
 
 // The icon, the view settings and the restore from the icon, as the load leaves them and as
 // the menus change them.

@@ -35,11 +35,26 @@ enum SchedulerControl : int {
 
 // The menu commands (the hidden popup's too).
 enum SchedulerMenu : int {
-  kMnuFile = 1000, kMnuFileDelete, kMnuFileStartScheduler, kMnuFileExit,
-  kMnuOptions = 1100, kMnuOptionsAlways, kMnuOptionsHide,
-  kMnuView = 1200, kMenuViewEvent, kMnuViewLog, kMnuViewStatus, kMnuViewTooltips, kMnuViewPrefs,
-  kMnuHelp = 1300, kMenuContents, kMnuHelpAbout,
-  kMnuPopup = 1400, kMnuPopupRestore, kMnuPopupClose, kMnuPopupStart,
+  kMnuFile = 1000,
+  kMnuFileDelete,
+  kMnuFileStartScheduler,
+  kMnuFileExit,
+  kMnuOptions = 1100,
+  kMnuOptionsAlways,
+  kMnuOptionsHide,
+  kMnuView = 1200,
+  kMenuViewEvent,
+  kMnuViewLog,
+  kMnuViewStatus,
+  kMnuViewTooltips,
+  kMnuViewPrefs,
+  kMnuHelp = 1300,
+  kMenuContents,
+  kMnuHelpAbout,
+  kMnuPopup = 1400,
+  kMnuPopupRestore,
+  kMnuPopupClose,
+  kMnuPopupStart,
 };
 
 // The notification icon: its id, and the message its events arrive as (the mouse move, as
