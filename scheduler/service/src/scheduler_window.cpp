@@ -2,9 +2,18 @@
 #include "scheduler/service/scheduler_window.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/help.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/roots.h"
+#include "platform/text.h"
+#include "scheduler/common/file_io.h"
 
 #include "scheduler/common/common.h"
 #include "scheduler/service/status_runner.h"
@@ -86,6 +95,9 @@ struct FrmDorvan::Handler : ui::DialogHandler {
     }
     form->ShowLists(d);
   }
+  void OnNotify(ui::Dialog& d, const ui::Notification& n) override {
+    if (n.id == kListSchedItemsView && n.code == ui::LVN_COLUMNCLICK) form->ColumnClick(d, n.item);
+  }
   intptr_t OnMessage(ui::Dialog& d, uint32_t msg, intptr_t, intptr_t lparam) override {
     if (msg == kNotifyCallback) form->IconEvent(d, static_cast<uint32_t>(lparam));
     return 0;
@@ -161,6 +173,64 @@ void FrmDorvan::Load(ui::Dialog& d) {
   d.SetTimer(kLoopTimer, kLoopIntervalMs);
   d.SetTimer(kClockTimer, kLoopIntervalMs);
   ShowClock(d);
+  help_file_ = FindHelpFile(GetAppType());
+}
+
+namespace {
+
+std::string WithSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir;
+}
+
+bool FileThere(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(platform::HostPath(path), ec);
+}
+
+// The help folder the outside library names, or "" when it is absent or names none.
+std::string HelpDirectoryFromLibrary(const std::string& dir) {
+  auto module = platform::Module::Load(kHelpDirectoryLibrary, {platform::HostPath(dir)});
+  if (!module) return "";
+  using Fn = int32_t (*)(char*, int32_t);
+  auto fn = reinterpret_cast<Fn>(module->Symbol(std::string(kHelpDirectoryFunction).c_str()));
+  if (!fn) return "";
+  char buffer[kHelpDirectoryBufferSize] = {};
+  if (fn(buffer, kHelpDirectoryBufferSize) == 0) return "";
+  buffer[kHelpDirectoryBufferSize - 1] = '\0';
+  return std::string(platform::Trim(std::string_view(buffer)));
+}
+
+}  // namespace
+
+std::string FindHelpFile(int edition) {
+  const std::string alone(kHelpFileName);
+  if (edition == 0) {
+    const std::string dir =
+        WithSeparator(platform::AppPathsValue("KTWRUN.EXE", "Path").value_or(""));
+    if (dir.size() > 1) {
+      const std::string helpDir = HelpDirectoryFromLibrary(dir);
+      if (!helpDir.empty()) return helpDir + alone;
+    }
+    const std::string beside = WithSeparator(platform::ProgramDir().string()) + alone;
+    return FileThere(beside) ? beside : alone;
+  }
+  const std::string dir = WithSeparator(platform::AppPathsValue("KVWRUN.EXE", "Path").value_or(""));
+  return dir.size() > 1 && FileThere(dir + alone) ? dir + alone : alone;
+}
+
+void FrmDorvan::ColumnClick(ui::Dialog& d, int column) {
+  if (!loop_) return;
+  AllEventsList& all = loop_->all_events();
+  // The same column again turns the order round; a new column keeps it.
+  if (column == all.sortColumn)
+    all.sortOrder = all.sortOrder == kSortAscending ? kSortDescending : kSortAscending;
+  else
+    all.sortColumn = column;
+  const std::optional<int16_t> key = all.SelectedKey();
+  all.Sort();
+  all.SelectKeyOrFirst(key);
+  ShowLists(d);
 }
 
 void FrmDorvan::BuildMenus(ui::Dialog& d) {
@@ -231,7 +301,9 @@ void FrmDorvan::ShowLists(ui::Dialog& d) {
     if (lv->columns().empty()) lv->columns() = {"Scheduled Events:", "Description"};
     std::vector<ui::ListViewRow> rows;
     for (const AllEventsItem& item : loop_->all_events().items)
-      rows.push_back({{item.text, item.subItem}, item.tag, false});
+      rows.push_back({{item.text, item.subItem},
+                      item.tag,
+                      static_cast<int>(rows.size()) == loop_->all_events().selected});
     lv->rows() = std::move(rows);
   }
   const auto fill = [&](int id, const std::vector<std::string>& lines, int selected) {
@@ -299,6 +371,9 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
     case kMnuViewStatus:
     case kMnuViewTooltips:
       Toggle(d, id);
+      return true;
+    case kMenuContents:
+      platform::WinHelp(help_file_, platform::HELP_CONTENTS, 0);
       return true;
     case kMnuPopupRestore:
       d.SetWindowState(ui::WindowState::Normal);

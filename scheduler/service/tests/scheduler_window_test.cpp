@@ -3,11 +3,17 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "loop_fixture.h"
+#include "platform/help.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
 #include "scheduler/common/common.h"
+#include "scheduler/common/file_io.h"
 #include "scheduler/service/scheduler_window.h"
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/scheduler_settings.h"
@@ -149,6 +155,82 @@ TEST_F(SchedulerWindow, TheIconAndTheViewSettingsFollowTheLoopAndTheMenus) {
   EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowItemTooltips), "1");
   EXPECT_TRUE(host.notify_icons().empty());
   EXPECT_EQ(SchedulerSettings().NextRunTime(), "09:00:00");
+}
+
+// A click on a column header sorts by it; the same column again turns the order round, and a
+// new column keeps the order it finds.
+TEST_F(SchedulerWindow, ColumnClicksSortTheEventsAsTheHeaderWasClicked) {
+  clock_.Set(At(2026, 3, 5, 7, 0, 0));
+  SchRecord a = DailyEvent("a.ktw"), b = DailyEvent("b.ktw"), c = DailyEvent("c.ktw");
+  a.Description = "zebra";
+  b.Description = "apple";
+  c.Description = "mango";
+  for (const SchRecord& r : {a, b, c}) AddEvent(r);
+  FrmDorvan form({"", runners_.Factory()});
+  const auto names = [](const ui::Dialog& d) {
+    std::vector<std::string> out;
+    for (const ui::ListViewRow& r : d.Child(kListSchedItemsView)->rows()) out.push_back(r.cells[0]);
+    return out;
+  };
+  const auto click = [](int column) {
+    return [column](ui::Dialog& d) {
+      d.Notify({kListSchedItemsView, ui::LVN_COLUMNCLICK, column});
+    };
+  };
+  using Names = std::vector<std::string>;
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_EQ(names(d), (Names{"a.ktw", "b.ktw", "c.ktw"}));
+      })
+      .Do(click(kSortByDescription))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_EQ(names(d), (Names{"b.ktw", "c.ktw", "a.ktw"}));
+      })
+      .Do(click(kSortByDescription))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_EQ(names(d), (Names{"a.ktw", "c.ktw", "b.ktw"}));
+      })
+      .Do(click(kSortByName))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_EQ(names(d), (Names{"c.ktw", "b.ktw", "a.ktw"}));
+      })
+      .Close();
+  form.Run();
+}
+
+TEST_F(SchedulerWindow, TheHelpFileIsFoundWhereTheEditionLooksOrNamedAlone) {
+  const std::filesystem::path older = root_ / "kvwrun";
+  std::filesystem::create_directories(older);
+  const auto setPath = [](const char* exe, const std::string& dir) {
+    ASSERT_TRUE(platform::Registry::Update([&](platform::Registry& r) {
+      r.SetValue(std::string("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                             "App Paths\\") +
+                     exe,
+                 "Path", dir);
+    }));
+  };
+  // Nothing registered, no help file beside the program, no help-directory library.
+  EXPECT_EQ(FindHelpFile(0), "SCHEDULE.HLP");
+  EXPECT_EQ(FindHelpFile(1), "SCHEDULE.HLP");
+  setPath("KVWRUN.EXE", older.string());
+  EXPECT_EQ(FindHelpFile(1), "SCHEDULE.HLP");  // the folder, but not the file
+  std::ofstream(older / "SCHEDULE.HLP") << "help";
+  EXPECT_EQ(platform::HostPath(FindHelpFile(1)), older / "SCHEDULE.HLP");
+  // The runtime program's folder without the library: the program's own folder is tried.
+  setPath("KTWRUN.EXE", older.string());
+  EXPECT_EQ(FindHelpFile(0), "SCHEDULE.HLP");
+
+  // Help > Contents asks for the file of this edition.
+  const std::string expected = FindHelpFile(GetAppType());
+  platform::ClearHelpCalls();
+  FrmDorvan form({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMenuContents)); })
+      .Close();
+  form.Run();
+  ASSERT_EQ(platform::HelpCalls().size(), 1u);
+  EXPECT_EQ(platform::HelpCalls()[0].file, expected);
+  EXPECT_EQ(platform::HelpCalls()[0].command, platform::HELP_CONTENTS);
 }
 
 }  // namespace

@@ -341,6 +341,9 @@ class Window {
   std::map<std::string, intptr_t> props_;
 };
 
+// A list view's column header was clicked; the column (0-based) is the notification's item.
+inline constexpr int LVN_COLUMNCLICK = -108;
+
 // A notification from a control that carries more than a code (list views, tabs, calendars).
 struct Notification {
   int id = 0;

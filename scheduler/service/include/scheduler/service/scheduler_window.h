@@ -74,6 +74,18 @@ inline constexpr std::string_view kCompletedTip =
 // The box that says why the program ends without its store.
 inline constexpr std::string_view kStoreUnusableText = "The event store cannot be opened: ";
 
+inline constexpr std::string_view kHelpFileName = "SCHEDULE.HLP";
+inline constexpr std::string_view kHelpDirectoryLibrary = "MORLODIR.dll";
+inline constexpr std::string_view kHelpDirectoryFunction = "MorloGetHelpDirectory";
+// The buffer the help-directory function fills, and the size it is told.
+inline constexpr int kHelpDirectoryBufferSize = 260;
+
+// The program's help file for an edition (0 with the runtime library, 1 without): for 0, the
+// folder the help-directory library of the runtime program's App Paths folder names, else
+// SCHEDULE.HLP beside this program; for 1, SCHEDULE.HLP in the older runtime program's App
+// Paths folder; "SCHEDULE.HLP" alone when the file is nowhere. Nothing of it fails.
+std::string FindHelpFile(int edition);
+
 // The command line as the program received it: its arguments joined by single blanks.
 std::string CommandLineOf(int argc, const char* const* argv);
 
@@ -112,6 +124,7 @@ class FrmDorvan {
   SchedulerLoop* loop() { return loop_.get(); }
   const CommandWords& command_words() const { return words_; }
   bool hidden() const { return hidden_; }
+  const std::string& help_file() const { return help_file_; }
   // Form_Resize: the window's state changed (minimized, restored).
   void Resized(ui::Dialog& window);
 
@@ -128,6 +141,7 @@ class FrmDorvan {
   bool Command(ui::Dialog& window, int id);
   void IconEvent(ui::Dialog& window, uint32_t mouseMessage);
   void Toggle(ui::Dialog& window, int menuId);
+  void ColumnClick(ui::Dialog& window, int column);
 
   Options options_;
   std::unique_ptr<Handler> handler_;
@@ -141,6 +155,7 @@ class FrmDorvan {
   bool restoring_ = false;
   ui::Rect saved_position_;
   std::string shown_tip_;
+  std::string help_file_;
   ui::Menu popup_;
   SchedulerEnd end_ = SchedulerEnd::Unloaded;
   HostMessageSink sink_;
