@@ -16,6 +16,7 @@
 #include "scheduler/common/file_io.h"
 
 #include "scheduler/common/common.h"
+#include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/status_runner.h"
 #include "scheduler/store/event_table.h"
 #include "scheduler/store/log_table.h"
@@ -106,9 +107,15 @@ struct FrmDorvan::Handler : ui::DialogHandler {
     form->Unload(d);
     return true;
   }
-  bool OnCommand(ui::Dialog& d, int id, int) override {
+  bool OnCommand(ui::Dialog& d, int id, int code) override {
     if (id == ui::IDCANCEL) {
       form->Unload(d);
+      return true;
+    }
+    if (id == kLstCompleted) {
+      if (code == ui::LBN_SELCHANGE && form->loop_)
+        form->loop_->completed().selected = d.Child(kLstCompleted)->cursel();
+      if (code == ui::LBN_DBLCLK) form->ViewLog(d);
       return true;
     }
     return form->Command(d, id);
@@ -372,6 +379,9 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
     case kMnuViewTooltips:
       Toggle(d, id);
       return true;
+    case kMnuViewLog:
+      ViewLog(d);
+      return true;
     case kMenuContents:
       platform::WinHelp(help_file_, platform::HELP_CONTENTS, 0);
       return true;
@@ -382,6 +392,17 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
     default:
       return false;
   }
+}
+
+// The run-log row of the selected completed line; a row deleted meanwhile shows nothing.
+void FrmDorvan::ViewLog(ui::Dialog& d) {
+  if (!loop_) return;
+  const CompletedList& completed = loop_->completed();
+  if (completed.selected < 0 || static_cast<size_t>(completed.selected) >= completed.lines.size())
+    return;
+  LogTable log;
+  if (!FindCompletedRun(log, completed.lines[completed.selected])) return;
+  ShowLogRecord(log, always_on_top_, &d);
 }
 
 void FrmDorvan::Resized(ui::Dialog& d) {

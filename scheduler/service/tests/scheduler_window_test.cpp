@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "scheduler/common/common.h"
 #include "scheduler/common/file_io.h"
+#include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/scheduler_window.h"
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/scheduler_settings.h"
@@ -231,6 +232,28 @@ TEST_F(SchedulerWindow, TheHelpFileIsFoundWhereTheEditionLooksOrNamedAlone) {
   ASSERT_EQ(platform::HelpCalls().size(), 1u);
   EXPECT_EQ(platform::HelpCalls()[0].file, expected);
   EXPECT_EQ(platform::HelpCalls()[0].command, platform::HELP_CONTENTS);
+}
+
+// View Log shows the selected line's row, read-only; a row deleted meanwhile shows nothing.
+TEST_F(SchedulerWindow, ViewLogShowsTheSelectedRunAndNothingForADeletedRow) {
+  clock_.Set(At(2026, 3, 5, 9, 0, 0));
+  AddRun("03/04/2026", "08:00:05", "old.ktw");
+  AddRun("03/05/2026", "08:00:07", "new.ktw");
+  FrmDorvan form({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Select(kLstCompleted, 1)
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewLog)); })
+      .Do([this](ui::Dialog&) { Sql("DELETE FROM runlog WHERE report = 'old.ktw'"); })
+      .DoubleClick(kLstCompleted, 1)
+      .Close();
+  host_.host.ExpectDialog(std::string(kShowLogTemplate))
+      .Check([](const ui::Dialog& d) {
+        EXPECT_EQ(d.Child(kShowLogReport)->text(), "old.ktw");
+        EXPECT_EQ(d.Child(kShowLogEndingDate)->text(), "03/04/2026");
+        EXPECT_EQ(d.Child(kShowLogEndingTime)->text(), "08:00:05");
+      })
+      .Click(ui::IDOK);
+  form.Run();
 }
 
 }  // namespace

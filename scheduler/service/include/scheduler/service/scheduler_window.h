@@ -142,6 +142,7 @@ class FrmDorvan {
   void IconEvent(ui::Dialog& window, uint32_t mouseMessage);
   void Toggle(ui::Dialog& window, int menuId);
   void ColumnClick(ui::Dialog& window, int column);
+  void ViewLog(ui::Dialog& window);
 
   Options options_;
   std::unique_ptr<Handler> handler_;
