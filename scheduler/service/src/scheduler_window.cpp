@@ -16,6 +16,7 @@
 #include "scheduler/common/file_io.h"
 
 #include "scheduler/common/common.h"
+#include "scheduler/service/event_properties.h"
 #include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/status_runner.h"
 #include "scheduler/store/event_table.h"
@@ -24,6 +25,7 @@
 #include "ui/host.h"
 #include "ui/modal.h"
 #include "ui/modeless.h"
+#include "ui/month_calendar.h"
 
 namespace ktw::scheduler {
 
@@ -97,7 +99,13 @@ struct FrmDorvan::Handler : ui::DialogHandler {
     form->ShowLists(d);
   }
   void OnNotify(ui::Dialog& d, const ui::Notification& n) override {
-    if (n.id == kListSchedItemsView && n.code == ui::LVN_COLUMNCLICK) form->ColumnClick(d, n.item);
+    if (n.id != kListSchedItemsView) return;
+    if (n.code == ui::LVN_COLUMNCLICK) form->ColumnClick(d, n.item);
+    if (n.code == ui::NM_CLICK) form->ListClick(n.item);
+    if (n.code == ui::NM_DBLCLK) {
+      form->ListClick(n.item);
+      form->ViewEvent(d);
+    }
   }
   intptr_t OnMessage(ui::Dialog& d, uint32_t msg, intptr_t, intptr_t lparam) override {
     if (msg == kNotifyCallback) form->IconEvent(d, static_cast<uint32_t>(lparam));
@@ -379,6 +387,9 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
     case kMnuViewTooltips:
       Toggle(d, id);
       return true;
+    case kMenuViewEvent:
+      ViewEvent(d);
+      return true;
     case kMnuViewLog:
       ViewLog(d);
       return true;
@@ -392,6 +403,23 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
     default:
       return false;
   }
+}
+
+// ListSchedItemsView_Click: the clicked event becomes the current record.
+void FrmDorvan::ListClick(int item) {
+  if (!loop_) return;
+  AllEventsList& all = loop_->all_events();
+  if (all.items.empty()) return;
+  if (item >= 0 && static_cast<size_t>(item) < all.items.size()) all.selected = item;
+  if (const std::optional<int16_t> key = all.SelectedKey())
+    loop_->FindEvent(std::to_string(*key), current_record_);
+}
+
+// menuViewEvent_Click: the properties of the selected event.
+void FrmDorvan::ViewEvent(ui::Dialog& d) {
+  if (!loop_ || loop_->all_events().items.empty()) return;
+  ListClick(loop_->all_events().selected);
+  ShowEventProperties(current_record_, always_on_top_, &d);
 }
 
 // The run-log row of the selected completed line; a row deleted meanwhile shows nothing.

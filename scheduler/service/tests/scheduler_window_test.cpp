@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "scheduler/common/common.h"
 #include "scheduler/common/file_io.h"
+#include "scheduler/service/event_properties.h"
 #include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/scheduler_window.h"
 #include "scheduler/store/log_table.h"
@@ -253,6 +254,64 @@ TEST_F(SchedulerWindow, ViewLogShowsTheSelectedRunAndNothingForADeletedRow) {
         EXPECT_EQ(d.Child(kShowLogEndingTime)->text(), "08:00:05");
       })
       .Click(ui::IDOK);
+  form.Run();
+}
+
+TEST(EventProperties, TheOutputTypeNamesEveryDestinationTheEditorOffers) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {{0, "Saved"},
+               {1, "Window"},
+               {3, "Text File"},
+               {7, "RTF File"},
+               {8, "Unknown"},
+               {11, "Unknown"},
+               {12, "ActiveX Viewer File"},
+               {13, "HTML File"},
+               {-1, "Unknown"},
+               {14, "Unknown"}};
+  for (const auto& c : cases) EXPECT_EQ(OutputTypeText(c.code), c.text) << c.code;
+}
+
+// A double click on an event shows its properties: a report event its output, a program
+// event its command line.
+TEST_F(SchedulerWindow, ADoubleClickOnAnEventShowsItsProperties) {
+  clock_.Set(At(2026, 3, 5, 7, 0, 0));
+  SchRecord report = DailyEvent("a.ktw");
+  report.OutputDest = "13";
+  report.OutputFile = "/out/a.html";
+  SchRecord program = DailyEvent("b.sh");
+  program.EventType = "1";
+  program.CmdLine = "-v now";
+  AddEvent(report);
+  AddEvent(program);
+  FrmDorvan form({"", runners_.Factory()});
+  const auto dblclick = [](int item) {
+    return [item](ui::Dialog& d) { d.Notify({kListSchedItemsView, ui::NM_DBLCLK, item}); };
+  };
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Do(dblclick(0))
+      .Do(dblclick(1))
+      .Close();
+  host_.host.ExpectDialog(std::string(kPropertiesTemplate))
+      .Check([](const ui::Dialog& d) {
+        EXPECT_EQ(d.text(), "Properties - a.ktw");
+        EXPECT_EQ(d.Child(kLblEvent)->text(), "C:\\reports\\a.ktw");
+        EXPECT_EQ(d.Child(kLblOutputType)->text(), "HTML File");
+        EXPECT_EQ(d.Child(kLblOutFilename)->text(), "/out/a.html");
+        EXPECT_EQ(d.Child(kLblST)->text(), "08:00");
+        EXPECT_TRUE(d.Child(kFraReportEvent)->visible());
+        EXPECT_FALSE(d.Child(kFraSystemEvent)->visible());
+      })
+      .Click(kCmdPropOK);
+  host_.host.ExpectDialog(std::string(kPropertiesTemplate))
+      .Check([](const ui::Dialog& d) {
+        EXPECT_EQ(d.Child(kLblCmdLine)->text(), "-v now");
+        EXPECT_FALSE(d.Child(kFraReportEvent)->visible());
+        EXPECT_TRUE(d.Child(kFraSystemEvent)->visible());
+      })
+      .Click(kCmdPropOK);
   form.Run();
 }
 

@@ -343,6 +343,8 @@ class Window {
 
 // A list view's column header was clicked; the column (0-based) is the notification's item.
 inline constexpr int LVN_COLUMNCLICK = -108;
+// A double click on a list view's item (the notification's item).
+inline constexpr int NM_DBLCLK = -3;
 
 // A notification from a control that carries more than a code (list views, tabs, calendars).
 struct Notification {

@@ -143,6 +143,8 @@ class FrmDorvan {
   void Toggle(ui::Dialog& window, int menuId);
   void ColumnClick(ui::Dialog& window, int column);
   void ViewLog(ui::Dialog& window);
+  void ListClick(int item);
+  void ViewEvent(ui::Dialog& window);
 
   Options options_;
   std::unique_ptr<Handler> handler_;
@@ -157,6 +159,7 @@ class FrmDorvan {
   ui::Rect saved_position_;
   std::string shown_tip_;
   std::string help_file_;
+  SchRecord current_record_;
   ui::Menu popup_;
   SchedulerEnd end_ = SchedulerEnd::Unloaded;
   HostMessageSink sink_;
