@@ -3,7 +3,7 @@
 // Map: helpers (classes, mnemonics, the posted queue) · styles a template implies · the
 // template registry and registered messages · Window (text, lists, combos, find) · Dialog:
 // creation, focus and default button, groups and tab order, posted messages and Send, input
-// (click, type, select, keys, mnemonics), timers.
+// (click, type, select, keys, mnemonics), timers · list-view sorting and menu choices.
 #include "ui/window.h"
 
 #include <algorithm>

@@ -1,4 +1,9 @@
-// frmDorvan: the load and unload of the background scheduler's main window.
+// frmDorvan: the background scheduler's main window.
+//
+// Map: the template and helpers · the command line · the handler · the load (Form_Load) with
+// the menus, the view settings, the tooltips, the clock and the lists · the help file · the
+// list view (column clicks, click, properties) · View Log · the view toggles and menu
+// commands · Form_Resize and the icon's events · the unload (Form_Unload).
 #include "scheduler/service/scheduler_window.h"
 
 #include <cstdio>
