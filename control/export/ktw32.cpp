@@ -4,6 +4,7 @@
 #include "automation/guid.h"
 #include "automation/result.h"
 #include "control/bridge/runtime_bridge.h"
+#include "control/pages/pages.h"
 #include "control/object/server.h"
 #include "platform/module.h"
 #include "platform/roots.h"
@@ -26,7 +27,8 @@ KTW32_API ac::HRESULT DllGetClassObject(const ac::Guid* clsid, const ac::Guid* i
   if (!clsid || !iid || !out) return ac::E_POINTER;
   try {
     // The first request binds the runtime library; without it every factory refuses.
-    ktw::control::bridge::StartRuntimeBridge();
+    if (ktw::control::bridge::StartRuntimeBridge())
+      ktw::control::pages::InstallControlPropertySheet(ktw::control::bridge::BindRuntimeLibrary().api);
     return ktw::control::GetClassObject(*clsid, *iid, out);
   } catch (...) {
     return ac::E_OUTOFMEMORY;

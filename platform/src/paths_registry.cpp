@@ -29,4 +29,14 @@ std::filesystem::path HostPath(std::string_view systemPath) {
   return PathMapper::FromRegistry().ToHost(systemPath);
 }
 
+bool IsFileAt(std::string_view systemPath) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(HostPath(systemPath), ec);
+}
+
+bool IsDirectoryAt(std::string_view systemPath) {
+  std::error_code ec;
+  return std::filesystem::is_directory(HostPath(systemPath), ec);
+}
+
 }  // namespace ktw::platform

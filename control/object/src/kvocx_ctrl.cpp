@@ -2,6 +2,7 @@
 // entries (Action, ReportName, RunReport, indexed properties); resets; persistence; size and
 // drawing; browsing support.
 #include "control/object/kvocx_ctrl.h"
+#include "control/object/property_sheet_seam.h"
 
 #include <algorithm>
 #include <array>
@@ -502,12 +503,22 @@ HRESULT CKvocxCtrl::GetClassId(Guid* clsid) {
 
 HRESULT CKvocxCtrl::DoVerb(int32_t verb) {
   if (verb != ac::OLEIVERB_PROPERTIES) return ac::E_NOTIMPL;
-  OnProperties();
-  return ac::S_OK;
+  // S_FALSE tells a host that the sheet was cancelled (or there is none to show).
+  return OnProperties() ? ac::S_OK : ac::S_FALSE;
 }
 
-// The property sheet belongs to the property pages; until they exist there is nothing to show.
-void CKvocxCtrl::OnProperties() {}
+namespace {
+PropertySheetSeam* g_propertySheet = nullptr;
+}  // namespace
+
+PropertySheetSeam* InstalledPropertySheet() { return g_propertySheet; }
+void InstallPropertySheet(PropertySheetSeam* sheet) { g_propertySheet = sheet; }
+
+// The property sheet belongs to the property pages, which install it.
+bool CKvocxCtrl::OnProperties() {
+  PropertySheetSeam* sheet = InstalledPropertySheet();
+  return sheet != nullptr && sheet->ShowProperties(*this);
+}
 
 DrawCommand CKvocxCtrl::OnDraw(int x, int y, int cx, int cy) const {
   return {kDrawBitmap, x, y, cx, cy};

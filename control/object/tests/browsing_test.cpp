@@ -114,7 +114,8 @@ TEST(KvocxDrawing, BorderBitmapAndIdentity) {
   uint32_t misc = 0;
   f.ctl->GetMiscStatus(&misc);
   EXPECT_EQ(misc, 0x20591u);
-  EXPECT_EQ(f.ctl->DoVerb(ac::OLEIVERB_PROPERTIES), ac::S_OK);
+  // No sheet installed: the verb shows nothing, which S_FALSE tells the host.
+  EXPECT_EQ(f.ctl->DoVerb(ac::OLEIVERB_PROPERTIES), ac::S_FALSE);
   void* events = nullptr;
   EXPECT_EQ(f.ctl->QueryInterface(kIidDKtwocxEvents, &events), ac::E_NOINTERFACE);
 }

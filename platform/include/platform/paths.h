@@ -49,5 +49,8 @@ class PathMapper {
 
 // ToHost with the registry's drive table (read on each call).
 std::filesystem::path HostPath(std::string_view systemPath);
+// Whether the system path names an existing regular file, or an existing directory.
+bool IsFileAt(std::string_view systemPath);
+bool IsDirectoryAt(std::string_view systemPath);
 
 }  // namespace ktw::platform

@@ -60,69 +60,15 @@ std::string RecordText(const std::vector<uint8_t>& data, size_t max) {
   return text;
 }
 
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || plat::FoldCaseAscii(pattern[p]) == plat::FoldCaseAscii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  // "*.*" also names files without an extension.
-  return p == pattern.size() || pattern.substr(p) == ".*";
-}
-
-bool MatchesAny(const std::string& patterns, const std::string& name) {
-  size_t start = 0;
-  while (start <= patterns.size()) {
-    size_t end = patterns.find(';', start);
-    if (end == std::string::npos) end = patterns.size();
-    if (end > start && WildcardMatch(std::string_view(patterns).substr(start, end - start), name))
-      return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-bool IsFile(const std::string& systemPath) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(plat::HostPath(systemPath), ec);
-}
-bool IsDirectory(const std::string& systemPath) {
-  std::error_code ec;
-  return std::filesystem::is_directory(plat::HostPath(systemPath), ec);
-}
-
-// The open-file dialog with the data-source panel.
-class DataSourceFileDialog : public ui::DialogHandler {
+// The open dialog with the data-source panel. The file must exist; a name that does not is
+// not answered with a message, the dialog simply stays open.
+class DataSourceFileDialog : public dialogs::FileDialog {
  public:
   DataSourceFileDialog(CKvDoc* doc, OpenFileRequest request)
-      : doc_(doc), req_(std::move(request)) {
-    dir_ = req_.initialDirectory;
-    if (dir_.empty()) dir_ = plat::PathMapper::ToSystem(std::filesystem::current_path());
-  }
+      : FileDialog(Prepared(std::move(request))), doc_(doc) {}
 
   bool OnInit(Dialog& d) override {
-    if (!req_.title.empty()) d.SetText(req_.title);
-    if (Window* ro = d.Child(kReadOnlyCheck)) ro->Show(false);  // hide read-only
-    if (Window* drives = d.Child(kDriveCombo)) drives->Enable(false);
-    filters_ = dialogs::FilterEntries(req_.filter);
-    Window* types = d.Child(kFileTypeCombo);
-    for (size_t i = 0; i + 1 < filters_.size(); i += 2) types->AddString(filters_[i]);
-    types->SetCurSel(std::clamp(req_.filterIndex - 1, 0, std::max(types->count() - 1, 0)));
-    FillLists(d);
-    d.Child(kFileNameEdit)->SetText(req_.fileName.empty() ? Patterns(d) : req_.fileName);
-
+    FileDialog::OnInit(d);
     // The panel: the configured data sources, then the data source of the current file.
     Window* combo = d.Child(kDataSourceCombo);
     if (KvDataSourceState* ds = DataSourceStateOf(doc_)) {
@@ -134,121 +80,50 @@ class DataSourceFileDialog : public ui::DialogHandler {
         }
       }
     }
-    SelectionChanged(d);
+    ready_ = true;
+    OnSelectionChanged(d, SelectedPath(d));
     return false;
   }
 
   bool OnCommand(Dialog& d, int id, int code) override {
-    switch (id) {
-      case kFileNameEdit:
-        if (code == ui::EN_CHANGE) SelectionChanged(d);
-        return true;
-      case kFileList:
-        if (code == ui::LBN_SELCHANGE || code == ui::LBN_DBLCLK) {
-          Window* list = d.Child(kFileList);
-          if (auto text = list->ItemText(list->cursel())) {
-            d.Child(kFileNameEdit)->SetText(*text);
-            SelectionChanged(d);
-          }
-          if (code == ui::LBN_DBLCLK) Accept(d);
-        }
-        return true;
-      case kDirectoryList:
-        if (code == ui::LBN_DBLCLK) {
-          Window* list = d.Child(kDirectoryList);
-          if (auto text = list->ItemText(list->cursel())) ChangeDirectory(d, *text);
-        }
-        return true;
-      case kFileTypeCombo:
-        if (code == ui::CBN_SELCHANGE) {
-          FillLists(d);
-          d.Child(kFileNameEdit)->SetText(Patterns(d));
-          SelectionChanged(d);
-        }
-        return true;
-      case kDataSourceCombo:
-        return true;  // the drop-down (and every other notification) needs nothing
-      case ui::IDOK:
-        Accept(d);
-        return true;
-      case ui::IDCANCEL:
-        d.EndDialog(0);
-        return true;
-      case ui::kHelpCommand:
-        return true;  // the dialog has no help file
-      default:
-        return false;
-    }
+    if (id == kDataSourceCombo) return true;  // the drop-down (and every other notification) needs nothing
+    if (id == ui::kHelpCommand) return true;  // the dialog has no help file
+    return FileDialog::OnCommand(d, id, code);
   }
 
   const ReportFileChoice& choice() const { return choice_; }
-  const std::string& own() const { return own_; }
 
- private:
-  std::string Patterns(Dialog& d) const {
-    const int sel = d.Child(kFileTypeCombo)->cursel();
-    const size_t at = static_cast<size_t>(std::max(sel, 0)) * 2 + 1;
-    return at < filters_.size() ? filters_[at] : std::string("*.*");
-  }
-
-  void FillLists(Dialog& d) {
-    d.Child(kDirectoryText)->SetText(dir_);
-    Window* files = d.Child(kFileList);
-    Window* dirs = d.Child(kDirectoryList);
-    files->ResetContent();
-    dirs->ResetContent();
-    dirs->AddString("..");
-    const std::string patterns = Patterns(d);
-    std::error_code ec;
-    std::vector<std::string> subdirs;
-    for (std::filesystem::directory_iterator it(plat::HostPath(dir_), ec), end; !ec && it != end;
-         it.increment(ec)) {
-      const std::string name = plat::PathMapper::ToSystem(it->path().filename());
-      std::error_code e2;
-      if (it->is_directory(e2))
-        subdirs.push_back(name);
-      else if (it->is_regular_file(e2) && MatchesAny(patterns, name))
-        files->AddString(name);
-    }
-    std::sort(subdirs.begin(), subdirs.end(),
-              [](const std::string& a, const std::string& b) { return plat::CompareNoCase(a, b) < 0; });
-    for (const std::string& s : subdirs) dirs->AddString(s);
-  }
-
-  void ChangeDirectory(Dialog& d, const std::string& name) {
-    if (name == "..") {
-      std::string parent(plat::PathDirectory(dir_));
-      if (!parent.empty()) dir_ = parent;
-    } else {
-      dir_ = plat::PathIsAbsolute(name) ? name : plat::PathJoin(dir_, name);
-    }
-    FillLists(d);
-    d.Child(kFileNameEdit)->SetText(Patterns(d));
-    SelectionChanged(d);
-  }
-
-  // The path the edit names: relative to the current directory, and with the default
-  // extension when the text alone names no file.
-  std::string SelectedPath(Dialog& d) const {
-    std::string text = d.Child(kFileNameEdit)->text().substr(0, kSystemPathWidth);
-    if (text.empty()) return {};
-    std::string path = plat::PathIsAbsolute(text) ? text : plat::PathJoin(dir_, text);
-    if (!IsFile(path) && !req_.defaultExtension.empty()) {
-      const std::string withExt = path + "." + req_.defaultExtension;
-      if (IsFile(withExt)) return withExt;
-    }
-    return path;
-  }
-
-  void SelectionChanged(Dialog& d) {
+ protected:
+  void OnSelectionChanged(Dialog& d, const std::string& path) override {
+    if (!ready_) return;  // the panel is filled after the classic controls
     own_.clear();
-    const std::string path = SelectedPath(d);
-    if (!path.empty() && IsFile(path)) {
+    if (!path.empty() && plat::IsFileAt(path)) {
       ReportSourceInfo info;
       if (GetReportDataSource(doc_, path, info) && info.dataSource.size() <= kPanelDataSourceMax)
         own_ = info.dataSource;
     }
     ShowOwn(d);
+  }
+
+  bool OnFileOk(Dialog& d, const dialogs::FileChoice& file) override {
+    Window* combo = d.Child(kDataSourceCombo);
+    choice_ = {};
+    choice_.path = file.paths.front();
+    if (combo->enabled() && combo->cursel() >= 0) {
+      const std::string picked = combo->ItemText(combo->cursel()).value_or("");
+      if (!ui::EqualsNoCase(picked, own_) && !(tempPos_ && picked == tempText_))
+        choice_.override = picked;
+    }
+    choice_.dataSource = choice_.override.empty() ? own_ : choice_.override;
+    return true;
+  }
+
+  void ShowRefusal(Dialog&, const std::string&) override {}
+
+ private:
+  static OpenFileRequest Prepared(OpenFileRequest r) {
+    r.fileMustExist = true;
+    return r;
   }
 
   void RemoveTemporary(Window* combo) {
@@ -276,32 +151,8 @@ class DataSourceFileDialog : public ui::DialogHandler {
     combo->Enable(true);
   }
 
-  void Accept(Dialog& d) {
-    const std::string text = d.Child(kFileNameEdit)->text();
-    if (text.find_first_of("*?") != std::string::npos) return;  // a pattern, not a file
-    const std::string path = SelectedPath(d);
-    if (path.empty()) return;
-    if (IsDirectory(path)) {
-      ChangeDirectory(d, path);
-      return;
-    }
-    if (!IsFile(path)) return;  // the file must exist
-    Window* combo = d.Child(kDataSourceCombo);
-    choice_ = {};
-    choice_.path = path;
-    if (combo->enabled() && combo->cursel() >= 0) {
-      const std::string picked = combo->ItemText(combo->cursel()).value_or("");
-      if (!ui::EqualsNoCase(picked, own_) && !(tempPos_ && picked == tempText_))
-        choice_.override = picked;
-    }
-    choice_.dataSource = choice_.override.empty() ? own_ : choice_.override;
-    d.EndDialog(1);
-  }
-
   CKvDoc* doc_;
-  OpenFileRequest req_;
-  std::string dir_;
-  std::vector<std::string> filters_;
+  bool ready_ = false;
   std::string own_;        // the selected report's data source, "" for none
   int tempPos_ = 0;        // 0 = no temporary entry, else its position + 1
   std::string tempText_;

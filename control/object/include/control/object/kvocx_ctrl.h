@@ -84,8 +84,9 @@ class CKvocxCtrl final : public automation::Dispatch, public automation::Control
   std::optional<automation::Variant> OnGetPredefinedValue(DISPID dispid, int32_t cookie) const;
   // The twelve property pages, in the order a property sheet shows them.
   static std::span<const automation::Guid> PropertyPages();
-  // The properties verb: shows the property sheet (once the pages exist).
-  void OnProperties();
+  // The properties verb: shows the installed property sheet (property_sheet_seam.h); true
+  // when it was closed with OK.
+  bool OnProperties();
 
   // ---- the control's own operations ----
   void ResetControlDefaults();

@@ -1,4 +1,4 @@
-// The report file dialog of chooseReport: an open-file dialog model with a data-source panel
+// The report file dialog of chooseReport: the open dialog (file_dialog.h) with a data-source panel
 // that shows (and lets the user change) the data source of the selected report, and the
 // readers that peek at a report compound file's data-source records for it.
 #pragma once
@@ -10,6 +10,7 @@
 
 #include "runtime/report/open.h"
 #include "runtime/core/text_widths.h"
+#include "runtime/dialogs/file_dialog.h"
 #include "ui/window.h"
 
 class CKvDoc;
@@ -68,15 +69,8 @@ bool ReadReportSourceRecords(const StreamReader& read, ReportSourceInfo& out);
 // answers. True when a data-source name was found.
 bool GetReportDataSource(CKvDoc* doc, const std::string& path, ReportSourceInfo& out);
 
-// What the open-file dialog is set up with.
-struct OpenFileRequest {
-  std::string initialDirectory;  // a trailing "\" (not after ":") removed
-  std::string filter;            // NUL-separated, from LoadFilterString
-  int filterIndex = 1;
-  std::string defaultExtension;
-  std::string fileName;
-  std::string title;
-};
+// What the open-file dialog is set up with (file_dialog.h).
+using dialogs::OpenFileRequest;
 OpenFileRequest PrepareOpenFileName(const std::string& fileName,
                                     const std::string& initialDirectory,
                                     const std::string& filterText,
