@@ -8,7 +8,9 @@
 #     libktwui.so              the window model (one per process)
 #     libktwplatform.so        the platform services (one clock, root and registry per process)
 #     ktwrun                   the runtime program (the stand-in of outside/ktwrun)
+#     kvbgsch                  the background scheduler (scheduler/service)
 #     ktwsql.ini               the per-DBMS settings
+#   PREFIX/lib/systemd/user/kvbgsch.service   the background scheduler as a user service
 #
 # Why the library itself lives in the product directory rather than in PREFIX/lib: the runtime
 # finds the runtime program and ktwsql.ini in the directory of libktrpt32.so (by dladdr, symlinks
@@ -30,7 +32,7 @@ set(KTW_INSTALL_PRODUCTDIR ${KTW_INSTALL_LIBDIR}/ktw)
 # Product-directory binaries find the shared libraries installed beside them.
 set(ktw_product_binaries ktrpt32 ktwrun)
 # Deliverables that have landed add themselves here.
-foreach(deliverable ktw32 ktw-regsvr)
+foreach(deliverable ktw32 ktw-regsvr kvbgsch)
   if(TARGET ${deliverable})
     list(APPEND ktw_product_binaries ${deliverable})
   endif()
@@ -75,4 +77,16 @@ if(NOT KTW_FUZZ AND TARGET ktw-sample-library)
   add_test(NAME install_and_build_against_it
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/install_test.sh ${CMAKE_BINARY_DIR}
                    $<TARGET_FILE:ktw-sample-library> "${ktw_install_test_cflags}")
+endif()
+
+# The user unit of the background scheduler, its ExecStart pointed at this install's program.
+if(TARGET kvbgsch)
+  set(ktw_unit_source ${CMAKE_SOURCE_DIR}/scheduler/service/kvbgsch.service)
+  install(CODE "
+    file(READ \"${ktw_unit_source}\" unit)
+    string(REPLACE \"ExecStart=/usr/local/lib/ktw/kvbgsch\"
+           \"ExecStart=\${CMAKE_INSTALL_PREFIX}/${KTW_INSTALL_PRODUCTDIR}/kvbgsch\" unit \"\${unit}\")
+    file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KTW_INSTALL_LIBDIR}/systemd/user/kvbgsch.service\" \"\${unit}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KTW_INSTALL_LIBDIR}/systemd/user/kvbgsch.service\")
+  ")
 endif()

@@ -2,11 +2,13 @@
 // reached through unixODBC, opened with chooseReport through the C API, a few settings
 // overridden, and run with execRuntime by the runtime program; then what came of it. Then the
 // same report once more the way a host program runs it: through the report control of
-// libktw32.so, by property puts and Action.
+// libktw32.so, by property puts and Action. Last, a report file scheduled to run this minute,
+// run unattended by the background scheduler kvbgsch through the registered control.
 //
 // Everything it makes lives under $KTW_ROOT (scripts/demo.sh points that at a scratch folder).
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "automation/dispatch.h"
 #include "automation/guid.h"
@@ -22,6 +25,12 @@
 #include "demo_library.h"
 #include "ktrpt32.h"
 #include "platform/module.h"
+#include "platform/process.h"
+#include "scheduler/common/sch_tab.h"
+#include "scheduler/store/event_table.h"
+#include "scheduler/store/log_table.h"
+#include "scheduler/store/scheduler_settings.h"
+#include "testing/reportbuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +109,73 @@ int RunThroughTheControl(const fs::path& lib, const fs::path& out) {
   text << in.rdbuf();
   std::cout << "--- " << out.string() << " ---\n" << text.str() << "--- end ---\n";
   return code == 0 ? 0 : 1;
+}
+
+// Runs a program of the product directory and waits for it; its exit code, or -1.
+int RunProduct(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{(fs::path(KTW_PRODUCT_DIR) / args.front()).string()};
+  argv.insert(argv.end(), args.begin() + 1, args.end());
+  std::error_code ec;
+  auto p = ktw::platform::Process::Spawn(argv, {}, ec);
+  int code = -1;
+  if (p) p->Wait(-1, &code);
+  return code;
+}
+
+// 6. The report scheduled: a report file, an event that runs it once this minute, and the
+// background scheduler started with "StopNow", which runs what is due and ends.
+int RunScheduled(const fs::path& data) {
+  namespace sch = ktw::scheduler;
+  if (RunProduct({"ktw-regsvr", "KTW32.OCX"}) != 0) return Fail("cannot register the control");
+  const fs::path report = data / "customers.ktw";
+  ktw::testing::ReportBuilder b;
+  b.DataSource("DemoSales").MasterTable("CUST");
+  if (b.WriteCompoundFile(report) != 0u) return Fail("cannot write " + report.string());
+
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char date[32], minute[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  std::snprintf(minute, sizeof minute, "%02d:%02d", local.tm_hour, local.tm_min);
+  sch::SchRecord event;
+  event.EventPath = data.string() + "/";
+  event.EventName = report.filename().string();
+  event.Description = "Customers, once";
+  event.SD = date;
+  event.ST = minute;
+  event.Freq = "O";
+  event.UFY = "0";
+  event.Days = event.ExDays = "00000000";
+  event.Ord = std::string(32, '0');
+  event.OutputDest = "3";  // a text file
+  event.OutputFile = (data / "scheduled.txt").string();
+  event.Status = event.Errors = event.DateAndTime = "F";
+  event.EventType = "0";
+  {
+    sch::EventTable table;
+    if (!table.AddNew() ||
+        !sch::StorageToSchRecord(table, event, sch::SchedulerSettings().OwnerKey()) ||
+        !table.Update())
+      return Fail("cannot add the event: " + table.LastError());
+  }
+  std::cout << "\nScheduled " << event.EventName << " for " << date << " " << minute
+            << "; kvbgsch StopNow:\n"
+            << std::flush;
+  if (int code = RunProduct({"kvbgsch", "StopNow"}); code != 0)
+    return Fail("kvbgsch ended with " + std::to_string(code));
+  for (sch::LogTable log; log.AtEnd() == 0; log.MoveNext())
+    std::cout << "Run log: " << log.Text(sch::LogField::Report) << " "
+              << log.Text(sch::LogField::EndingDate) << " " << log.Text(sch::LogField::EndingTime)
+              << " " << log.Text(sch::LogField::Status) << "\n";
+  std::cout << "NextRunTime: \"" << sch::SchedulerSettings().NextRunTime() << "\"\n";
+  std::ifstream in(event.OutputFile);
+  if (!in) return Fail("the scheduled run wrote no output file");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::cout << "--- " << event.OutputFile << " ---\n" << text.str() << "--- end ---\n";
+  return 0;
 }
 
 int main() {
@@ -183,5 +259,6 @@ int main() {
   text << in.rdbuf();
   std::cout << "\n--- " << out.string() << " ---\n" << text.str() << "--- end ---\n";
   if (status != 'N') return 1;
-  return RunThroughTheControl(lib, data / "control.txt");
+  if (int r = RunThroughTheControl(lib, data / "control.txt")) return r;
+  return RunScheduled(data);
 }

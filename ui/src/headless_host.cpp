@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ui/modal.h"
+#include "ui/stop_signals.h"
 
 namespace ktw::ui {
 
@@ -36,6 +37,17 @@ void Answer(Dialog& dlg) {
   if (!dlg.ended()) dlg.EndDialog(IDCANCEL);
 }
 
+// How long the main loop waits at most before it looks for a stop signal again.
+constexpr uint64_t kStopPollMs = 200;
+
+// The window's own exit path: the close box, as a person would press it; a window that does
+// not end by it is ended with Cancel.
+void CloseMain(Dialog& main) {
+  if (!main.ended()) main.CloseBox();
+  DeliverPosted();
+  if (!main.ended()) main.EndDialog(IDCANCEL);
+}
+
 }  // namespace
 
 void HeadlessHost::RunModal(Dialog& dlg) {
@@ -50,12 +62,23 @@ void HeadlessHost::RunModal(Dialog& dlg) {
 
 void HeadlessHost::RunMainLoop(Dialog& main) {
   const std::string line = "main window " + Describe(main).substr(std::string("dialog ").size());
-  if (WaitForTimers(main, std::nullopt) == WaitEnd::NothingToWaitFor) {
-    // No timer left and nothing posted: nothing can ever end it, so it is closed.
-    Log(line + " has nothing left to wait for");
-    main.CloseBox();
-    DeliverPosted();
-    if (!main.ended()) main.EndDialog(IDCANCEL);
+  for (;;) {
+    if (TakeStopRequest()) {
+      Log(line + " asked to stop");
+      CloseMain(main);
+      break;
+    }
+    // Waits are cut into slices so that a stop signal is seen soon after it came.
+    const std::optional<uint64_t> slice =
+        main.timers().empty() ? std::nullopt : std::optional<uint64_t>(kStopPollMs);
+    const WaitEnd end = WaitForTimers(main, slice);
+    if (end == WaitEnd::Ended) break;
+    if (end == WaitEnd::NothingToWaitFor) {
+      // No timer left and nothing posted: nothing can ever end it, so it is closed.
+      Log(line + " has nothing left to wait for");
+      CloseMain(main);
+      break;
+    }
   }
   Log(line + " -> " + std::to_string(main.result()));
 }
@@ -70,6 +93,12 @@ int HeadlessHost::MessageBox(Window*, std::string_view text, std::string_view ca
 
 void HeadlessHost::OnModelessShown(Dialog& dlg, bool shown) {
   Log("modeless " + Describe(dlg) + (shown ? " shown" : " hidden"));
+}
+
+int HeadlessHost::TrackPopupMenu(Window&, const Menu& popup, Point at) {
+  Log("popup menu of " + std::to_string(popup.items().size()) + " items at " +
+      std::to_string(at.x) + "," + std::to_string(at.y) + " -> 0");
+  return 0;
 }
 
 }  // namespace ktw::ui

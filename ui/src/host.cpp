@@ -94,4 +94,51 @@ Rect Host::MeasureText(std::string_view text, const Rect& bounds, uint32_t flags
   return MeasureFixedText(metrics(), text, bounds, flags);
 }
 
+// ---- notification-area icons ----
+
+namespace {
+std::string CutTip(std::string_view tip) {
+  return std::string(tip.substr(0, std::min(tip.size(), kNotifyTipLength)));
+}
+}  // namespace
+
+const NotifyIcon* Host::FindNotifyIcon(const Window& owner, int id) const {
+  for (const NotifyIcon& icon : icons_)
+    if (icon.owner == &owner && icon.id == id) return &icon;
+  return nullptr;
+}
+
+bool Host::AddNotifyIcon(Window& owner, int id, uint32_t callbackMessage, std::string_view tip) {
+  if (FindNotifyIcon(owner, id)) return false;
+  icons_.push_back({&owner, id, callbackMessage, CutTip(tip)});
+  OnNotifyIconsChanged();
+  return true;
+}
+
+bool Host::ModifyNotifyTip(Window& owner, int id, std::string_view tip) {
+  auto* icon = const_cast<NotifyIcon*>(FindNotifyIcon(owner, id));
+  if (!icon) return false;
+  icon->tip = CutTip(tip);
+  OnNotifyIconsChanged();
+  return true;
+}
+
+bool Host::DeleteNotifyIcon(Window& owner, int id) {
+  auto it = std::find_if(icons_.begin(), icons_.end(), [&](const NotifyIcon& i) {
+    return i.owner == &owner && i.id == id;
+  });
+  if (it == icons_.end()) return false;
+  icons_.erase(it);
+  OnNotifyIconsChanged();
+  return true;
+}
+
+bool Host::NotifyIconEvent(Window& owner, int id, uint32_t mouseMessage) {
+  const NotifyIcon* icon = FindNotifyIcon(owner, id);
+  Dialog* dlg = owner.OwningDialog();
+  if (!icon || !dlg) return false;
+  dlg->Post(icon->callbackMessage, id, static_cast<intptr_t>(mouseMessage));
+  return true;
+}
+
 }  // namespace ktw::ui

@@ -3,7 +3,7 @@
 // Map: helpers (classes, mnemonics, the posted queue) · styles a template implies · the
 // template registry and registered messages · Window (text, lists, combos, find) · Dialog:
 // creation, focus and default button, groups and tab order, posted messages and Send, input
-// (click, type, select, keys, mnemonics), timers.
+// (click, type, select, keys, mnemonics), timers · list-view sorting and menu choices.
 #include "ui/window.h"
 
 #include <algorithm>
@@ -662,6 +662,28 @@ bool Dialog::FireDueTimers(uint64_t nowMs) {
     Send(WM_TIMER, id, 0);
   }
   return !due.empty();
+}
+
+}  // namespace ktw::ui
+
+namespace ktw::ui {
+
+void Window::SortRows(int column, bool descending) {
+  const auto cell = [column](const ListViewRow& r) -> std::string_view {
+    return column >= 0 && static_cast<size_t>(column) < r.cells.size()
+               ? std::string_view(r.cells[column])
+               : std::string_view();
+  };
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const ListViewRow& a, const ListViewRow& b) {
+    const int c = platform::CompareNoCase(cell(a), cell(b));
+    return descending ? c > 0 : c < 0;
+  });
+}
+
+bool Dialog::ChooseMenu(int id) {
+  if (!menu_.CanChoose(id)) return false;
+  SendCommand(id, 0);
+  return true;
 }
 
 }  // namespace ktw::ui

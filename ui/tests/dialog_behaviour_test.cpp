@@ -7,6 +7,7 @@
 // radio groups and check boxes · refused input · keyboard · close box and posted messages ·
 // lists, combos and edits · timers and loops · destroy.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "ui/headless_host.h"
 #include "ui/modal.h"
+#include "ui/stop_signals.h"
 #include "ui/testing/scripted_gtest.h"
 #include "ui/window.h"
 
@@ -709,6 +711,50 @@ TEST_F(DialogBehaviour, TheHeadlessMainLoopRunsUntilTheMainWindowEnds) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), c.lastLog);
     EXPECT_EQ(r.destroyed, 1);
+  }
+}
+
+// A stop signal takes the window's own exit path: the close box, which the window may answer
+// as it likes (here by saving and ending with a result of its own), or Cancel by default.
+TEST_F(DialogBehaviour, AStopSignalPressesTheHeadlessMainWindowsCloseBox) {
+  struct Case {
+    const char* what;
+    int signal;
+    bool handlesClose;
+    intptr_t result;
+  } cases[] = {
+      {"SIGTERM, the close box answered", SIGTERM, true, 77},
+      {"SIGINT, the close box left to the default", SIGINT, false, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    HeadlessHost host([&](const std::string& l) { log.push_back(l); });
+    ScopedHost scope(host);
+    ScopedStopSignals signals;
+    struct Closer : Recorder {
+      bool handlesClose = false;
+      int closes = 0;
+      bool OnClose(Dialog& d) override {
+        ++closes;
+        if (handlesClose) d.EndDialog(77);
+        return handlesClose;
+      }
+    } r;
+    r.handlesClose = c.handlesClose;
+    r.init = [](Dialog& d) {
+      d.SetTimer(1, 1000);
+      return false;
+    };
+    r.timer = [&](Dialog&, int) {
+      if (r.ticks.size() == 3) raise(c.signal);
+    };
+    EXPECT_EQ(RunMainWindow(&r, "BEHAVE", 0), c.result);
+    EXPECT_EQ(r.ticks.size(), 3u);
+    EXPECT_EQ(r.closes, 1);
+    EXPECT_FALSE(StopRequested());
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "main window BEHAVE \"Behaviour\" \"&Name:\" asked to stop");
   }
 }
 

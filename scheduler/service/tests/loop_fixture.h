@@ -106,6 +106,15 @@ inline SchRecord DailyEvent(std::string name, std::string st = "08:00") {
   return r;
 }
 
+// Adds the event to the store as the editor would; its key.
+inline int16_t AddEventRow(const SchRecord& r) {
+  EventTable t;
+  EXPECT_TRUE(t.AddNew());
+  EXPECT_TRUE(StorageToSchRecord(t, r, SchedulerSettings().OwnerKey()));
+  EXPECT_TRUE(t.Update()) << t.LastError();
+  return t.LastAddedKey();
+}
+
 class LoopTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -148,13 +157,7 @@ class LoopTest : public StoreTest {
     return at;
   }
 
-  int16_t AddEvent(const SchRecord& r) {
-    EventTable t;
-    EXPECT_TRUE(t.AddNew());
-    EXPECT_TRUE(StorageToSchRecord(t, r, SchedulerSettings().OwnerKey()));
-    EXPECT_TRUE(t.Update()) << t.LastError();
-    return t.LastAddedKey();
-  }
+  static int16_t AddEvent(const SchRecord& r) { return AddEventRow(r); }
   static void SetRowText(int16_t key, EventField field, std::string_view value) {
     EventTable t;
     ASSERT_TRUE(t.Find("EventKey=" + std::to_string(key)));

@@ -2,8 +2,9 @@
 // there to answer, so each message box and dialog takes its stated default and every window
 // shown is logged. A dialog with timers of its own runs on them until it ends or they are all
 // killed; then (or at once, without timers) Enter, the close box, and at last Cancel. A main
-// window runs on its timers and posted messages until it ends. A modeless window is logged
-// when it is shown and hidden; nobody gives it input.
+// window runs on its timers and posted messages until it ends; a stop signal (ui/stop_signals.h)
+// presses its close box, so it leaves by its own exit path. A modeless window is logged when it
+// is shown and hidden; nobody gives it input.
 #pragma once
 #include <functional>
 #include <string>
@@ -23,6 +24,8 @@ class HeadlessHost : public Host {
   int MessageBox(Window* owner, std::string_view text, std::string_view caption,
                  uint32_t type) override;
   void OnModelessShown(Dialog& dlg, bool shown) override;
+  // Nobody chooses: logged, and 0.
+  int TrackPopupMenu(Window& owner, const Menu& popup, Point at) override;
 
  private:
   void Log(const std::string& line);

@@ -42,6 +42,25 @@ struct SystemMetrics {
 
 enum class Cursor { Arrow, Wait };
 
+// The mouse messages a notification icon hands its owner (in the lparam of its callback).
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
+// An icon's tooltip field holds 64 characters with its terminating NUL.
+inline constexpr size_t kNotifyTipLength = 63;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// An icon in the notification area, owned by a window.
+struct NotifyIcon {
+  Window* owner = nullptr;
+  int id = 0;
+  uint32_t callbackMessage = 0;  // posted to the owner's dialog for each icon event
+  std::string tip;               // cut to kNotifyTipLength
+};
+
 // DrawText flags the measure understands.
 inline constexpr uint32_t DT_WORDBREAK = 0x10;
 inline constexpr uint32_t DT_EXPANDTABS = 0x40;
@@ -84,9 +103,29 @@ class Host {
   // PumpMessages calls it. Hosts without a user have none.
   virtual void PumpModeless(const std::vector<Dialog*>& /*open*/) {}
 
+  // ---- popup menus ----
+  // Shows the popup at a screen point and gives the id of the item chosen (its command is
+  // not sent; the caller does that), or 0 when none was. Without a user none is.
+  virtual int TrackPopupMenu(Window& /*owner*/, const Menu& /*popup*/, Point /*at*/) { return 0; }
+
+  // ---- the notification-area icons (Shell_NotifyIcon: add, modify, delete) ----
+  // Every host keeps the icons, so that what a program added can be asked for whether or not a
+  // desktop shows them; a host with a notification area shows them too (OnNotifyIconsChanged).
+  // False when the owner already has an icon of that id (add) or has none (modify, delete).
+  bool AddNotifyIcon(Window& owner, int id, uint32_t callbackMessage, std::string_view tip);
+  bool ModifyNotifyTip(Window& owner, int id, std::string_view tip);
+  bool DeleteNotifyIcon(Window& owner, int id);
+  const NotifyIcon* FindNotifyIcon(const Window& owner, int id) const;
+  const std::vector<NotifyIcon>& notify_icons() const { return icons_; }
+  // A person did something to the icon: its owner's dialog gets the callback message posted,
+  // with the icon id as wparam and the mouse message as lparam. False without such an icon.
+  bool NotifyIconEvent(Window& owner, int id, uint32_t mouseMessage);
+  virtual void OnNotifyIconsChanged() {}
+
  private:
   SystemMetrics metrics_;
   Cursor cursor_ = Cursor::Arrow;
+  std::vector<NotifyIcon> icons_;
 };
 
 // The host of this process: a HeadlessHost until one is installed.

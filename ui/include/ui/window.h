@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "ui/menu.h"
 
 namespace ktw::ui {
 
@@ -199,6 +200,8 @@ struct ListViewRow {
 
 class Dialog;
 
+enum class WindowState { Normal, Minimized, Maximized };
+
 // A window of the model. Children are owned; ids need not be unique (the first one wins).
 // The style word is what the window was created with; enabled, visible and the check state are
 // the window's own state, read from WS_DISABLED and WS_VISIBLE at creation and kept apart.
@@ -236,6 +239,17 @@ class Window {
   void Enable(bool on) { enabled_ = on; }
   bool visible() const { return visible_; }
   void Show(bool on) { visible_ = on; }
+
+  // ---- window state of a top-level window (ShowWindow / SetWindowPos) ----
+  // Minimized and shown, minimized and hidden (in the notification area), and so on: the
+  // state and visible() are apart, as in Win32.
+  WindowState window_state() const { return window_state_; }
+  void SetWindowState(WindowState s) { window_state_ = s; }
+  bool topmost() const { return topmost_; }
+  void SetTopmost(bool on) { topmost_ = on; }
+  // The tooltip a control shows while the mouse rests on it; empty: none.
+  const std::string& tooltip() const { return tooltip_; }
+  void SetTooltip(std::string_view text) { tooltip_ = std::string(text); }
 
   Window* AddChild(std::unique_ptr<Window> child);
   Window* Child(int id) const;  // direct or deeper, first in creation order
@@ -275,6 +289,9 @@ class Window {
   std::vector<std::string>& columns() { return columns_; }
   std::vector<ListViewRow>& rows() { return rows_; }
   const std::vector<ListViewRow>& rows() const { return rows_; }
+  // Sorts the rows by one column's text without regard to case (a missing cell is empty);
+  // rows with equal texts keep their order. The selection goes with its rows.
+  void SortRows(int column, bool descending);
 
   // ---- progress bar ----
   int range_lo = 0, range_hi = 100, position = 0;
@@ -310,6 +327,9 @@ class Window {
   uint32_t style_;
   bool enabled_ = true;
   bool visible_ = true;
+  WindowState window_state_ = WindowState::Normal;
+  bool topmost_ = false;
+  std::string tooltip_;
   int check_ = BST_UNCHECKED;
   Window* parent_ = nullptr;
   friend class Dialog;  // input changes a control's text without the messages SetText sends
@@ -320,6 +340,11 @@ class Window {
   std::vector<ListViewRow> rows_;
   std::map<std::string, intptr_t> props_;
 };
+
+// A list view's column header was clicked; the column (0-based) is the notification's item.
+inline constexpr int LVN_COLUMNCLICK = -108;
+// A double click on a list view's item (the notification's item).
+inline constexpr int NM_DBLCLK = -3;
 
 // A notification from a control that carries more than a code (list views, tabs, calendars).
 struct Notification {
@@ -409,6 +434,13 @@ class Dialog : public Window {
   // WM_TIMER for a timer that is set, as if it were due.
   void Tick(int timerId);
 
+  // ---- the menu bar ----
+  Menu& menu() { return menu_; }
+  const Menu& menu() const { return menu_; }
+  // Chooses a menu item: WM_COMMAND with its id, as a click on it sends. False (nothing sent)
+  // when the item cannot be chosen (missing, disabled, a separator or a submenu's title).
+  bool ChooseMenu(int id);
+
   // ---- messages ----
   void PostCommand(int id, int code = 0) { Post(WM_COMMAND, MakeWParam(id, code), 0); }
   void Post(uint32_t msg, intptr_t wparam, intptr_t lparam);
@@ -456,6 +488,7 @@ class Dialog : public Window {
   Window* focus_ = nullptr;
   int default_id_ = IDOK;
   std::map<int, Timer> timers_;
+  Menu menu_;
 };
 
 // The posted-message queue of the user-interface thread, delivered in posting order. A loop
