@@ -28,7 +28,9 @@ void Walk(CompoundStorage& stg, int depth) {
 
 // libgsf leaks a directory entry or two on some damaged files; those are its own, not ours
 // (this code allocates nothing through glib).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libgsf-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\nleak:libgsf-1.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {

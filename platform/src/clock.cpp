@@ -36,8 +36,8 @@ LocalTime Clock::NowLocal() const {
   std::time_t t = system_clock::to_time_t(system_clock::time_point(secs));
   std::tm tm{};
   localtime_r(&t, &tm);
-  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                   tm.tm_sec, static_cast<int>(ms), tm.tm_wday};
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,           tm.tm_hour,
+                   tm.tm_min,         tm.tm_sec,     static_cast<int>(ms), tm.tm_wday};
 }
 
 void Clock::Sleep(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

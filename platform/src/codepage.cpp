@@ -61,33 +61,30 @@ struct Fit {
 // horizontal "="), shades and blocks "#", Greek letters their Latin look-alike, symbols the
 // nearest ASCII sign; the bullet operator becomes the middle dot.
 constexpr Fit kOemToAnsiFit[] = {
-    {0x20A7, 'P'},  {0x2310, 0xAC}, {0x2591, '#'}, {0x2592, '#'}, {0x2593, '#'},
-    {0x2502, '|'},  {0x2551, '|'},  {0x2500, '-'}, {0x2550, '='}, {0x2588, '#'},
-    {0x2584, '#'},  {0x258C, '#'},  {0x2590, '#'}, {0x2580, '#'}, {0x25A0, '#'},
-    {0x03B1, 'a'},  {0x0393, 'G'},  {0x03C0, 'p'}, {0x03A3, 'S'}, {0x03C3, 's'},
-    {0x03C4, 't'},  {0x03A6, 'F'},  {0x0398, 'T'}, {0x03A9, 'O'}, {0x03B4, 'd'},
-    {0x221E, '8'},  {0x03C6, 'f'},  {0x03B5, 'e'}, {0x2229, 'n'}, {0x2261, '='},
-    {0x2265, '>'},  {0x2264, '<'},  {0x2320, '('}, {0x2321, ')'}, {0x2248, '~'},
-    {0x2219, 0xB7}, {0x221A, 'v'},  {0x207F, 'n'},
+    {0x20A7, 'P'}, {0x2310, 0xAC}, {0x2591, '#'}, {0x2592, '#'}, {0x2593, '#'}, {0x2502, '|'},
+    {0x2551, '|'}, {0x2500, '-'},  {0x2550, '='}, {0x2588, '#'}, {0x2584, '#'}, {0x258C, '#'},
+    {0x2590, '#'}, {0x2580, '#'},  {0x25A0, '#'}, {0x03B1, 'a'}, {0x0393, 'G'}, {0x03C0, 'p'},
+    {0x03A3, 'S'}, {0x03C3, 's'},  {0x03C4, 't'}, {0x03A6, 'F'}, {0x0398, 'T'}, {0x03A9, 'O'},
+    {0x03B4, 'd'}, {0x221E, '8'},  {0x03C6, 'f'}, {0x03B5, 'e'}, {0x2229, 'n'}, {0x2261, '='},
+    {0x2265, '>'}, {0x2264, '<'},  {0x2320, '('}, {0x2321, ')'}, {0x2248, '~'}, {0x2219, 0xB7},
+    {0x221A, 'v'}, {0x207F, 'n'},
 };
 
 // Windows-1252 characters that code page 437 lacks: accented letters lose their accent,
 // typographic quotes and dashes become their ASCII forms, the bullet becomes the bullet
 // operator; anything else (and the five undefined bytes) becomes "_".
 constexpr Fit kAnsiToOemFit[] = {
-    {0x20AC, 'E'}, {0x201A, ','}, {0x201E, '"'}, {0x2026, '.'}, {0x2020, '+'},
-    {0x2021, '+'}, {0x02C6, '^'}, {0x2030, '%'}, {0x0160, 'S'}, {0x2039, '<'},
-    {0x0152, 'O'}, {0x017D, 'Z'}, {0x2018, '\''}, {0x2019, '\''}, {0x201C, '"'},
-    {0x201D, '"'}, {0x2022, 0xF9}, {0x2013, '-'}, {0x2014, '-'}, {0x02DC, '~'},
-    {0x2122, 'T'}, {0x0161, 's'}, {0x203A, '>'}, {0x0153, 'o'}, {0x017E, 'z'},
-    {0x0178, 'Y'}, {0x00A6, '|'}, {0x00A8, '"'}, {0x00A9, 'c'}, {0x00AD, '-'},
-    {0x00AE, 'R'}, {0x00AF, '-'}, {0x00B3, '3'}, {0x00B4, '\''}, {0x00B8, ','},
-    {0x00B9, '1'}, {0x00C0, 'A'}, {0x00C1, 'A'}, {0x00C2, 'A'}, {0x00C3, 'A'},
-    {0x00C8, 'E'}, {0x00CA, 'E'}, {0x00CB, 'E'}, {0x00CC, 'I'}, {0x00CD, 'I'},
-    {0x00CE, 'I'}, {0x00CF, 'I'}, {0x00D0, 'D'}, {0x00D2, 'O'}, {0x00D3, 'O'},
-    {0x00D4, 'O'}, {0x00D5, 'O'}, {0x00D7, 'x'}, {0x00D8, 'O'}, {0x00D9, 'U'},
-    {0x00DA, 'U'}, {0x00DB, 'U'}, {0x00DD, 'Y'}, {0x00E3, 'a'}, {0x00F0, 'd'},
-    {0x00F5, 'o'}, {0x00F8, 'o'}, {0x00FD, 'y'},
+    {0x20AC, 'E'},  {0x201A, ','},  {0x201E, '"'}, {0x2026, '.'},  {0x2020, '+'},  {0x2021, '+'},
+    {0x02C6, '^'},  {0x2030, '%'},  {0x0160, 'S'}, {0x2039, '<'},  {0x0152, 'O'},  {0x017D, 'Z'},
+    {0x2018, '\''}, {0x2019, '\''}, {0x201C, '"'}, {0x201D, '"'},  {0x2022, 0xF9}, {0x2013, '-'},
+    {0x2014, '-'},  {0x02DC, '~'},  {0x2122, 'T'}, {0x0161, 's'},  {0x203A, '>'},  {0x0153, 'o'},
+    {0x017E, 'z'},  {0x0178, 'Y'},  {0x00A6, '|'}, {0x00A8, '"'},  {0x00A9, 'c'},  {0x00AD, '-'},
+    {0x00AE, 'R'},  {0x00AF, '-'},  {0x00B3, '3'}, {0x00B4, '\''}, {0x00B8, ','},  {0x00B9, '1'},
+    {0x00C0, 'A'},  {0x00C1, 'A'},  {0x00C2, 'A'}, {0x00C3, 'A'},  {0x00C8, 'E'},  {0x00CA, 'E'},
+    {0x00CB, 'E'},  {0x00CC, 'I'},  {0x00CD, 'I'}, {0x00CE, 'I'},  {0x00CF, 'I'},  {0x00D0, 'D'},
+    {0x00D2, 'O'},  {0x00D3, 'O'},  {0x00D4, 'O'}, {0x00D5, 'O'},  {0x00D7, 'x'},  {0x00D8, 'O'},
+    {0x00D9, 'U'},  {0x00DA, 'U'},  {0x00DB, 'U'}, {0x00DD, 'Y'},  {0x00E3, 'a'},  {0x00F0, 'd'},
+    {0x00F5, 'o'},  {0x00F8, 'o'},  {0x00FD, 'y'},
 };
 
 constexpr uint8_t kNoFit = '_';
@@ -100,7 +97,8 @@ constexpr std::array<uint8_t, 256> BuildOemToAnsi() {
     uint8_t out = kNoFit;
     bool found = false;
     for (int a = 0x80; a < 0x100 && !found; ++a) {
-      if (!IsAnsiUndefined(static_cast<uint8_t>(a)) && AnsiCodePoint(static_cast<uint8_t>(a)) == u) {
+      if (!IsAnsiUndefined(static_cast<uint8_t>(a)) &&
+          AnsiCodePoint(static_cast<uint8_t>(a)) == u) {
         out = static_cast<uint8_t>(a);
         found = true;
       }

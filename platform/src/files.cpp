@@ -85,8 +85,8 @@ std::optional<File> File::Open(const fs::path& path, FileAccess access, FileShar
   err = FileError::None;
   const bool writable = access == FileAccess::ReadWrite;
   // Truncation needs a descriptor open for writing even when the caller only reads.
-  int flags = O_CLOEXEC | O_NONBLOCK | (writable || create == FileCreate::CreateAlways ? O_RDWR
-                                                                                       : O_RDONLY);
+  int flags =
+      O_CLOEXEC | O_NONBLOCK | (writable || create == FileCreate::CreateAlways ? O_RDWR : O_RDONLY);
   if (path.empty()) {
     err = FileError::BadPath;
     return std::nullopt;

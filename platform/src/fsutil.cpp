@@ -54,8 +54,8 @@ fs::path ResolveCaseInsensitive(const fs::path& path) {
 bool AtomicWriteFile(const fs::path& path, std::string_view content, std::error_code& ec) {
   ec.clear();
   fs::path dir = path.parent_path();
-  std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                     path.filename().string() + ".XXXXXX";
+  std::string tmpl =
+      (dir.empty() ? fs::path(".") : dir).string() + "/." + path.filename().string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -170,8 +170,8 @@ bool RewriteFile(const fs::path& path, std::string_view content, std::error_code
   if (st.st_nlink > 1) return RewriteInPlace(target, content, ec);
 
   fs::path dir = target.parent_path();
-  std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                     target.filename().string() + ".XXXXXX";
+  std::string tmpl =
+      (dir.empty() ? fs::path(".") : dir).string() + "/." + target.filename().string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -180,9 +180,8 @@ bool RewriteFile(const fs::path& path, std::string_view content, std::error_code
     close(fd);
     unlink(name.data());
   };
-  if (fchmod(fd, st.st_mode & 07777) != 0 ||
-      ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
-       fchown(fd, st.st_uid, st.st_gid) != 0)) {
+  if (fchmod(fd, st.st_mode & 07777) != 0 || ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
+                                              fchown(fd, st.st_uid, st.st_gid) != 0)) {
     // The new file could not be the old one's equal: keep the old one and rewrite it.
     dropTemp();
     return RewriteInPlace(target, content, ec);

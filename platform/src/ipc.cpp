@@ -75,8 +75,7 @@ int CreateLockedObject(const std::string& hostFile, std::size_t size) {
   // The umask may have narrowed the mode; make it exactly owner read-write.
   if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail();
   if (!TryRunLock(fd)) return fail();
-  bool linked = temp.empty() ? LinkAs(fd, hostFile)
-                             : ::link(temp.c_str(), hostFile.c_str()) == 0;
+  bool linked = temp.empty() ? LinkAs(fd, hostFile) : ::link(temp.c_str(), hostFile.c_str()) == 0;
   if (!linked) return fail();
   if (!temp.empty()) ::unlink(temp.c_str());
   return fd;
@@ -125,7 +124,8 @@ int RemoveIfUnlocked(std::string_view mapPrefix, std::span<const std::string_vie
   int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   int removed = 0;
-  struct stat locked {}, named {};
+  struct stat locked {
+  }, named{};
   if (TryRunLock(fd) && ::fstat(fd, &locked) == 0 && ::lstat(file.c_str(), &named) == 0 &&
       locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
     // While the lock is ours and the name holds this block, no run can own the suffix.
@@ -288,8 +288,8 @@ bool SharedMemory::ReadAt(std::size_t offset, std::span<std::uint8_t> out,
   if (!HasItsSize(ec)) return false;
   std::size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                        static_cast<off_t>(offset + done));
+    ssize_t n =
+        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ec = LastError();
@@ -314,8 +314,8 @@ bool SharedMemory::WriteAt(std::size_t offset, std::span<const std::uint8_t> dat
   if (!HasItsSize(ec)) return false;
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                         static_cast<off_t>(offset + done));
+    ssize_t n =
+        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ec = n < 0 ? LastError() : std::make_error_code(std::errc::io_error);

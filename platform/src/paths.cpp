@@ -91,8 +91,6 @@ fs::path PathMapper::ToHost(std::string_view systemPath) const {
   return ResolveCaseInsensitive(host);
 }
 
-std::string PathMapper::ToSystem(const fs::path& hostPath) {
-  return Utf8ToAnsi(hostPath.native());
-}
+std::string PathMapper::ToSystem(const fs::path& hostPath) { return Utf8ToAnsi(hostPath.native()); }
 
 }  // namespace ktw::platform

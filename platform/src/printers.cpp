@@ -7,7 +7,8 @@ namespace ktw::platform {
 
 namespace {
 
-constexpr const char* kPrinters = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Printers";
+constexpr const char* kPrinters =
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Printers";
 constexpr const char* kWindows =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
 

@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <thread>
 
 extern char** environ;
@@ -143,7 +143,8 @@ std::optional<Process> Process::Spawn(const std::vector<std::string>& argv,
   SpawnSetup setup;
   int rc = SetupSpawn(setup, options, options.workingDir.string());
   pid_t pid = -1;
-  if (!rc) rc = posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attr, args.get(), env.get());
+  if (!rc)
+    rc = posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attr, args.get(), env.get());
   if (rc) {
     ec.assign(rc, std::generic_category());
     return std::nullopt;

@@ -294,8 +294,8 @@ std::vector<std::string> ProfileKeyNames(std::string_view fileName, std::string_
   return LoadDocument(ProfilePath(fileName)).KeyNames(section);
 }
 
-uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
-                                 char* out, uint32_t size, const char* fileName) {
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
+                                 uint32_t size, const char* fileName) {
   if (size == 0 || !out) return 0;
   IniDocument doc = LoadDocument(ProfilePath(View(fileName)));
   if (!section) return CopyList(doc.SectionNames(), out, size);
@@ -334,8 +334,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (HasLineBreak(sec)) return false;
   if (key) {
     std::string_view k = Trim(key);
-    if (k.empty() || HasLineBreak(k) || k.find('=') != std::string_view::npos ||
-        k.front() == ';' || k.front() == '[')
+    if (k.empty() || HasLineBreak(k) || k.find('=') != std::string_view::npos || k.front() == ';' ||
+        k.front() == '[')
       return false;
     if (value && HasLineBreak(value)) return false;
   }
@@ -347,7 +347,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   DirectoryLock lock(path.parent_path());
   path = WriteTarget(ProfilePath(View(fileName)));
   IniDocument doc = LoadDocument(path);
-  bool changed = !key ? doc.DeleteSection(sec)
+  bool changed = !key     ? doc.DeleteSection(sec)
                  : !value ? doc.DeleteKey(sec, key)
                           : doc.Set(sec, key, value);
   // Deleting what is not there, or setting the value already there, leaves the file alone.

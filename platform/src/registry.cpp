@@ -32,11 +32,16 @@ bool HasControlBreak(std::string_view s) {
 // The canonical spelling of a root key, or "" when `name` is none.
 std::string_view RootName(std::string_view name) {
   static const std::pair<const char*, const char*> kRoots[] = {
-      {"hkey_local_machine", "HKEY_LOCAL_MACHINE"}, {"hklm", "HKEY_LOCAL_MACHINE"},
-      {"hkey_current_user", "HKEY_CURRENT_USER"},   {"hkcu", "HKEY_CURRENT_USER"},
-      {"hkey_classes_root", "HKEY_CLASSES_ROOT"},   {"hkcr", "HKEY_CLASSES_ROOT"},
-      {"hkey_users", "HKEY_USERS"},                 {"hku", "HKEY_USERS"},
-      {"hkey_current_config", "HKEY_CURRENT_CONFIG"}, {"hkcc", "HKEY_CURRENT_CONFIG"},
+      {"hkey_local_machine", "HKEY_LOCAL_MACHINE"},
+      {"hklm", "HKEY_LOCAL_MACHINE"},
+      {"hkey_current_user", "HKEY_CURRENT_USER"},
+      {"hkcu", "HKEY_CURRENT_USER"},
+      {"hkey_classes_root", "HKEY_CLASSES_ROOT"},
+      {"hkcr", "HKEY_CLASSES_ROOT"},
+      {"hkey_users", "HKEY_USERS"},
+      {"hku", "HKEY_USERS"},
+      {"hkey_current_config", "HKEY_CURRENT_CONFIG"},
+      {"hkcc", "HKEY_CURRENT_CONFIG"},
       {"hkey_dyn_data", "HKEY_DYN_DATA"},
   };
   std::string low = FoldCaseAscii(name);

@@ -34,7 +34,7 @@ namespace storage_detail {
 struct Node {
   std::string name;
   bool isStorage = false;
-  std::vector<uint8_t> data;                  // stream bytes
+  std::vector<uint8_t> data;                    // stream bytes
   std::vector<std::shared_ptr<Node>> children;  // storage elements, in listing order
   std::array<uint8_t, 16> clsid{};
   bool streamOpen = false;  // a stream may be open once at a time
@@ -93,9 +93,9 @@ void InitGsf() {
   std::call_once(once, [] {
     gsf_init();
     // A damaged file is reported through our status; libgsf's own warnings are noise.
-    auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
-                                              G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
-                                              G_LOG_LEVEL_DEBUG);
+    auto levels =
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
+                                    G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
     g_log_set_handler("libgsf:msole", levels, QuietLog, nullptr);
     g_log_set_handler("libgsf", levels, QuietLog, nullptr);
   });
@@ -103,21 +103,31 @@ void InitGsf() {
 
 StgStatus StatusOfErrno(int err) {
   switch (err) {
-    case ENOENT: return STG_E_FILENOTFOUND;
-    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case ENOENT:
+      return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+      return STG_E_PATHNOTFOUND;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return STG_E_ACCESSDENIED;
-    case EEXIST: return STG_E_FILEALREADYEXISTS;
+    case EISDIR:
+      return STG_E_ACCESSDENIED;
+    case EEXIST:
+      return STG_E_FILEALREADYEXISTS;
     case EMFILE:
-    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    case ENFILE:
+      return STG_E_TOOMANYOPENFILES;
     case ENOSPC:
-    case EDQUOT: return STG_E_MEDIUMFULL;
-    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
-    case ENAMETOOLONG: return STG_E_INVALIDNAME;
-    case EWOULDBLOCK: return STG_E_SHAREVIOLATION;
-    default: return STG_E_READFAULT;
+    case EDQUOT:
+      return STG_E_MEDIUMFULL;
+    case ENOMEM:
+      return STG_E_INSUFFICIENTMEMORY;
+    case ENAMETOOLONG:
+      return STG_E_INVALIDNAME;
+    case EWOULDBLOCK:
+      return STG_E_SHAREVIOLATION;
+    default:
+      return STG_E_READFAULT;
   }
 }
 
@@ -131,23 +141,34 @@ StgStatus MissingStatus(const fs::path& path) {
 
 FileShare ShareOf(StgShare share) {
   switch (share) {
-    case StgShare::Exclusive: return FileShare::Exclusive;
-    case StgShare::DenyWrite: return FileShare::DenyWrite;
-    case StgShare::DenyNone: break;
+    case StgShare::Exclusive:
+      return FileShare::Exclusive;
+    case StgShare::DenyWrite:
+      return FileShare::DenyWrite;
+    case StgShare::DenyNone:
+      break;
   }
   return FileShare::DenyNone;
 }
 
 StgStatus StatusOfFileError(FileError e, const fs::path& path) {
   switch (e) {
-    case FileError::None: return STG_OK;
-    case FileError::NotFound: return MissingStatus(path);
-    case FileError::AccessDenied: return STG_E_ACCESSDENIED;
-    case FileError::SharingViolation: return STG_E_SHAREVIOLATION;
-    case FileError::AlreadyExists: return STG_E_FILEALREADYEXISTS;
-    case FileError::DiskFull: return STG_E_MEDIUMFULL;
-    case FileError::BadPath: return STG_E_PATHNOTFOUND;
-    case FileError::Generic: break;
+    case FileError::None:
+      return STG_OK;
+    case FileError::NotFound:
+      return MissingStatus(path);
+    case FileError::AccessDenied:
+      return STG_E_ACCESSDENIED;
+    case FileError::SharingViolation:
+      return STG_E_SHAREVIOLATION;
+    case FileError::AlreadyExists:
+      return STG_E_FILEALREADYEXISTS;
+    case FileError::DiskFull:
+      return STG_E_MEDIUMFULL;
+    case FileError::BadPath:
+      return STG_E_PATHNOTFOUND;
+    case FileError::Generic:
+      break;
   }
   return STG_E_READFAULT;
 }
@@ -242,8 +263,7 @@ StgStatus ReadTree(GsfInfile* dir, Node& out, int depth, ReadBudget& budget) {
       if (StgStatus s = ReadTree(GSF_INFILE(child), *node, depth + 1, budget)) return s;
     } else {
       gsf_off_t size = gsf_input_size(child);
-      if (size < 0 || static_cast<uint64_t>(size) > budget.bytesLeft)
-        return STG_E_DOCFILECORRUPT;
+      if (size < 0 || static_cast<uint64_t>(size) > budget.bytesLeft) return STG_E_DOCFILECORRUPT;
       budget.bytesLeft -= static_cast<uint64_t>(size);
       node->data.resize(static_cast<size_t>(size));
       size_t at = 0;
@@ -343,8 +363,8 @@ bool Serialise(const Node& root, std::vector<uint8_t>& bytes) {
 StgStatus ReplaceFile(const fs::path& path, const std::vector<uint8_t>& bytes, StgShare share,
                       std::optional<File>& file) {
   fs::path dir = path.parent_path();
-  std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                     path.filename().string() + ".XXXXXX";
+  std::string tmpl =
+      (dir.empty() ? fs::path(".") : dir).string() + "/." + path.filename().string() + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int raw = mkostemp(name.data(), O_CLOEXEC);
@@ -419,7 +439,9 @@ std::vector<uint8_t> BuildCompoundFileBytes(
 
 CompoundStream::CompoundStream(std::shared_ptr<FileState> file, std::shared_ptr<Node> node,
                                bool writable)
-    : file_(std::move(file)), node_(std::move(node)), generation_(file_->generation),
+    : file_(std::move(file)),
+      node_(std::move(node)),
+      generation_(file_->generation),
       writable_(writable) {
   node_->streamOpen = true;
 }
@@ -468,7 +490,7 @@ StgStatus CompoundStream::Write(std::span<const uint8_t> data, size_t* done) {
 
 StgStatus CompoundStream::Seek(int64_t offset, Origin origin, uint64_t* newPosition) {
   if (StgStatus s = Check(false)) return s;
-  int64_t base = origin == Origin::Begin ? 0
+  int64_t base = origin == Origin::Begin     ? 0
                  : origin == Origin::Current ? static_cast<int64_t>(position_)
                                              : static_cast<int64_t>(node_->data.size());
   if ((offset < 0 && base + offset < 0) ||
@@ -519,8 +541,7 @@ bool CompoundStorage::Has(std::string_view name) const {
   return !Check(false) && FindChild(*node_, name) != nullptr;
 }
 
-std::unique_ptr<CompoundStream> CompoundStorage::OpenStream(std::string_view name,
-                                                            StgAccess access,
+std::unique_ptr<CompoundStream> CompoundStorage::OpenStream(std::string_view name, StgAccess access,
                                                             StgStatus* status) {
   if (StgStatus s = Check(access == StgAccess::ReadWrite)) return SetStatus(status, s), nullptr;
   if (!ValidName(name)) return SetStatus(status, STG_E_INVALIDNAME), nullptr;

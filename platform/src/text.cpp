@@ -20,11 +20,16 @@ char FoldCase(char c) {
   if (u >= kAccentedCapitalsFirst && u <= kAccentedCapitalsLast && u != kMultiplication)
     return static_cast<char>(u + kSmallMinusCapital);
   switch (u) {
-    case 0x8A: return static_cast<char>(0x9A);  // Š
-    case 0x8C: return static_cast<char>(0x9C);  // Œ
-    case 0x8E: return static_cast<char>(0x9E);  // Ž
-    case 0x9F: return static_cast<char>(0xFF);  // Ÿ
-    default: return c;
+    case 0x8A:
+      return static_cast<char>(0x9A);  // Š
+    case 0x8C:
+      return static_cast<char>(0x9C);  // Œ
+    case 0x8E:
+      return static_cast<char>(0x9E);  // Ž
+    case 0x9F:
+      return static_cast<char>(0xFF);  // Ÿ
+    default:
+      return c;
   }
 }
 
@@ -69,11 +74,16 @@ char UpperCase(char c) {
       u <= kAccentedCapitalsLast + kSmallMinusCapital && u != kDivision)
     return static_cast<char>(u - kSmallMinusCapital);
   switch (u) {
-    case 0x9A: return static_cast<char>(0x8A);  // š
-    case 0x9C: return static_cast<char>(0x8C);  // œ
-    case 0x9E: return static_cast<char>(0x8E);  // ž
-    case 0xFF: return static_cast<char>(0x9F);  // ÿ
-    default: return c;
+    case 0x9A:
+      return static_cast<char>(0x8A);  // š
+    case 0x9C:
+      return static_cast<char>(0x8C);  // œ
+    case 0x9E:
+      return static_cast<char>(0x8E);  // ž
+    case 0xFF:
+      return static_cast<char>(0x9F);  // ÿ
+    default:
+      return c;
   }
 }
 
@@ -136,8 +146,10 @@ std::string ReplaceChar(std::string_view text, char c, std::string_view r) {
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
-    if (ch == c) out.append(r);
-    else out.push_back(ch);
+    if (ch == c)
+      out.append(r);
+    else
+      out.push_back(ch);
   }
   return out;
 }

@@ -37,7 +37,9 @@ class Iconv {
 
 std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
-bool IsAnsiUndefined(int b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
+bool IsAnsiUndefined(int b) {
+  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
 
 }  // namespace
 
@@ -102,15 +104,15 @@ TEST(CodePage, BestFits) {
     char to;
   };
   const Case oem[] = {
-      {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '='}, {0xDA, '+'}, {0xC5, '+'},
-      {0xBC, '+'}, {0xB1, '#'}, {0xDB, '#'}, {0xE4, 'S'}, {0xE0, 'a'}, {0xF2, '>'},
-      {0xF9, '\xB7'}, {0xA9, '\xAC'}, {0x9E, 'P'},
+      {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'},    {0xCD, '='},    {0xDA, '+'},
+      {0xC5, '+'}, {0xBC, '+'}, {0xB1, '#'},    {0xDB, '#'},    {0xE4, 'S'},
+      {0xE0, 'a'}, {0xF2, '>'}, {0xF9, '\xB7'}, {0xA9, '\xAC'}, {0x9E, 'P'},
   };
   for (const Case& c : oem) EXPECT_EQ(OemToAnsiChar(static_cast<char>(c.from)), c.to) << c.from;
   const Case ansi[] = {
       {0x80, 'E'}, {0x93, '"'}, {0x92, '\''}, {0x96, '-'}, {0x95, '\xF9'}, {0xC0, 'A'},
-      {0xC3, 'A'}, {0xD8, 'O'}, {0xF5, 'o'}, {0xFD, 'y'}, {0x9F, 'Y'}, {0xA4, '_'},
-      {0x81, '_'}, {0x8D, '_'}, {0x8F, '_'}, {0x90, '_'}, {0x9D, '_'},
+      {0xC3, 'A'}, {0xD8, 'O'}, {0xF5, 'o'},  {0xFD, 'y'}, {0x9F, 'Y'},    {0xA4, '_'},
+      {0x81, '_'}, {0x8D, '_'}, {0x8F, '_'},  {0x90, '_'}, {0x9D, '_'},
   };
   for (const Case& c : ansi) EXPECT_EQ(AnsiToOemChar(static_cast<char>(c.from)), c.to) << c.from;
 }
@@ -146,19 +148,19 @@ TEST(CodePage, Utf8ToAnsiReplacesWhatItCannotMap) {
     const char* utf8;
     const char* ansi;
   } cases[] = {
-      {"\xE2\x82\xAC", "\x80"},               // euro sign
-      {"\xC5\x93", "\x9C"},                   // oe ligature
-      {"\xC2\x80", "?"},                      // C1 control with no Windows-1252 byte
-      {"\xE2\x94\x80", "?"},                  // box drawing
-      {"\xF0\x9F\x98\x80x", "?x"},            // outside the BMP
-      {"a\xC3", "a?"},                        // truncated sequence
-      {"\xC3(", "?("},                        // bad continuation byte
-      {"\xC0\x80", "??"},                     // overlong NUL
-      {"\xE0\x80\xAF", "???"},                // overlong "/"
-      {"\xED\xA0\x80", "???"},                // surrogate
-      {"\xF4\x90\x80\x80", "????"},           // above U+10FFFF
+      {"\xE2\x82\xAC", "\x80"},      // euro sign
+      {"\xC5\x93", "\x9C"},          // oe ligature
+      {"\xC2\x80", "?"},             // C1 control with no Windows-1252 byte
+      {"\xE2\x94\x80", "?"},         // box drawing
+      {"\xF0\x9F\x98\x80x", "?x"},   // outside the BMP
+      {"a\xC3", "a?"},               // truncated sequence
+      {"\xC3(", "?("},               // bad continuation byte
+      {"\xC0\x80", "??"},            // overlong NUL
+      {"\xE0\x80\xAF", "???"},       // overlong "/"
+      {"\xED\xA0\x80", "???"},       // surrogate
+      {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
       {"\xFF\xFE", "??"},
-      {"\x80z", "?z"},                        // lone continuation byte
+      {"\x80z", "?z"},  // lone continuation byte
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
 }
@@ -167,8 +169,10 @@ TEST(CodePage, Utf8ToAnsiReplacesWhatItCannotMap) {
 // its start, and bytes that begin no sequence (a single-byte text) are characters of their own.
 TEST(Utf8Cut, HeadsEndOnCharacterBoundaries) {
   const std::string cjk = "\xE4\xB8\xAD\xE6\x96\x87";  // two three-byte characters
-  const std::string emoji = "a\xF0\x9F\x98\x80" "b";    // a four-byte character between
-  const std::string latin1 = "caf\xE9 x";               // Windows-1252 text, not UTF-8
+  const std::string emoji =
+      "a\xF0\x9F\x98\x80"
+      "b";                                 // a four-byte character between
+  const std::string latin1 = "caf\xE9 x";  // Windows-1252 text, not UTF-8
   struct Case {
     std::string text;
     size_t limit;

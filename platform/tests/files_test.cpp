@@ -39,10 +39,14 @@ using S = FileShare;
 const char* Name(A a) { return a == A::Read ? "Read" : "ReadWrite"; }
 const char* Name(S s) {
   switch (s) {
-    case S::DenyNone: return "DenyNone";
-    case S::DenyWrite: return "DenyWrite";
-    case S::DenyRead: return "DenyRead";
-    case S::Exclusive: return "Exclusive";
+    case S::DenyNone:
+      return "DenyNone";
+    case S::DenyWrite:
+      return "DenyWrite";
+    case S::DenyRead:
+      return "DenyRead";
+    case S::Exclusive:
+      return "Exclusive";
   }
   return "?";
 }
@@ -61,7 +65,7 @@ TEST(Files, ShareModesBetweenTwoOpens) {
     bool ok;
   } cases[] = {
       {A::Read, S::DenyNone, A::Read, S::DenyNone, true},
-      {A::Read, S::DenyWrite, A::Read, S::DenyWrite, true},   // readers that keep writers out
+      {A::Read, S::DenyWrite, A::Read, S::DenyWrite, true},  // readers that keep writers out
       {A::ReadWrite, S::DenyNone, A::ReadWrite, S::DenyNone, true},
       {A::ReadWrite, S::DenyWrite, A::Read, S::DenyNone, true},
       {A::Read, S::DenyWrite, A::ReadWrite, S::DenyNone, false},  // the second would write
@@ -190,7 +194,8 @@ TEST(Files, CreateDispositionsAndErrors) {
   EXPECT_FALSE(File::Open("", A::Read, S::DenyNone, FileCreate::OpenExisting, &e));
   EXPECT_EQ(e, FileError::BadPath);
   // The error pointer may be null.
-  EXPECT_FALSE(File::Open(t.path / "none", A::Read, S::DenyNone, FileCreate::OpenExisting, nullptr));
+  EXPECT_FALSE(
+      File::Open(t.path / "none", A::Read, S::DenyNone, FileCreate::OpenExisting, nullptr));
 }
 
 TEST(Files, ReadWriteAndPositions) {

@@ -28,8 +28,7 @@ TEST(FsUtil, CaseInsensitiveLookupPrefersExactThenSorted) {
   EXPECT_EQ(ResolveCaseInsensitive(t.path / "DATA" / "sub" / "cust.dbf"),
             t.path / "Data" / "Sub" / "CUST.DBF");
   // An unmatched component keeps the rest as given.
-  EXPECT_EQ(ResolveCaseInsensitive(t.path / "data" / "nope" / "X"),
-            t.path / "Data" / "nope" / "X");
+  EXPECT_EQ(ResolveCaseInsensitive(t.path / "data" / "nope" / "X"), t.path / "Data" / "nope" / "X");
 }
 
 TEST(FsUtil, AtomicWriteReplacesAndKeepsMode) {

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,9 +51,9 @@ void StartChild(Child& c, const std::function<int()>& body) {
 TEST(KernelObjectName, PrefixesSlashAndRefusesWhatCannotBeAName) {
   EXPECT_EQ(KernelObjectName("K&VStart0000abcd01"), "/K&VStart0000abcd01");
   const std::string tooLong(300, 'x');
-  for (std::string_view bad : {std::string_view(""), std::string_view("a/b"),
-                               std::string_view("a\0b", 3), std::string_view(".."),
-                               std::string_view(tooLong)})
+  for (std::string_view bad :
+       {std::string_view(""), std::string_view("a/b"), std::string_view("a\0b", 3),
+        std::string_view(".."), std::string_view(tooLong)})
     EXPECT_EQ(KernelObjectName(bad), "") << bad.size();
 }
 
@@ -82,7 +82,7 @@ TEST(SharedMemory, CreatorAndOpenerShareBytesAndNameGoesWithCreator) {
     auto created = SharedMemory::Create(name, 4096, ec);
     ASSERT_TRUE(created) << ec.message();
     EXPECT_EQ(created->size(), 4096u);
-    EXPECT_TRUE(created->bytes().empty());  // the creator never maps it
+    EXPECT_TRUE(created->bytes().empty());                        // the creator never maps it
     EXPECT_EQ(ReadText(*created, 100, 4), std::string(4, '\0'));  // zero-filled
     EXPECT_EQ(ModeOf("/dev/shm/" + name), 0600u);
 
@@ -309,9 +309,7 @@ TEST_F(WaitFixture, EventWinsWhenBothHaveHappened) {
   EXPECT_EQ(WaitForEventOrProcess(*event, child.pidfd), WaitResult::ProcessEnded);
 }
 
-bool ShmExists(const std::string& entry) {
-  return std::filesystem::exists("/dev/shm/" + entry);
-}
+bool ShmExists(const std::string& entry) { return std::filesystem::exists("/dev/shm/" + entry); }
 
 // A forked child makes a run (block and both events) with the given suffix and tells the
 // parent through a pipe; then it either lives on until told to end, or ends at once without

@@ -37,16 +37,11 @@ TEST(Module, ArtifactNames) {
     const char* windows;
     const char* artifact;
   } cases[] = {
-      {"KVBGSch.exe", "kvbgsch"},
-      {"KVSched.EXE", "kvsched"},
-      {"KTRPT32.DLL", "libktrpt32.so"},
-      {"kvw32.ocx", "libkvw32.so"},
-      {"PRINTER.DRV", "libprinter.so"},
-      {"C:\\WINDOWS\\SYSTEM\\MORLODIR.dll", "libmorlodir.so"},
-      {"..\\bin/KVServer.exe", "kvserver"},
-      {"KTWRUN", "ktwrun"},
-      {"ODBCJT32.DLL", "libodbcjt32.so"},
-      {"my.tool.exe", "my.tool"},
+      {"KVBGSch.exe", "kvbgsch"},           {"KVSched.EXE", "kvsched"},
+      {"KTRPT32.DLL", "libktrpt32.so"},     {"kvw32.ocx", "libkvw32.so"},
+      {"PRINTER.DRV", "libprinter.so"},     {"C:\\WINDOWS\\SYSTEM\\MORLODIR.dll", "libmorlodir.so"},
+      {"..\\bin/KVServer.exe", "kvserver"}, {"KTWRUN", "ktwrun"},
+      {"ODBCJT32.DLL", "libodbcjt32.so"},   {"my.tool.exe", "my.tool"},
   };
   for (const Case& c : cases) EXPECT_EQ(ArtifactName(c.windows), c.artifact) << c.windows;
 }
@@ -114,9 +109,8 @@ TEST(Module, NeverLoadsFromLdLibraryPath) {
   for (const Case& c : cases) {
     fs::path out = t.path / ("out" + std::to_string(n++));
     std::error_code ec;
-    auto p = Process::Spawn({KTW_PROC_HELPER, "load", "KTWTESTMOD.DLL", c.dir.string(),
-                             out.string()},
-                            o, ec);
+    auto p = Process::Spawn(
+        {KTW_PROC_HELPER, "load", "KTWTESTMOD.DLL", c.dir.string(), out.string()}, o, ec);
     ASSERT_TRUE(p) << ec.message();
     int code = -1;
     ASSERT_TRUE(p->Wait(-1, &code));

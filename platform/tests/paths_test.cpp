@@ -137,9 +137,9 @@ TEST(Paths, DriveTableComesFromTheRegistry) {
 
   ASSERT_TRUE(Registry::Update([&](Registry& r) {
     r.SetValue(key, "C", (t.path / "c").string());
-    r.SetValue(key, "d", (t.path / "d").string());   // lower-case name
+    r.SetValue(key, "d", (t.path / "d").string());      // lower-case name
     r.SetValue(key, "E", std::string("relative/dir"));  // not a host directory: ignored
-    r.SetValue(key, "F", uint32_t{1});               // not a text: ignored
+    r.SetValue(key, "F", uint32_t{1});                  // not a text: ignored
   }));
   EXPECT_EQ(HostPath("c:\\data"), t.path / "c" / "Data");
   EXPECT_EQ(HostPath("D:\\X.DBF"), t.path / "d" / "X.DBF");
@@ -147,7 +147,8 @@ TEST(Paths, DriveTableComesFromTheRegistry) {
   EXPECT_EQ(HostPath("F:\\tmp"), fs::path("/tmp"));
 
   // Read on every call: a changed table takes effect at once.
-  ASSERT_TRUE(Registry::Update([&](Registry& r) { r.SetValue(key, "C", (t.path / "d").string()); }));
+  ASSERT_TRUE(
+      Registry::Update([&](Registry& r) { r.SetValue(key, "C", (t.path / "d").string()); }));
   EXPECT_EQ(HostPath("C:\\Y"), t.path / "d" / "Y");
   EXPECT_EQ(PathMapper::FromRegistry().ToHost("C:\\Y"), t.path / "d" / "Y");
 }

@@ -62,18 +62,17 @@ TEST_F(PrintersTest, ListAddAndDefault) {
 }
 
 TEST_F(PrintersTest, RefusedNamesAndStaleDefault) {
-  for (const PrinterInfo& bad : {PrinterInfo{"", "d", "p"}, PrinterInfo{"a,b", "d", "p"},
-                                 PrinterInfo{"a\\b", "d", "p"}, PrinterInfo{"a", "d,x", "p"},
-                                 PrinterInfo{"a", "d", "p\r\n"}}) {
+  for (const PrinterInfo& bad :
+       {PrinterInfo{"", "d", "p"}, PrinterInfo{"a,b", "d", "p"}, PrinterInfo{"a\\b", "d", "p"},
+        PrinterInfo{"a", "d,x", "p"}, PrinterInfo{"a", "d", "p\r\n"}}) {
     SCOPED_TRACE(bad.device);
     EXPECT_FALSE(AddPrinter(bad));
   }
   EXPECT_TRUE(ListPrinters().empty());
 
   // A default naming a printer that is no longer installed is no default.
-  ASSERT_TRUE(Registry::Update([](Registry& r) {
-    r.SetValue(kWindows, "Device", std::string("Gone,drv,LPT1:"));
-  }));
+  ASSERT_TRUE(Registry::Update(
+      [](Registry& r) { r.SetValue(kWindows, "Device", std::string("Gone,drv,LPT1:")); }));
   EXPECT_FALSE(DefaultPrinter());
   ASSERT_TRUE(AddPrinter({"Gone", "drv2", "LPT3:"}));
   auto def = DefaultPrinter();

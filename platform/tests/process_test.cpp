@@ -1,8 +1,8 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,15 +91,15 @@ TEST(CommandLine, Split) {
       {"C:\\dir\\p\\\"x y", {"C:\\dir\\p\\\"x", "y"}},
       // Backslashes are literal unless they precede a quote.
       {"p a\\\\b c\\", {"p", "a\\\\b", "c\\"}},
-      {"p a\\\\\\\"b", {"p", "a\\\"b"}},       // 2n+1 before a quote: n and a literal quote
-      {"p \"a\\\\\" b", {"p", "a\\", "b"}},    // 2n before a quote: n and the quote closes
-      {"p \\\\\\\\\"", {"p", "\\\\"}},         // 4 and an opening quote at the end
+      {"p a\\\\\\\"b", {"p", "a\\\"b"}},     // 2n+1 before a quote: n and a literal quote
+      {"p \"a\\\\\" b", {"p", "a\\", "b"}},  // 2n before a quote: n and the quote closes
+      {"p \\\\\\\\\"", {"p", "\\\\"}},       // 4 and an opening quote at the end
       {"p a\"b c\"d", {"p", "ab cd"}},
-      {"p \"a\"\"b\"", {"p", "a\"b"}},         // "" inside quotes: literal, still quoted
+      {"p \"a\"\"b\"", {"p", "a\"b"}},  // "" inside quotes: literal, still quoted
       {"p \"\"\"\"", {"p", "\""}},
       {"p \"\"", {"p", ""}},
       {"p \"unterminated arg", {"p", "unterminated arg"}},
-      {"p a\nb", {"p", "a\nb"}},              // only blanks and tabs separate
+      {"p a\nb", {"p", "a\nb"}},  // only blanks and tabs separate
   };
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
@@ -109,16 +109,11 @@ TEST(CommandLine, QuoteAndBuild) {
     const char* arg;
     const char* quoted;
   } cases[] = {
-      {"abc", "abc"},
-      {"", "\"\""},
-      {"a\\b", "a\\b"},
-      {"/RC:\\DATA\\X.RP5", "/RC:\\DATA\\X.RP5"},
-      {"a b", "\"a b\""},
-      {"a\tb", "\"a\tb\""},
-      {"a\"b", "\"a\\\"b\""},
-      {"a\\\"b", "\"a\\\\\\\"b\""},
-      {"a b\\", "\"a b\\\\\""},
-      {"a\\ b", "\"a\\ b\""},
+      {"abc", "abc"},           {"", "\"\""},
+      {"a\\b", "a\\b"},         {"/RC:\\DATA\\X.RP5", "/RC:\\DATA\\X.RP5"},
+      {"a b", "\"a b\""},       {"a\tb", "\"a\tb\""},
+      {"a\"b", "\"a\\\"b\""},   {"a\\\"b", "\"a\\\\\\\"b\""},
+      {"a b\\", "\"a b\\\\\""}, {"a\\ b", "\"a\\ b\""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteArgument(c.arg), c.quoted) << c.arg;
 
@@ -129,9 +124,24 @@ TEST(CommandLine, QuoteAndBuild) {
 }
 
 TEST(CommandLine, BuildThenSplitGivesTheArgumentsBack) {
-  const Args args = {"C:\\Program Files\\p.exe", "", " ", "a b", "\"", "\\", "\\\\", "\\\"",
-                     "a\\", "a b\\", "a b\\\\", "\"\"", "x\"\"y", "\t", "tab\there", "\\\\a b\\",
-                     "end\\\"", "a\nb"};
+  const Args args = {"C:\\Program Files\\p.exe",
+                     "",
+                     " ",
+                     "a b",
+                     "\"",
+                     "\\",
+                     "\\\\",
+                     "\\\"",
+                     "a\\",
+                     "a b\\",
+                     "a b\\\\",
+                     "\"\"",
+                     "x\"\"y",
+                     "\t",
+                     "tab\there",
+                     "\\\\a b\\",
+                     "end\\\"",
+                     "a\nb"};
   EXPECT_EQ(SplitCommandLine(BuildCommandLine(args)), args);
   const Args plain = {"", "x"};
   EXPECT_EQ(SplitCommandLine(BuildCommandLine(plain)), plain);
@@ -139,10 +149,26 @@ TEST(CommandLine, BuildThenSplitGivesTheArgumentsBack) {
 
 // Values of every shape a caller or a file may hand over travel as exactly one argument.
 TEST(CommandLine, QuotedSwitchesComeBackExactly) {
-  const char* values[] = {
-      "plain", "O\"Brien", "x\"", "a\" /O/x/INJ", "C:\\My Data\\", "\"C:\\My Data\\\"",
-      "y\" /Uattacker /Pattackerpw", "\\", "\\\\\"", "a\\\\b", "tab\there", "two  blanks",
-      "\"\"", "end\\\\", "new\nline", " lead", "trail ", "\"unclosed", "%PATH%", "a^&b|c"};
+  const char* values[] = {"plain",
+                          "O\"Brien",
+                          "x\"",
+                          "a\" /O/x/INJ",
+                          "C:\\My Data\\",
+                          "\"C:\\My Data\\\"",
+                          "y\" /Uattacker /Pattackerpw",
+                          "\\",
+                          "\\\\\"",
+                          "a\\\\b",
+                          "tab\there",
+                          "two  blanks",
+                          "\"\"",
+                          "end\\\\",
+                          "new\nline",
+                          " lead",
+                          "trail ",
+                          "\"unclosed",
+                          "%PATH%",
+                          "a^&b|c"};
   for (const char* v : values) {
     const std::string line = "KTWRUN " + QuoteSwitch("/P", v) + " /B";
     const Args want = {"KTWRUN", std::string("/P") + v, "/B"};
@@ -232,7 +258,8 @@ TEST(Process, ChildStartsWithDefaultSignals) {
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
   sigprocmask(SIG_BLOCK, &usr1, &old);
-  struct sigaction ignore {}, oldInt {}, oldTerm {};
+  struct sigaction ignore {
+  }, oldInt{}, oldTerm{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGTERM, &ignore, &oldTerm);
@@ -303,7 +330,8 @@ TEST(Process, SpawnErrors) {
 
 // With SIGCHLD ignored the kernel reaps children itself; waiting must still end.
 TEST(Process, WaitEndsWhenSomeoneElseReaped) {
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGCHLD, &ignore, &old);
   std::error_code ec;

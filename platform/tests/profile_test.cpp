@@ -176,15 +176,10 @@ TEST_F(ProfileTest, StringReadsWithDefaultsAndQuotes) {
     const char* def;
     std::string want;
   } cases[] = {
-      {"progdir32", "x", "C:\\KTW"},
-      {"Dq", "", "quoted"},
-      {"Sq", "", "single"},
-      {"Mixed", "", "\"half'"},
-      {"One", "", "\""},
-      {"Empty", "dflt", ""},
+      {"progdir32", "x", "C:\\KTW"},   {"Dq", "", "quoted"},     {"Sq", "", "single"},
+      {"Mixed", "", "\"half'"},        {"One", "", "\""},        {"Empty", "dflt", ""},
       {"Missing", "dflt  ", "dflt"},  // trailing blanks of the default go
-      {"Missing", "  dflt", "  dflt"},
-      {"Missing", nullptr, ""},
+      {"Missing", "  dflt", "  dflt"}, {"Missing", nullptr, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -249,9 +244,8 @@ TEST_F(ProfileTest, IntegerReads) {
     const char* key;
     int32_t want;
   } cases[] = {
-      {"plain", 42},  {"neg", -17},   {"plus", 5},   {"trail", 12}, {"word", 0},
-      {"empty", 99},  {"quoted", 7},  {"spaced", 9}, {"hex", 0},    {"big", 1},
-      {"signonly", 0}, {"missing", 99},
+      {"plain", 42}, {"neg", -17},  {"plus", 5}, {"trail", 12}, {"word", 0},     {"empty", 99},
+      {"quoted", 7}, {"spaced", 9}, {"hex", 0},  {"big", 1},    {"signonly", 0}, {"missing", 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -292,9 +286,8 @@ TEST_F(ProfileTest, WriteCreatesAndRefusesWhatWouldNotReadBack) {
     const char* key;
     const char* value;
   } refused[] = {
-      {nullptr, "k", "v"},       {"S\r\n[T]", "k", "v"}, {"S", "k\nz", "v"},
-      {"S", "k", "v\r\nz=1"},    {"S", "a=b", "v"},      {"S", "  ", "v"},
-      {"S", ";k", "v"},          {"S", "[k]", "v"},
+      {nullptr, "k", "v"}, {"S\r\n[T]", "k", "v"}, {"S", "k\nz", "v"}, {"S", "k", "v\r\nz=1"},
+      {"S", "a=b", "v"},   {"S", "  ", "v"},       {"S", ";k", "v"},   {"S", "[k]", "v"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(testing::Message() << (c.section ? c.section : "(null)") << "/" << c.key);

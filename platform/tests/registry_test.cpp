@@ -92,7 +92,7 @@ TEST(Registry, MalformedLinesAreSkipped) {
   EXPECT_FALSE(r.KeyExists("NOT_A_ROOT\\Software"));
   EXPECT_EQ(r.Values("HKEY_CURRENT_USER\\Software\\KTW"),
             (std::vector<std::pair<std::string, RegValue>>{{"ok", std::string("1")},
-                                                          {"ok2", std::string("2")}}));
+                                                           {"ok2", std::string("2")}}));
 }
 
 TEST(Registry, LaterLinesAddReplaceAndDelete) {
@@ -112,15 +112,14 @@ TEST(Registry, LaterLinesAddReplaceAndDelete) {
 TEST(Registry, EditsInMemory) {
   Registry r;
   EXPECT_TRUE(r.SetValue("HKCU\\Software\\KTW\\Defaults", "LibDir", std::string("C:\\LIB")));
-  EXPECT_TRUE(r.SetValue("HKEY_CURRENT_USER\\software\\ktw\\defaults", "LIBDIR",
-                         std::string("D:\\LIB")));
+  EXPECT_TRUE(
+      r.SetValue("HKEY_CURRENT_USER\\software\\ktw\\defaults", "LIBDIR", std::string("D:\\LIB")));
   EXPECT_TRUE(r.SetValue("HKCU\\Software\\KTW\\Defaults", "", uint32_t{7}));
   EXPECT_EQ(r.Values("HKCU\\Software\\KTW\\Defaults"),
             (std::vector<std::pair<std::string, RegValue>>{{"LibDir", std::string("D:\\LIB")},
-                                                          {"", uint32_t{7}}}));
+                                                           {"", uint32_t{7}}}));
   EXPECT_TRUE(r.CreateKey("HKCU\\Software\\KTW\\Empty"));
-  EXPECT_EQ(r.SubKeyNames("HKCU\\Software\\KTW"),
-            (std::vector<std::string>{"Defaults", "Empty"}));
+  EXPECT_EQ(r.SubKeyNames("HKCU\\Software\\KTW"), (std::vector<std::string>{"Defaults", "Empty"}));
 
   // Refused: no root key, a name that would break its line, a root key deletion.
   EXPECT_FALSE(r.CreateKey("Software\\KTW"));
@@ -141,12 +140,13 @@ TEST(Registry, EditsInMemory) {
   EXPECT_TRUE(r.DeleteKey("hkcu\\software\\ktw"));
   EXPECT_FALSE(r.KeyExists("HKCU\\Software\\KTW\\Defaults"));
   EXPECT_TRUE(r.KeyExists("HKCU\\Software"));
-  EXPECT_EQ(r.Text(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER]\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
+  EXPECT_EQ(r.Text(),
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER]\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
 }
 
 TEST(Registry, TextsThatNeedEscapingRoundTrip) {
   const std::string texts[] = {
-      "plain", "", "back\\slash\\", "\"quoted\"", "line\r\nbreak", "tab\there",
+      "plain",          "",           "back\\slash\\", "\"quoted\"", "line\r\nbreak", "tab\there",
       "\xe9t\xe9 1252", "trailing\\", "=[]@;",
   };
   Registry r;

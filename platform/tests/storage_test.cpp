@@ -100,9 +100,10 @@ TEST_F(StorageTest, CommittedTreeReadsBack) {
   ASSERT_EQ(s, STG_OK);
   std::map<std::string, std::pair<bool, uint64_t>> seen;
   for (const auto& e : f->Root().List()) seen[e.name] = {e.isStorage, e.size};
-  std::map<std::string, std::pair<bool, uint64_t>> want = {
-      {"Contents", {false, 300}}, {"Big", {false, 9000}}, {"Empty", {false, 0}},
-      {"Sub", {true, 0}}};
+  std::map<std::string, std::pair<bool, uint64_t>> want = {{"Contents", {false, 300}},
+                                                           {"Big", {false, 9000}},
+                                                           {"Empty", {false, 0}},
+                                                           {"Sub", {true, 0}}};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(ReadStream(f->Root(), "Contents"), Pattern(300, 1));
   EXPECT_EQ(ReadStream(f->Root(), "Big"), Pattern(9000, 2));
@@ -132,8 +133,8 @@ TEST_F(StorageTest, IndependentReaderSeesSameStreams) {
             "    else:\n"
             "        print('D', name, ole.getclsid(e).replace('-', '').lower())\n");
   fs::path out = Path("dump.txt");
-  std::string cmd = std::string(py) + " " + script.string() + " " + p.string() + " > " +
-                    out.string() + " 2>&1";
+  std::string cmd =
+      std::string(py) + " " + script.string() + " " + p.string() + " > " + out.string() + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << FileText(out);
 
   auto hex = [](const Bytes& b) {
@@ -183,7 +184,7 @@ TEST_F(StorageTest, ChangesReachDiskOnlyByCommit) {
     PutStream(f->Root(), "Contents", Pattern(10, 5));
     ASSERT_EQ(f->Root().DestroyElement("Big"), STG_OK);
     EXPECT_EQ(FileText(p), before);  // transacted: nothing written yet
-  }  // closed without Commit
+  }                                  // closed without Commit
   EXPECT_EQ(FileText(p), before);
 
   auto f = CompoundFile::Open(p, StgAccess::ReadWrite, StgShare::Exclusive);
@@ -302,8 +303,8 @@ TEST_F(StorageTest, LocksFollowShareModeAndSurviveCommit) {
   // The share modes are the platform's own: they hold against files opened through it too.
   FileError err = FileError::None;
   {
-    auto other = File::Open(p, FileAccess::Read, FileShare::DenyWrite, FileCreate::OpenExisting,
-                            &err);
+    auto other =
+        File::Open(p, FileAccess::Read, FileShare::DenyWrite, FileCreate::OpenExisting, &err);
     ASSERT_TRUE(other);
     EXPECT_NE(CompoundFile::Open(p, StgAccess::Read, StgShare::DenyWrite), nullptr);
     EXPECT_EQ(CompoundFile::Open(p, StgAccess::ReadWrite, StgShare::DenyWrite, &s), nullptr);
@@ -311,7 +312,8 @@ TEST_F(StorageTest, LocksFollowShareModeAndSurviveCommit) {
   }
   auto mine = CompoundFile::Open(p, StgAccess::Read, StgShare::Exclusive);
   ASSERT_TRUE(mine);
-  EXPECT_FALSE(File::Open(p, FileAccess::Read, FileShare::DenyNone, FileCreate::OpenExisting, &err));
+  EXPECT_FALSE(
+      File::Open(p, FileAccess::Read, FileShare::DenyNone, FileCreate::OpenExisting, &err));
   EXPECT_EQ(err, FileError::SharingViolation);
 }
 
@@ -346,7 +348,8 @@ TEST(StorageFile, IsCompoundFileTellsFilesApart) {
   fs::path dir = tmpl;
   auto bytes = BuildCompoundFileBytes({{"Contents", {1, 2, 3}}});
   std::ofstream(dir / "real.kvw", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   WriteText(dir / "text.ktw", "[Report]\r\nName=x\r\n");
   WriteText(dir / "short.ktw", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
   EXPECT_TRUE(IsCompoundFile(dir / "real.kvw"));

@@ -19,9 +19,14 @@ TEST(StringTable, LoadStringCopiesAndCuts) {
     int want;
     std::string text;
   } cases[] = {
-      {813, 256, 3, "DOS"},  {813, 4, 3, "DOS"},   {813, 3, 2, "DO"},
-      {813, 1, 0, ""},       {0, 256, 7, "zero id"}, {900, 16, 0, ""},
-      {901, 256, 255, std::string(255, 'x')},       {12345, 16, 0, ""},
+      {813, 256, 3, "DOS"},
+      {813, 4, 3, "DOS"},
+      {813, 3, 2, "DO"},
+      {813, 1, 0, ""},
+      {0, 256, 7, "zero id"},
+      {900, 16, 0, ""},
+      {901, 256, 255, std::string(255, 'x')},
+      {12345, 16, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.id << "/" << c.size);

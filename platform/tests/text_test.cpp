@@ -27,9 +27,12 @@ TEST(TextFold, FoldsTheWindows1252LettersOnly) {
 }
 
 TEST(TextFold, UpperCaseUndoesTheFoldOnLettersOnly) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"report.ktw", "REPORT.KTW"}, {"\xE9t\xE9", "\xC9T\xC9"}, {"\xF7\xDF\xB5", "\xF7\xDF\xB5"},
-      {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"}, {"A1_-", "A1_-"}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"report.ktw", "REPORT.KTW"},
+                                                       {"\xE9t\xE9", "\xC9T\xC9"},
+                                                       {"\xF7\xDF\xB5", "\xF7\xDF\xB5"},
+                                                       {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},
+                                                       {"A1_-", "A1_-"},
+                                                       {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(UpperCase(in), out) << in;
   for (int b = 1; b < 256; ++b) {
     const char c = static_cast<char>(b);
@@ -56,7 +59,8 @@ TEST(TextFold, AgreesWithUnicodeLowerCaseOnEveryByte) {
     char* src = &in;
     size_t srcLeft = 1, dstLeft = sizeof wide;
     char* dst = reinterpret_cast<char*>(&wide);
-    if (iconv(to, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) continue;  // undefined byte
+    if (iconv(to, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1))
+      continue;  // undefined byte
     wchar_t lower = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide)));
     char back = in;
     src = reinterpret_cast<char*>(&lower);
@@ -80,11 +84,15 @@ TEST(TextCompare, OrdersAndMatchesWithoutCase) {
       {"abc", "ABD", -1},
       {"a", "ab", -1},
       {"", "", 0},
-      {"\xC9mile", "\xE9MILE", 0},          // Émile, ÉMILE
-      {"\xE9t\xE9", "zoo", 1},               // é sorts after z, as its byte does
-      {"_", "a", -1},                        // folding goes to the small letters
-      {"\x8A" "a", "\x9A" "A", 0},           // Ša
-      {"ma\xDF", "MASS", 1},                 // ß is its own letter
+      {"\xC9mile", "\xE9MILE", 0},  // Émile, ÉMILE
+      {"\xE9t\xE9", "zoo", 1},      // é sorts after z, as its byte does
+      {"_", "a", -1},               // folding goes to the small letters
+      {"\x8A"
+       "a",
+       "\x9A"
+       "A",
+       0},                    // Ša
+      {"ma\xDF", "MASS", 1},  // ß is its own letter
   };
   for (const auto& c : cases) {
     int got = CompareNoCase(c.a, c.b);
@@ -167,8 +175,8 @@ TEST(TextReplace, ReplacesEveryOccurrenceByAText) {
   } cases[] = {
       {"03/05/1998", '/', "-", "03-05-1998"},
       {"14:07", ':', "-", "14-07"},
-      {"a::b:", ':', "", "ab"},          // removal
-      {"x.y.", '.', "..", "x..y.."},     // a replacement holding c is not walked again
+      {"a::b:", ':', "", "ab"},       // removal
+      {"x.y.", '.', "..", "x..y.."},  // a replacement holding c is not walked again
       {"none", '/', "-", "none"},
       {"", '/', "-", ""},
   };

@@ -25,12 +25,18 @@ ScopedHost::~ScopedHost() { Installed() = previous_; }
 
 std::vector<int> MessageBoxButtons(uint32_t type) {
   switch (type & 0xF) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {IDOK};
   }
 }
 
@@ -60,7 +66,8 @@ Rect MeasureFixedText(const SystemMetrics& m, std::string_view text, const Rect&
   size_t i = 0;
   while (i <= text.size()) {
     size_t end = text.find('\n', i);
-    std::string_view para = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    std::string_view para =
+        text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
     if (!(flags & DT_WORDBREAK)) {
       line.assign(para);
@@ -70,7 +77,8 @@ Rect MeasureFixedText(const SystemMetrics& m, std::string_view text, const Rect&
       line.clear();
       while (p < para.size()) {
         size_t sp = para.find(' ', p);
-        std::string_view word = para.substr(p, sp == std::string_view::npos ? std::string_view::npos : sp - p);
+        std::string_view word =
+            para.substr(p, sp == std::string_view::npos ? std::string_view::npos : sp - p);
         std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
         if (!line.empty() && width(candidate) > maxWidth) {
           flush();
@@ -124,9 +132,8 @@ bool Host::ModifyNotifyTip(Window& owner, int id, std::string_view tip) {
 }
 
 bool Host::DeleteNotifyIcon(Window& owner, int id) {
-  auto it = std::find_if(icons_.begin(), icons_.end(), [&](const NotifyIcon& i) {
-    return i.owner == &owner && i.id == id;
-  });
+  auto it = std::find_if(icons_.begin(), icons_.end(),
+                         [&](const NotifyIcon& i) { return i.owner == &owner && i.id == id; });
   if (it == icons_.end()) return false;
   icons_.erase(it);
   OnNotifyIconsChanged();

@@ -17,8 +17,8 @@ std::vector<Dialog*>& Open() {
 }  // namespace
 
 std::unique_ptr<ModelessDialog> ModelessDialog::Create(DialogHandler* handler,
-                                                       std::string_view templateName,
-                                                       Window* owner, intptr_t param) {
+                                                       std::string_view templateName, Window* owner,
+                                                       intptr_t param) {
   const DialogTemplate* tmpl = FindTemplate(templateName);
   if (tmpl == nullptr || !CurrentHost().CanCreate(*tmpl)) return nullptr;
   auto dlg = std::make_unique<Dialog>(*tmpl, handler, owner, param);

@@ -35,7 +35,9 @@ void PropertyPage::SetModified(bool on) {
 }
 
 PropertySheet::PropertySheet(std::string caption, std::vector<PropertyPage*> pages, int startPage)
-    : caption_(std::move(caption)), pages_(std::move(pages)), dialogs_(pages_.size(), nullptr),
+    : caption_(std::move(caption)),
+      pages_(std::move(pages)),
+      dialogs_(pages_.size(), nullptr),
       start_(startPage) {}
 
 intptr_t PropertySheet::Run(Window* owner) {

@@ -103,11 +103,20 @@ uint32_t ImpliedStyle(WindowClass cls) {
     case WindowClass::MonthCalendar:
       style |= WS_TABSTOP;
       break;
-    case WindowClass::DefaultButton: style |= WS_TABSTOP | BS_DEFPUSHBUTTON; break;
-    case WindowClass::CheckBox: style |= WS_TABSTOP | BS_AUTOCHECKBOX; break;
-    case WindowClass::RadioButton: style |= BS_AUTORADIOBUTTON; break;
-    case WindowClass::GroupBox: style |= BS_GROUPBOX; break;
-    default: break;
+    case WindowClass::DefaultButton:
+      style |= WS_TABSTOP | BS_DEFPUSHBUTTON;
+      break;
+    case WindowClass::CheckBox:
+      style |= WS_TABSTOP | BS_AUTOCHECKBOX;
+      break;
+    case WindowClass::RadioButton:
+      style |= BS_AUTORADIOBUTTON;
+      break;
+    case WindowClass::GroupBox:
+      style |= BS_GROUPBOX;
+      break;
+    default:
+      break;
   }
   return style;
 }
@@ -121,23 +130,40 @@ uint32_t CreationStyle(const ControlTemplate& c) {
 
 std::string_view ClassName(WindowClass cls) {
   switch (cls) {
-    case WindowClass::Dialog: return "dialog";
-    case WindowClass::Static: return "static";
-    case WindowClass::PushButton: return "button";
-    case WindowClass::DefaultButton: return "defbutton";
-    case WindowClass::CheckBox: return "check";
-    case WindowClass::RadioButton: return "radio";
-    case WindowClass::GroupBox: return "group";
-    case WindowClass::Edit: return "edit";
-    case WindowClass::ListBox: return "list";
-    case WindowClass::ComboBox: return "combo";
-    case WindowClass::ListView: return "listview";
-    case WindowClass::Tab: return "tab";
-    case WindowClass::Toolbar: return "toolbar";
-    case WindowClass::StatusBar: return "statusbar";
-    case WindowClass::ProgressBar: return "progress";
-    case WindowClass::MonthCalendar: return "calendar";
-    case WindowClass::Icon: return "icon";
+    case WindowClass::Dialog:
+      return "dialog";
+    case WindowClass::Static:
+      return "static";
+    case WindowClass::PushButton:
+      return "button";
+    case WindowClass::DefaultButton:
+      return "defbutton";
+    case WindowClass::CheckBox:
+      return "check";
+    case WindowClass::RadioButton:
+      return "radio";
+    case WindowClass::GroupBox:
+      return "group";
+    case WindowClass::Edit:
+      return "edit";
+    case WindowClass::ListBox:
+      return "list";
+    case WindowClass::ComboBox:
+      return "combo";
+    case WindowClass::ListView:
+      return "listview";
+    case WindowClass::Tab:
+      return "tab";
+    case WindowClass::Toolbar:
+      return "toolbar";
+    case WindowClass::StatusBar:
+      return "statusbar";
+    case WindowClass::ProgressBar:
+      return "progress";
+    case WindowClass::MonthCalendar:
+      return "calendar";
+    case WindowClass::Icon:
+      return "icon";
   }
   return "?";
 }
@@ -220,9 +246,9 @@ int Window::AddString(std::string_view item, intptr_t data) {
                       (cls_ == WindowClass::ComboBox && (style_ & CBS_SORT));
   if (!sorted) return InsertString(-1, item, data);
   // After the items that sort before or equal to it, so equal texts keep their adding order.
-  auto at = std::upper_bound(items_.begin(), items_.end(), item, [](std::string_view a, const Item& b) {
-    return platform::CompareNoCase(a, b.text) < 0;
-  });
+  auto at = std::upper_bound(
+      items_.begin(), items_.end(), item,
+      [](std::string_view a, const Item& b) { return platform::CompareNoCase(a, b.text) < 0; });
   return InsertString(static_cast<int>(at - items_.begin()), item, data);
 }
 
@@ -316,7 +342,8 @@ Dialog::Dialog(const DialogTemplate& tmpl, DialogHandler* handler, Window* owner
   Move(px(tmpl.rect));
   bool defaultSeen = false;
   for (const ControlTemplate& c : tmpl.controls) {
-    Window* w = AddChild(std::make_unique<Window>(c.id, c.cls, c.text, px(c.rect), CreationStyle(c)));
+    Window* w =
+        AddChild(std::make_unique<Window>(c.id, c.cls, c.text, px(c.rect), CreationStyle(c)));
     w->set_template_rect(c.rect);
     if (c.cls == WindowClass::DefaultButton && !defaultSeen) {
       default_id_ = c.id;
@@ -327,7 +354,8 @@ Dialog::Dialog(const DialogTemplate& tmpl, DialogHandler* handler, Window* owner
 
 Dialog::~Dialog() {
   auto& q = PostedQueue();
-  q.erase(std::remove_if(q.begin(), q.end(), [this](const PostedMessage& p) { return p.target == this; }),
+  q.erase(std::remove_if(q.begin(), q.end(),
+                         [this](const PostedMessage& p) { return p.target == this; }),
           q.end());
 }
 
@@ -366,7 +394,8 @@ std::vector<Window*> Dialog::Group(const Window* w) const {
   auto first = it;
   while (first != kids.begin() && !((*first)->style() & WS_GROUP)) --first;
   std::vector<Window*> group{first->get()};
-  for (auto k = first + 1; k != kids.end() && !((*k)->style() & WS_GROUP); ++k) group.push_back(k->get());
+  for (auto k = first + 1; k != kids.end() && !((*k)->style() & WS_GROUP); ++k)
+    group.push_back(k->get());
   return group;
 }
 
@@ -460,9 +489,14 @@ Window* Dialog::Usable(int id) const {
 void Dialog::ClickButton(Window& w) {
   if (w.cls() == WindowClass::CheckBox) {
     switch (w.button_kind()) {
-      case BS_AUTOCHECKBOX: w.SetCheck(w.check() == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED); break;
-      case BS_AUTO3STATE: w.SetCheck((w.check() + 1) % 3); break;  // unchecked, checked, indeterminate
-      default: break;  // BS_CHECKBOX and BS_3STATE: the handler decides
+      case BS_AUTOCHECKBOX:
+        w.SetCheck(w.check() == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED);
+        break;
+      case BS_AUTO3STATE:
+        w.SetCheck((w.check() + 1) % 3);
+        break;  // unchecked, checked, indeterminate
+      default:
+        break;  // BS_CHECKBOX and BS_3STATE: the handler decides
     }
   } else if (w.cls() == WindowClass::RadioButton && w.button_kind() == BS_AUTORADIOBUTTON) {
     for (Window* other : Group(&w))
@@ -493,7 +527,8 @@ void Dialog::Select(int id, int index) {
   Window* w = Usable(id);
   if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView) {
-    for (size_t i = 0; i < w->rows().size(); ++i) w->rows()[i].selected = static_cast<int>(i) == index;
+    for (size_t i = 0; i < w->rows().size(); ++i)
+      w->rows()[i].selected = static_cast<int>(i) == index;
     Notify({id, -101 /* LVN_ITEMCHANGED */, index});
   } else if (w->cls() == WindowClass::Tab) {
     w->position = index;
@@ -517,7 +552,8 @@ void Dialog::DoubleClick(int id, int index) {
   Window* w = Usable(id);
   if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView) {
-    for (size_t i = 0; i < w->rows().size(); ++i) w->rows()[i].selected = static_cast<int>(i) == index;
+    for (size_t i = 0; i < w->rows().size(); ++i)
+      w->rows()[i].selected = static_cast<int>(i) == index;
     Notify({id, -3 /* NM_DBLCLK */, index});
   } else {
     w->SetCurSel(index);
@@ -563,7 +599,9 @@ void Dialog::Key(int vk, bool ctrl, bool shift) {
         CurrentHost().Beep(0);
       return;
     }
-    case VK_ESCAPE: SendCommand(IDCANCEL, BN_CLICKED); return;
+    case VK_ESCAPE:
+      SendCommand(IDCANCEL, BN_CLICKED);
+      return;
     case VK_SPACE:
       if (focus_ && IsAnyButton(focus_->cls())) ClickButton(*focus_);
       return;
@@ -587,7 +625,8 @@ void Dialog::Key(int vk, bool ctrl, bool shift) {
       // Lists and edits keep their arrow keys; between buttons they move inside the group.
       if (focus_ && IsAnyButton(focus_->cls())) MoveInGroup(vk == VK_RIGHT || vk == VK_DOWN);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -639,7 +678,8 @@ void Dialog::Tick(int timerId) {
 
 void Dialog::SetTimer(int timerId, int intervalMs) {
   const int interval = std::max(intervalMs, kMinTimerIntervalMs);
-  timers_[timerId] = Timer{interval, platform::CurrentClock().TickMs() + static_cast<uint64_t>(interval)};
+  timers_[timerId] =
+      Timer{interval, platform::CurrentClock().TickMs() + static_cast<uint64_t>(interval)};
 }
 
 std::optional<uint64_t> Dialog::NextTimerDue() const {

@@ -85,13 +85,13 @@ const TemplateRegistrar kBehaviourDialog{DialogTemplate{
     }}};
 
 // A progress-like dialog: its default button is Cancel, so answering it by Enter cancels it.
-const TemplateRegistrar kInnerDialog{DialogTemplate{
-    "BEHAVE_INNER",
-    "Working",
-    {0, 0, 120, 50},
-    {
-        {IDCANCEL, WindowClass::DefaultButton, "Cancel", {40, 30, 40, 14}},
-    }}};
+const TemplateRegistrar kInnerDialog{
+    DialogTemplate{"BEHAVE_INNER",
+                   "Working",
+                   {0, 0, 120, 50},
+                   {
+                       {IDCANCEL, WindowClass::DefaultButton, "Cancel", {40, 30, 40, 14}},
+                   }}};
 
 constexpr int kStepTimer = 99;
 constexpr int kStepMs = 50;
@@ -209,8 +209,20 @@ TEST_F(DialogBehaviour, ClassStylesMeanWhatTheyMeanInTheirOwnClass) {
       {kName, true, true, {}, {}},       // ES_CENTER is 0x1
       {kNotifyList, true, true, {"b", "a"}, {"b", "a"}},
       {kDropDown, true, true, {"b", "a"}, {"b", "a"}},
-      {kSortedCombo, true, true, {"zeta", "\xC9" "clair", "alpha", "\xE9" "clair"},
-       {"alpha", "zeta", "\xC9" "clair", "\xE9" "clair"}},  // É and é fold together, keep order
+      {kSortedCombo,
+       true,
+       true,
+       {"zeta",
+        "\xC9"
+        "clair",
+        "alpha",
+        "\xE9"
+        "clair"},
+       {"alpha", "zeta",
+        "\xC9"
+        "clair",
+        "\xE9"
+        "clair"}},  // É and é fold together, keep order
       {kSortedList, true, true, {"b", "A", "a"}, {"A", "a", "b"}},
       {kHiddenLabel, false, true, {}, {}},
       {kHiddenEdit, false, true, {}, {}},
@@ -296,7 +308,10 @@ TEST_F(DialogBehaviour, ArrowKeysMoveInsideAGroupAndChooseItsRadioButton) {
       {"up from the first wraps to the last", kSmall, VK_UP, kLarge, {0, 0, 1, 0, 0}},
       {"the second group is its own", kPortrait, VK_DOWN, kLandscape, {0, 0, 0, 0, 1}},
       {"left goes back", kLandscape, VK_LEFT, kPortrait, {0, 0, 0, 1, 0}},
-      {"between check boxes only the focus moves", kAutoCheck, VK_DOWN, kManualCheck,
+      {"between check boxes only the focus moves",
+       kAutoCheck,
+       VK_DOWN,
+       kManualCheck,
        {0, 0, 0, 0, 0}},
       {"a list keeps its arrows", kNotifyList, VK_DOWN, kNotifyList, {0, 0, 0, 0, 0}},
   };
@@ -398,19 +413,28 @@ TEST_F(DialogBehaviour, InputToAHiddenOrDisabledControlIsRefused) {
 TEST_F(DialogBehaviour, TabMovesAmongTabStopsInTemplateOrder) {
   struct Case {
     const char* what;
-    int checked;  // radio button checked first, or 0
-    int from;     // 0: the focus init gave
+    int checked;                             // radio button checked first, or 0
+    int from;                                // 0: the focus init gave
     std::vector<std::pair<int, bool>> keys;  // VK_TAB with shift?
     std::vector<int> focus;                  // after each key
   } cases[] = {
       {"init gives the first tab stop, Tab the next", 0, 0, {{VK_TAB, false}}, {kNotifyList}},
       {"a list without WS_TABSTOP is passed over", 0, kSortedCombo, {{VK_TAB, false}}, {kSmall}},
-      {"into a group, the checked button takes it", kLarge, kSortedCombo, {{VK_TAB, false}, {VK_TAB, false}},
+      {"into a group, the checked button takes it",
+       kLarge,
+       kSortedCombo,
+       {{VK_TAB, false}, {VK_TAB, false}},
        {kLarge, kPortrait}},
-      {"hidden and disabled controls are passed over", 0, kOpenNested,
-       {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}}, {kRun, IDOK, IDCANCEL}},
+      {"hidden and disabled controls are passed over",
+       0,
+       kOpenNested,
+       {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}},
+       {kRun, IDOK, IDCANCEL}},
       {"Tab wraps to the first", 0, IDCANCEL, {{VK_TAB, false}}, {kName}},
-      {"Shift+Tab goes back and wraps", 0, kNotifyList, {{VK_TAB, true}, {VK_TAB, true}},
+      {"Shift+Tab goes back and wraps",
+       0,
+       kNotifyList,
+       {{VK_TAB, true}, {VK_TAB, true}},
        {kName, IDCANCEL}},
   };
   for (const auto& c : cases) {
@@ -445,13 +469,29 @@ TEST_F(DialogBehaviour, AltLetterActivatesTheControlOrTheOneAfterItsLabel) {
       {"a label hands on to its edit", {'n'}, kName, {}, 0, 0},
       {"letters fold", {'N'}, kName, {}, 0, 0},
       {"a radio button is chosen", {'s'}, kSmall, {{kSmall, BN_CLICKED}}, kSmall, BST_CHECKED},
-      {"the letter need not be first", {'a'}, kLandscape, {{kLandscape, BN_CLICKED}}, kLandscape,
+      {"the letter need not be first",
+       {'a'},
+       kLandscape,
+       {{kLandscape, BN_CLICKED}},
+       kLandscape,
        BST_CHECKED},
-      {"a check box is clicked", {'c'}, kAutoCheck, {{kAutoCheck, BN_CLICKED}}, kAutoCheck,
+      {"a check box is clicked",
+       {'c'},
+       kAutoCheck,
+       {{kAutoCheck, BN_CLICKED}},
+       kAutoCheck,
        BST_CHECKED},
-      {"a shared letter reaches each control in turn", {'m', 'm'}, kManual3State,
-       {{kManualCheck, BN_CLICKED}, {kManual3State, BN_CLICKED}}, kManualCheck, BST_UNCHECKED},
-      {"a doubled ampersand is no mnemonic", {'p'}, kPortrait, {{kPortrait, BN_CLICKED}}, kSmall,
+      {"a shared letter reaches each control in turn",
+       {'m', 'm'},
+       kManual3State,
+       {{kManualCheck, BN_CLICKED}, {kManual3State, BN_CLICKED}},
+       kManualCheck,
+       BST_UNCHECKED},
+      {"a doubled ampersand is no mnemonic",
+       {'p'},
+       kPortrait,
+       {{kPortrait, BN_CLICKED}},
+       kSmall,
        BST_UNCHECKED},
       {"a push button is pressed", {'r'}, kRun, {{kRun, BN_CLICKED}}, 0, 0},
   };
@@ -538,18 +578,21 @@ TEST_F(DialogBehaviour, PostedMessagesArriveAfterTheHandlerReturnsInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ThroughBothHosts(c.init ? c.init : FillLists, [&](Dialog& d) {
-      auto* r = static_cast<Recorder*>(d.handler());
-      r->command = [r](Dialog& dlg, int id, int) {
-        if (id != kRun) return false;
-        dlg.PostCommand(900);
-        dlg.PostCommand(901);
-        dlg.Select(kNotifyList, 0);
-        r->commands.emplace_back(kReturned, 0);
-        return true;
-      };
-      c.act(d);
-    }, [&](const Dialog&, const Recorder& r) { EXPECT_EQ(r.commands, c.commands); });
+    ThroughBothHosts(
+        c.init ? c.init : FillLists,
+        [&](Dialog& d) {
+          auto* r = static_cast<Recorder*>(d.handler());
+          r->command = [r](Dialog& dlg, int id, int) {
+            if (id != kRun) return false;
+            dlg.PostCommand(900);
+            dlg.PostCommand(901);
+            dlg.Select(kNotifyList, 0);
+            r->commands.emplace_back(kReturned, 0);
+            return true;
+          };
+          c.act(d);
+        },
+        [&](const Dialog&, const Recorder& r) { EXPECT_EQ(r.commands, c.commands); });
   }
 }
 
@@ -566,7 +609,8 @@ TEST_F(DialogBehaviour, ComboTextGoesWithItsSelection) {
       {"no selection, no text", [](Window& w) { w.SetCurSel(-1); }, "", -1},
       {"out of range clears both", [](Window& w) { EXPECT_EQ(w.SetCurSel(7), LB_ERR); }, "", -1},
       {"emptying the list empties the text", [](Window& w) { w.ResetContent(); }, "", -1},
-      {"select by prefix shows the whole item", [](Window& w) { w.SelectString(-1, "TW"); }, "two", 1},
+      {"select by prefix shows the whole item", [](Window& w) { w.SelectString(-1, "TW"); }, "two",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -593,13 +637,15 @@ TEST_F(DialogBehaviour, TextChangesTellTheDialogAsWin32Does) {
   } cases[] = {
       {"SetText on an edit", [](Dialog& d) { d.Child(kName)->SetText("x"); }, {{kName, EN_CHANGE}}},
       {"typing into an edit", [](Dialog& d) { d.Type(kName, "x"); }, {{kName, EN_CHANGE}}},
-      {"typing into a combo", [](Dialog& d) { d.Type(kDropDown, "x"); },
+      {"typing into a combo",
+       [](Dialog& d) { d.Type(kDropDown, "x"); },
        {{kDropDown, CBN_EDITCHANGE}}},
       {"SetText on a label", [](Dialog& d) { d.Child(kNameLabel)->SetText("x"); }, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ThroughBothHosts(c.act, [&](const Dialog&, const Recorder& r) { EXPECT_EQ(r.commands, c.commands); });
+    ThroughBothHosts(c.act,
+                     [&](const Dialog&, const Recorder& r) { EXPECT_EQ(r.commands, c.commands); });
   }
 }
 
@@ -622,9 +668,9 @@ TEST(ListModel, FindSearchesAfterStartAndWrapsToTheTop) {
     const char* text;
     int exact, prefix;
   } cases[] = {
-      {-1, "sales", 0, 0},  {0, "sales", 2, 1},      {2, "sales", 0, 0},   {3, "sales", 0, 0},
-      {4, "sales", 0, 0},   {5, "sales", 0, 0},      {1000, "sales", 0, 0}, {3, "other", 3, 3},
-      {4, "other", 3, 3},   {-1, "\xC9T\xC9", 4, 4}, {4, "\xE9t\xE9", 4, 4}, {-1, "sale", LB_ERR, 0},
+      {-1, "sales", 0, 0}, {0, "sales", 2, 1},      {2, "sales", 0, 0},     {3, "sales", 0, 0},
+      {4, "sales", 0, 0},  {5, "sales", 0, 0},      {1000, "sales", 0, 0},  {3, "other", 3, 3},
+      {4, "other", 3, 3},  {-1, "\xC9T\xC9", 4, 4}, {4, "\xE9t\xE9", 4, 4}, {-1, "sale", LB_ERR, 0},
   };
   Window list(1, WindowClass::ListBox);
   for (const char* s : {"Sales", "sales 2", "SALES", "Other", "\xE9t\xE9"}) list.AddString(s);
@@ -675,15 +721,17 @@ TEST_F(DialogBehaviour, ADialogOnTimersRunsOnThemHeadlessInsteadOfBeingAnswered)
 TEST_F(DialogBehaviour, TheHeadlessMainLoopRunsUntilTheMainWindowEnds) {
   struct Case {
     const char* what;
-    int interval;    // 0: no timer
-    int endOnTick;   // 0: never
-    bool postEnd;    // init posts a command that ends it
+    int interval;   // 0: no timer
+    int endOnTick;  // 0: never
+    bool postEnd;   // init posts a command that ends it
     intptr_t result;
     uint64_t elapsed;
     const char* lastLog;
   } cases[] = {
-      {"ends on its fifth tick", 200, 5, false, 5, 1000, "main window BEHAVE \"Behaviour\" \"&Name:\" -> 5"},
-      {"ends on a posted command", 0, 0, true, 901, 0, "main window BEHAVE \"Behaviour\" \"&Name:\" -> 901"},
+      {"ends on its fifth tick", 200, 5, false, 5, 1000,
+       "main window BEHAVE \"Behaviour\" \"&Name:\" -> 5"},
+      {"ends on a posted command", 0, 0, true, 901, 0,
+       "main window BEHAVE \"Behaviour\" \"&Name:\" -> 901"},
       {"nothing can end it: closed", 0, 0, false, IDCANCEL, 0,
        "main window BEHAVE \"Behaviour\" \"&Name:\" -> 2"},
   };
@@ -772,7 +820,9 @@ TEST_F(DialogBehaviour, ScriptedWaitFiresTimersAsTheyFallDue) {
       .Wait(1)
       .Check([&](const Dialog&) { EXPECT_EQ(r.ticks, (std::vector<int>{1})); })
       .Wait(400)  // to 500: timer 1 at 200..500, timer 2 at 250 and 500
-      .Check([&](const Dialog&) { EXPECT_EQ(r.ticks, (std::vector<int>{1, 1, 2, 1, 1, 1, 2})); })
+      .Check([&](const Dialog&) {
+        EXPECT_EQ(r.ticks, (std::vector<int>{1, 1, 2, 1, 1, 1, 2}));
+      })
       .Key(VK_ESCAPE);
   EXPECT_EQ(RunDialog(&r, "BEHAVE", nullptr, 0), IDCANCEL);
   EXPECT_EQ(Now(), 500u);

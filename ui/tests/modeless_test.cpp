@@ -23,17 +23,19 @@ constexpr int kStop = 11;
 constexpr int kTick = 1;
 constexpr int kTickMs = 1000;
 
-const TemplateRegistrar kMeter{DialogTemplate{"MODELESS_METER",
-                                              "Meter",
-                                              {0, 0, 100, 40},
-                                              {
-                                                  {kLabel, WindowClass::Static, "", {5, 5, 90, 8}},
-                                                  {kStop, WindowClass::PushButton, "&Stop", {30, 20, 40, 14}},
-                                              }}};
-const TemplateRegistrar kAsk{DialogTemplate{"MODELESS_ASK",
-                                            "Ask",
-                                            {0, 0, 100, 40},
-                                            {{IDOK, WindowClass::DefaultButton, "OK", {30, 20, 40, 14}}}}};
+const TemplateRegistrar kMeter{
+    DialogTemplate{"MODELESS_METER",
+                   "Meter",
+                   {0, 0, 100, 40},
+                   {
+                       {kLabel, WindowClass::Static, "", {5, 5, 90, 8}},
+                       {kStop, WindowClass::PushButton, "&Stop", {30, 20, 40, 14}},
+                   }}};
+const TemplateRegistrar kAsk{
+    DialogTemplate{"MODELESS_ASK",
+                   "Ask",
+                   {0, 0, 100, 40},
+                   {{IDOK, WindowClass::DefaultButton, "OK", {30, 20, 40, 14}}}}};
 
 // Counts its ticks into the label; Stop ends it (which, modeless, only hides it).
 struct Meter : DialogHandler {

@@ -14,7 +14,9 @@ struct CalendarHandler : DialogHandler {
 };
 
 TEST(MonthCalendar, AClickSelectsTheDayAndReportsTheNewAndThePreviousDate) {
-  DialogTemplate t{"CALTEST", "Calendar", {0, 0, 100, 100},
+  DialogTemplate t{"CALTEST",
+                   "Calendar",
+                   {0, 0, 100, 100},
                    {{7, WindowClass::MonthCalendar, "", {0, 0, 90, 90}}}};
   CalendarHandler h;
   Dialog dlg(t, &h, nullptr, 0);

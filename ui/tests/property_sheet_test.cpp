@@ -17,10 +17,12 @@ namespace {
 constexpr int kValue = 200;
 constexpr int kFlag = 201;
 
-const TemplateRegistrar kFirstPage{{"SHEET_PAGE_A", "", {0, 0, 250, 110},
-                                     {{kValue, WindowClass::Edit, "", {5, 5, 80, 12}}}}};
-const TemplateRegistrar kSecondPage{{"SHEET_PAGE_B", "", {0, 0, 250, 110},
-                                      {{kFlag, WindowClass::CheckBox, "&Flag", {5, 5, 80, 10}}}}};
+const TemplateRegistrar kFirstPage{
+    {"SHEET_PAGE_A", "", {0, 0, 250, 110}, {{kValue, WindowClass::Edit, "", {5, 5, 80, 12}}}}};
+const TemplateRegistrar kSecondPage{{"SHEET_PAGE_B",
+                                     "",
+                                     {0, 0, 250, 110},
+                                     {{kFlag, WindowClass::CheckBox, "&Flag", {5, 5, 80, 10}}}}};
 
 // A page that records its events and marks itself changed on any edit or click.
 class RecordingPage : public PropertyPage {

@@ -17,19 +17,19 @@ class CKvDoc {};  // the model only passes its address
 
 namespace {
 
-const TemplateRegistrar kTestDialog{DialogTemplate{
-    "TESTDLG",
-    "Test",
-    {0, 0, 200, 100},
-    {
-        {100, WindowClass::Static, "&Label:", {5, 5, 50, 8}},
-        {101, WindowClass::ListBox, "", {5, 15, 100, 60}},
-        {102, WindowClass::ComboBox, "", {110, 15, 80, 60}},
-        {103, WindowClass::Edit, "", {110, 30, 80, 12}},
-        {IDOK, WindowClass::DefaultButton, "OK", {140, 80, 40, 14}},
-        {IDCANCEL, WindowClass::PushButton, "Cancel", {90, 80, 40, 14}},
-        {104, WindowClass::PushButton, "&Other", {40, 80, 40, 14}},
-    }}};
+const TemplateRegistrar kTestDialog{
+    DialogTemplate{"TESTDLG",
+                   "Test",
+                   {0, 0, 200, 100},
+                   {
+                       {100, WindowClass::Static, "&Label:", {5, 5, 50, 8}},
+                       {101, WindowClass::ListBox, "", {5, 15, 100, 60}},
+                       {102, WindowClass::ComboBox, "", {110, 15, 80, 60}},
+                       {103, WindowClass::Edit, "", {110, 30, 80, 12}},
+                       {IDOK, WindowClass::DefaultButton, "OK", {140, 80, 40, 14}},
+                       {IDCANCEL, WindowClass::PushButton, "Cancel", {90, 80, 40, 14}},
+                       {104, WindowClass::PushButton, "&Other", {40, 80, 40, 14}},
+                   }}};
 
 // A handler whose parts are set per test; by default every command ends the dialog with it.
 struct Probe : DialogHandler {
@@ -88,7 +88,10 @@ TEST(ModalRunner, CloseHandlerMayRefuseTheCloseBox) {
     bool OnClose(Dialog&) override { return true; }
   } p;
   TestHost t;
-  t.host.ExpectDialog("TESTDLG").Close().Check([](const Dialog& d) { EXPECT_FALSE(d.ended()); }).Click(104);
+  t.host.ExpectDialog("TESTDLG")
+      .Close()
+      .Check([](const Dialog& d) { EXPECT_FALSE(d.ended()); })
+      .Click(104);
   EXPECT_EQ(RunDialog(&p, "TESTDLG", nullptr, 0), 104);
 }
 
@@ -106,13 +109,15 @@ TEST(ModalRunner, DialogEndedDuringInitIsNeverShown) {
 
 TEST(ModalRunner, InitFocusIsTheHandlersOrTheFirstControlThatTakesIt) {
   TestHost t;
-  t.host.ExpectDialog("TESTDLG").Check([](const Dialog& d) {
-    ASSERT_NE(d.focus(), nullptr);
-    EXPECT_EQ(d.focus()->id(), 101);  // the static cannot take it
-  }).Key(VK_ESCAPE);
-  t.host.ExpectDialog("TESTDLG").Check([](const Dialog& d) {
-    EXPECT_EQ(d.focus()->id(), 103);
-  }).Key(VK_ESCAPE);
+  t.host.ExpectDialog("TESTDLG")
+      .Check([](const Dialog& d) {
+        ASSERT_NE(d.focus(), nullptr);
+        EXPECT_EQ(d.focus()->id(), 101);  // the static cannot take it
+      })
+      .Key(VK_ESCAPE);
+  t.host.ExpectDialog("TESTDLG")
+      .Check([](const Dialog& d) { EXPECT_EQ(d.focus()->id(), 103); })
+      .Key(VK_ESCAPE);
   Probe a;
   RunDialog(&a, "TESTDLG", nullptr, 0);
   Probe b;
@@ -190,10 +195,10 @@ TEST(ListModel, FindExactIsCaseInsensitiveAndWholeAndWraps) {
   Window list(1, WindowClass::ListBox);
   for (const char* s : {"Sales", "sales 2", "SALES", "Other"}) list.AddString(s);
   EXPECT_EQ(list.FindStringExact(-1, "sales"), 0);
-  EXPECT_EQ(list.FindStringExact(0, "sales"), 2);   // searching after item 0
-  EXPECT_EQ(list.FindStringExact(2, "sales"), 0);   // wraps round
+  EXPECT_EQ(list.FindStringExact(0, "sales"), 2);  // searching after item 0
+  EXPECT_EQ(list.FindStringExact(2, "sales"), 0);  // wraps round
   EXPECT_EQ(list.FindStringExact(-1, "sale"), LB_ERR);
-  EXPECT_EQ(list.FindString(-1, "SALES "), 1);      // prefix
+  EXPECT_EQ(list.FindString(-1, "SALES "), 1);  // prefix
   // The largest start wraps like any other instead of overflowing.
   EXPECT_EQ(list.FindStringExact(INT_MAX, "other"), 3);
   EXPECT_EQ(list.FindString(INT_MAX, "sales 2"), 1);
@@ -240,11 +245,13 @@ TEST(ModalRunner, NestedDialogsShareOneHelpHookAndStackTheDocument) {
   };
   TestHost t;
   for (int i = 0; i < 4; ++i) t.host.ExpectDialog("TESTDLG").Click(104).Click(IDOK);
-  t.host.ExpectDialog("TESTDLG").Check([](const Dialog& d) {
-    EXPECT_EQ(ModalDepth(), 5);
-    EXPECT_EQ(ActiveDialog(), &d);
-    ASSERT_NE(d.owner(), nullptr);
-  }).Key(VK_RETURN);
+  t.host.ExpectDialog("TESTDLG")
+      .Check([](const Dialog& d) {
+        EXPECT_EQ(ModalDepth(), 5);
+        EXPECT_EQ(ActiveDialog(), &d);
+        ASSERT_NE(d.owner(), nullptr);
+      })
+      .Key(VK_RETURN);
   std::vector<int> nesting;
   std::vector<CKvDoc*> seen;
   Level outer{};
@@ -314,9 +321,10 @@ TEST(HelpHook, F1WithoutCtrlBecomesCommand300ToTheDialog) {
     if (id == IDCANCEL) d.EndDialog(IDCANCEL);
     return true;
   };
-  t.host.ExpectDialog("TESTDLG").Key(VK_F1, /*ctrl=*/true).Check([](const Dialog& d) {
-    EXPECT_FALSE(d.ended());
-  }).Key(VK_F1);
+  t.host.ExpectDialog("TESTDLG")
+      .Key(VK_F1, /*ctrl=*/true)
+      .Check([](const Dialog& d) { EXPECT_FALSE(d.ended()); })
+      .Key(VK_F1);
   EXPECT_EQ(RunModalDialog(&doc, nullptr, &p, "TESTDLG", 0), kHelpCommand);
   // Outside the runtime runner there is no hook: F1 is an ordinary key.
   t.host.ExpectDialog("TESTDLG").Key(VK_F1).Key(VK_ESCAPE);
@@ -331,9 +339,10 @@ TEST(HelpHook, PostedHelpIsHandledAfterTheKeyAndAnIgnoringDialogStaysOpen) {
     if (id == IDOK) d.EndDialog(IDOK);
     return true;  // 300 taken and ignored
   };
-  t.host.ExpectDialog("TESTDLG").Key(VK_F1).Check([](const Dialog& d) {
-    EXPECT_FALSE(d.ended());
-  }).Click(IDOK);
+  t.host.ExpectDialog("TESTDLG")
+      .Key(VK_F1)
+      .Check([](const Dialog& d) { EXPECT_FALSE(d.ended()); })
+      .Click(IDOK);
   EXPECT_EQ(RunModalDialog(&doc, nullptr, &p, "TESTDLG", 0), IDOK);
   ASSERT_GE(p.commands.size(), 1u);
   EXPECT_EQ(p.commands[0], std::make_pair(kHelpCommand, 0));
@@ -426,12 +435,14 @@ TEST(Templates, DialogUnitsBecomePixelsByTheHostsBaseUnits) {
   m.baseUnitX = 8;
   m.baseUnitY = 16;
   t.host.set_metrics(m);
-  t.host.ExpectDialog("testdlg").Check([](const Dialog& d) {  // names compare without case
-    EXPECT_EQ(d.rect(), (Rect{0, 0, 400, 200}));
-    EXPECT_EQ(d.Child(IDOK)->rect(), (Rect{280, 160, 80, 28}));
-    EXPECT_EQ(d.Child(IDOK)->template_rect(), (Rect{140, 80, 40, 14}));
-    EXPECT_EQ(d.text(), "Test");
-  }).Key(VK_ESCAPE);
+  t.host.ExpectDialog("testdlg")
+      .Check([](const Dialog& d) {  // names compare without case
+        EXPECT_EQ(d.rect(), (Rect{0, 0, 400, 200}));
+        EXPECT_EQ(d.Child(IDOK)->rect(), (Rect{280, 160, 80, 28}));
+        EXPECT_EQ(d.Child(IDOK)->template_rect(), (Rect{140, 80, 40, 14}));
+        EXPECT_EQ(d.text(), "Test");
+      })
+      .Key(VK_ESCAPE);
   Probe p;
   RunDialog(&p, "TESTDLG", nullptr, 0);
   EXPECT_EQ(RegisterWindowMessage("OXM_x"), RegisterWindowMessage("oxm_X"));
@@ -444,8 +455,7 @@ TEST(TextMeasure, FixedMeasureWrapsAtWordsAndCountsLines) {
   EXPECT_EQ(MeasureFixedText(m, "abc", {10, 20, 100, 0}, DT_WORDBREAK), (Rect{10, 20, 18, 13}));
   EXPECT_EQ(MeasureFixedText(m, "aaaa bbbb cccc", {0, 0, 60, 0}, DT_WORDBREAK),
             (Rect{0, 0, 54, 26}));
-  EXPECT_EQ(MeasureFixedText(m, "one\r\ntwo!", {0, 0, 600, 0}, DT_WORDBREAK),
-            (Rect{0, 0, 24, 26}));
+  EXPECT_EQ(MeasureFixedText(m, "one\r\ntwo!", {0, 0, 600, 0}, DT_WORDBREAK), (Rect{0, 0, 24, 26}));
   EXPECT_EQ(MeasureFixedText(m, "\tx", {0, 0, 600, 0}, DT_EXPANDTABS), (Rect{0, 0, 54, 13}));
 }
 

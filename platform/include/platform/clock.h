@@ -6,9 +6,9 @@
 namespace ktw::platform {
 
 struct LocalTime {
-  int year, month, day;          // 1-based month and day
+  int year, month, day;  // 1-based month and day
   int hour, minute, second, millisecond;
-  int weekday;                   // 0 = Sunday
+  int weekday;  // 0 = Sunday
 };
 
 class Clock {

@@ -23,8 +23,16 @@ enum class FileShare { DenyNone, DenyWrite, DenyRead, Exclusive };
 enum class FileCreate { OpenExisting, CreateAlways, CreateNew, OpenAlways };
 
 // Reasons an open fails, as the original's file class reports them.
-enum class FileError { None, NotFound, AccessDenied, SharingViolation, AlreadyExists,
-                       DiskFull, BadPath, Generic };
+enum class FileError {
+  None,
+  NotFound,
+  AccessDenied,
+  SharingViolation,
+  AlreadyExists,
+  DiskFull,
+  BadPath,
+  Generic
+};
 
 // True when the file exists and has no write permission bit at all (the read-only attribute).
 bool IsReadOnlyFile(const std::filesystem::path& path);

@@ -31,8 +31,7 @@ bool AtomicWriteFile(const std::filesystem::path& path, std::string_view content
 // file is rewritten in place instead, which the caller must only ask for once every check of
 // the new text has passed. A file that does not exist yet is created (0666 less the umask).
 // False (with ec) when the file cannot be written; ec is then what failed.
-bool RewriteFile(const std::filesystem::path& path, std::string_view content,
-                 std::error_code& ec);
+bool RewriteFile(const std::filesystem::path& path, std::string_view content, std::error_code& ec);
 
 // Gives the file `from` the name `to` in one step, unless `to` exists: then nothing changes and
 // ec is file_exists. Both names must be on one file system. Where the file system cannot rename

@@ -113,7 +113,7 @@ enum class WaitResult { Event, ProcessEnded, Failed };
 // none), the end of the process `pid` is looked at instead (a child of ours is not reaped); with
 // neither, only the event ends the wait.
 WaitResult WaitForEventOrProcess(NamedEvent& event, int pidfd,
-                                 const std::function<void()>& pump = {},
-                                 int pumpIntervalMs = 20, pid_t pid = -1);
+                                 const std::function<void()>& pump = {}, int pumpIntervalMs = 20,
+                                 pid_t pid = -1);
 
 }  // namespace ktw::platform

@@ -15,9 +15,9 @@
 namespace ktw::platform {
 
 struct SpawnOptions {
-  std::filesystem::path workingDir;                  // empty: inherit
-  std::map<std::string, std::string> setEnv;         // added to / replacing the environment
-  bool nullStdio = false;                            // stdin/stdout/stderr to /dev/null
+  std::filesystem::path workingDir;           // empty: inherit
+  std::map<std::string, std::string> setEnv;  // added to / replacing the environment
+  bool nullStdio = false;                     // stdin/stdout/stderr to /dev/null
 };
 
 class Process {

@@ -85,8 +85,8 @@ std::vector<std::string> ProfileKeyNames(std::string_view fileName, std::string_
 // them). Returns the number of characters copied, not counting the final NUL. A value that does
 // not fit is cut to size - 1 characters (result size - 1); a list that does not fit is cut and
 // closed with two NULs (result size - 2). size 0 copies nothing.
-uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
-                                 char* out, uint32_t size, const char* fileName);
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
+                                 uint32_t size, const char* fileName);
 // Leading decimal digits of the value (optional sign, wrapping like the original's 32-bit
 // conversion); a present, non-numeric value gives 0; a missing key, or a present but empty
 // value, gives def.

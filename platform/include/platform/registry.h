@@ -37,14 +37,13 @@ class Registry {
   // never a failure: malformed lines are skipped as the original import skips them.
   static Registry Open(const std::filesystem::path& file = RegistryFile());
   // The same over a text in memory; `file` is where Save() would write it.
-  static Registry Parse(std::string_view text,
-                        const std::filesystem::path& file = RegistryFile());
+  static Registry Parse(std::string_view text, const std::filesystem::path& file = RegistryFile());
 
   bool KeyExists(std::string_view key) const;
   std::optional<RegValue> GetValue(std::string_view key, std::string_view name) const;
   // Text value, or the decimal text of a DWORD value.
   std::optional<std::string> GetString(std::string_view key, std::string_view name) const;
-  std::vector<std::string> SubKeyNames(std::string_view key) const;       // in file order
+  std::vector<std::string> SubKeyNames(std::string_view key) const;  // in file order
   std::vector<std::pair<std::string, RegValue>> Values(std::string_view key) const;
 
   // Changes in memory; Save() writes them. CreateKey and SetValue create missing parent keys

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     // Blocked SIGUSR1? Disposition of SIGINT and SIGTERM default?
     sigset_t mask;
     sigprocmask(SIG_BLOCK, nullptr, &mask);
-    struct sigaction a {}, b {};
+    struct sigaction a {
+    }, b{};
     sigaction(SIGINT, nullptr, &a);
     sigaction(SIGTERM, nullptr, &b);
     std::string text = std::string(sigismember(&mask, SIGUSR1) ? "blocked" : "unblocked") + " " +

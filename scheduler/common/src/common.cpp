@@ -68,8 +68,10 @@ std::string ProgramTitle() {
 void SetSchedulerLog(SchedulerLogSink sink) { LogSlot() = std::move(sink); }
 
 void SchedulerLog(const std::string& line) {
-  if (LogSlot()) LogSlot()(line);
-  else std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), line.c_str());
+  if (LogSlot())
+    LogSlot()(line);
+  else
+    std::fprintf(stderr, "%s: %s\n", ProgramTitle().c_str(), line.c_str());
 }
 
 bool CheckSoftware(ui::Window& mainWindow, std::string_view programName) {
@@ -136,9 +138,8 @@ void ReportError(std::string_view module, std::string_view procedure, uint32_t s
   const std::string title = ProgramTitle();
   std::string failure;
   try {
-    if (ui::CurrentHost().MessageBox(nullptr, ReportErrorText(module, procedure, number,
-                                                              description),
-                                     title, style) != 0)
+    if (ui::CurrentHost().MessageBox(
+            nullptr, ReportErrorText(module, procedure, number, description), title, style) != 0)
       return;
   } catch (const std::exception& e) {
     failure = e.what();

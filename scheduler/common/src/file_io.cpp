@@ -32,7 +32,9 @@ std::string ReportExtension(std::string_view fileName) {
   return std::string(ext.substr(0, ext.find(' ')));
 }
 
-std::string GetExt(std::string_view fileName) { return platform::UpperCase(ReportExtension(fileName)); }
+std::string GetExt(std::string_view fileName) {
+  return platform::UpperCase(ReportExtension(fileName));
+}
 
 bool PathExists(std::string_view directory) {
   struct stat st {};

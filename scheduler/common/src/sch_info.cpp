@@ -12,8 +12,7 @@ constexpr std::array<std::string_view, kScheduleLabelCount> kLabelNames = {
 constexpr int kWeekdays = 7;
 constexpr std::array<std::string_view, kWeekdays> kDayNames = {"Sun", "Mon", "Tue", "Wed",
                                                                "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, kOrdinalCount> kOrdinalNames = {"1st", "2nd", "3rd",
-                                                                       "4th"};
+constexpr std::array<std::string_view, kOrdinalCount> kOrdinalNames = {"1st", "2nd", "3rd", "4th"};
 constexpr std::string_view kJoin = ", ";
 constexpr std::string_view kAllDays = "Use All Days";
 constexpr std::string_view kSpecificDate = "Specific Date";
@@ -49,14 +48,22 @@ std::string_view ScheduleLabelName(ScheduleLabel label) {
 
 std::string GetFreq(std::string_view freq) {
   switch (FrequencyCode(freq)) {
-    case 'O': return "Once";
-    case 'D': return "Daily";
-    case 'W': return "Weekly";
-    case 'S': return "Semimonthly";
-    case 'M': return "Monthly";
-    case 'Q': return "Quarterly";
-    case 'A': return "Annually";
-    default: return "";
+    case 'O':
+      return "Once";
+    case 'D':
+      return "Daily";
+    case 'W':
+      return "Weekly";
+    case 'S':
+      return "Semimonthly";
+    case 'M':
+      return "Monthly";
+    case 'Q':
+      return "Quarterly";
+    case 'A':
+      return "Annually";
+    default:
+      return "";
   }
 }
 
@@ -73,9 +80,12 @@ std::string GetExDays(std::string_view exDays) {
 std::string GetDays(std::string_view days, std::string_view freq, std::string_view startDate,
                     bool allDays) {
   switch (FrequencyCode(freq)) {
-    case 'O': return std::string(startDate);
-    case 'D': return allDays ? "Every day." : "Every day except for excluded days.";
-    default: break;
+    case 'O':
+      return std::string(startDate);
+    case 'D':
+      return allDays ? "Every day." : "Every day except for excluded days.";
+    default:
+      break;
   }
   if (MaskFlag(days, kModePosition)) return std::string(kSpecificDate);
   std::string names = DayNames(days);

@@ -71,8 +71,7 @@ std::optional<std::string> NormaliseStartTime(std::string_view time) {
   if (!hours || !TakeColon(rest)) return std::nullopt;
   const auto minutes = TakeTimePart(rest, kMaxTimeDigits, kMinutesPerHour);
   if (!minutes) return std::nullopt;
-  if (TakeColon(rest) && !TakeTimePart(rest, kMaxTimeDigits, kMinutesPerHour))
-    return std::nullopt;
+  if (TakeColon(rest) && !TakeTimePart(rest, kMaxTimeDigits, kMinutesPerHour)) return std::nullopt;
   if (!rest.empty()) return std::nullopt;
   std::string out(5, '0');
   out[0] = static_cast<char>('0' + *hours / 10);

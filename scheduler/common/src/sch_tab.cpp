@@ -38,8 +38,7 @@ constexpr std::string_view kModule = "SchTab";
 constexpr std::string_view kWriteProcedure = "StorageToSchRecord";
 
 bool Refused(const EventTable& table) {
-  ReportError(kModule, kWriteProcedure, kReportErrorStyle, kSchTabWriteRefused,
-              table.LastError());
+  ReportError(kModule, kWriteProcedure, kReportErrorStyle, kSchTabWriteRefused, table.LastError());
   return false;
 }
 

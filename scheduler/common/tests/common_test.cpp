@@ -140,8 +140,10 @@ TEST_F(CommonTest, TheInstanceFolderIsKeyedByTheSettingsRoot) {
   setenv("KTW_ROOT", (root_ / "other").c_str(), 1);
   EXPECT_NE(InstanceDir(), mine);
   setenv("KTW_ROOT", root_.c_str(), 1);
-  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 constexpr int kSurvivedAndRaised = 10;

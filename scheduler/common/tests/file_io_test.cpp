@@ -44,8 +44,9 @@ TEST(FileIo, SplitPathCutsAtTheLastSeparatorOfEitherKind) {
     const char* name;
   };
   const Case cases[] = {
-      {"D:\\a\\b.ktw", "D:\\a\\", "b.ktw"}, {"b.ktw", "", "b.ktw"},     {"D:\\a\\", "D:\\a\\", ""},
-      {"/srv/r/x.ktw", "/srv/r/", "x.ktw"}, {"C:\\a/b\\c", "C:\\a/b\\", "c"}, {"", "", ""},
+      {"D:\\a\\b.ktw", "D:\\a\\", "b.ktw"}, {"b.ktw", "", "b.ktw"},
+      {"D:\\a\\", "D:\\a\\", ""},           {"/srv/r/x.ktw", "/srv/r/", "x.ktw"},
+      {"C:\\a/b\\c", "C:\\a/b\\", "c"},     {"", "", ""},
   };
   for (const auto& c : cases) {
     std::string dir = "old", name = "old";

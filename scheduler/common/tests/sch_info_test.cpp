@@ -105,8 +105,8 @@ TEST(ScheduleTexts, InfoRecordToScreen) {
        "Mon, Wed", "Monthly", "1st, 3rd Mon, Wed"},
       {"once ignores the days", Schedule("O", "10101010", "11000001", kNoDates), "Sun, Sat",
        "03/05/1998", "Once", "N/A"},
-      {"weekly shows dates mode", Schedule("W", "00100000", "01000001", Ord({3})),
-       "Use All Days", "Mon", "Weekly", "2"},
+      {"weekly shows dates mode", Schedule("W", "00100000", "01000001", Ord({3})), "Use All Days",
+       "Mon", "Weekly", "2"},
       // A malformed mask shows what the due rule will run: exclusion on, days read as "1" only.
       {"malformed masks", Schedule("M", "0Y1", "x0000001", "01"), "Sat", "Mon", "Monthly",
        "1st Mon"},
@@ -142,10 +142,14 @@ TEST(ScheduleTexts, DefaultScheduleRunsOnceAtTheGivenStart) {
 
   RecordingView view;
   InfoRecordToScreen(info, view);
-  const std::map<std::string, std::string> want = {
-      {"lblSD", "12/19/2026"},    {"lblST", "11:08"},   {"lblExDays", "Use All Days"},
-      {"lblDays", "12/19/2026"},  {"lblUFY", "Calendar"}, {"lblFreq", "Once"},
-      {"lblOrd", "N/A"},          {"lblDes", "Run once beginning today."}};
+  const std::map<std::string, std::string> want = {{"lblSD", "12/19/2026"},
+                                                   {"lblST", "11:08"},
+                                                   {"lblExDays", "Use All Days"},
+                                                   {"lblDays", "12/19/2026"},
+                                                   {"lblUFY", "Calendar"},
+                                                   {"lblFreq", "Once"},
+                                                   {"lblOrd", "N/A"},
+                                                   {"lblDes", "Run once beginning today."}};
   EXPECT_EQ(view.labels, want);
 }
 

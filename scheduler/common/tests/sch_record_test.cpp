@@ -15,8 +15,8 @@ TEST(Masks, NormalisedToTheirLengthWithOnlyOneSetting) {
       {"", "00000000", "00000000"},
       {"01000001", "01000001", "01000001"},
       {"1", "10000000", "10000000"},
-      {"x1", "01000000", "11000000"},       // any switch character but "0" turns exclusion on
-      {"0Y1 1", "00101000", "00101000"},    // only "1" sets a day
+      {"x1", "01000000", "11000000"},     // any switch character but "0" turns exclusion on
+      {"0Y1 1", "00101000", "00101000"},  // only "1" sets a day
       {"011111111111", "01111111", "01111111"},
       {"T0000001", "00000001", "10000001"},
   };
@@ -31,8 +31,8 @@ TEST(Masks, NormalisedToTheirLengthWithOnlyOneSetting) {
 // The readers agree with the normalised form for every mask, so a record read before or after
 // normalising shows and runs the same.
 TEST(Masks, ReadersMatchTheNormalisedForm) {
-  const std::string_view masks[] = {"", "0", "1", "x", "01000001", "10000001", "x0000001",
-                                    "0111", "1 1 1 1 1"};
+  const std::string_view masks[] = {"",         "0",        "1",    "x",        "01000001",
+                                    "10000001", "x0000001", "0111", "1 1 1 1 1"};
   for (std::string_view mask : masks) {
     const std::string exDays = NormaliseExDaysMask(mask);
     EXPECT_EQ(ExclusionOn(mask), ExclusionOn(exDays)) << mask;
@@ -50,11 +50,11 @@ TEST(StartTimes, ReadAsZeroPaddedHoursAndMinutes) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"08:05", "08:05"},     {"8:05", "08:05"},   {" 9:30 ", "09:30"}, {"14:07:30", "14:07"},
-      {"0:00", "00:00"},      {"23:59", "23:59"},  {"24:00", std::nullopt},
-      {"12:60", std::nullopt}, {"8:5", std::nullopt}, {"805", std::nullopt},
-      {"08:05pm", std::nullopt}, {"", std::nullopt}, {"123:00", std::nullopt},
-      {"08:05:6", std::nullopt},
+      {"08:05", "08:05"},       {"8:05", "08:05"},         {" 9:30 ", "09:30"},
+      {"14:07:30", "14:07"},    {"0:00", "00:00"},         {"23:59", "23:59"},
+      {"24:00", std::nullopt},  {"12:60", std::nullopt},   {"8:5", std::nullopt},
+      {"805", std::nullopt},    {"08:05pm", std::nullopt}, {"", std::nullopt},
+      {"123:00", std::nullopt}, {"08:05:6", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(NormaliseStartTime(c.text), c.want) << c.text;
 }
@@ -87,9 +87,8 @@ TEST(OutputDestinations, PositionsAndCodes) {
     int code;
     bool takesFile;
   };
-  const Case cases[] = {{0, 0, true},  {1, 1, false}, {2, 2, false}, {3, 3, true},
-                        {4, 4, true},  {5, 5, true},  {6, 6, false}, {7, 7, true},
-                        {8, 12, true}, {9, 13, true}};
+  const Case cases[] = {{0, 0, true}, {1, 1, false}, {2, 2, false}, {3, 3, true},  {4, 4, true},
+                        {5, 5, true}, {6, 6, false}, {7, 7, true},  {8, 12, true}, {9, 13, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(DestinationCodeAt(c.position), c.code);
     EXPECT_EQ(ListPositionOf(c.code), c.position);

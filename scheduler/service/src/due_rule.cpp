@@ -118,16 +118,22 @@ bool IsDueOn(const SchRecord& record, const DueQuery& query) {
   const CalendarMonth month = CalendarMonthOf(query.today);
   const int d = date.day, weekday = date.weekday;
   switch (FrequencyCode(record.Freq)) {
-    case 'O': return query.startDay == query.today;
-    case 'D': return !IsExcludedWeekday(record.ExDays, weekday);
-    case 'W': return MaskFlag(record.Days, WeekdayPosition(weekday));
-    case 'S': return SemimonthlyDue(d, month, record);
+    case 'O':
+      return query.startDay == query.today;
+    case 'D':
+      return !IsExcludedWeekday(record.ExDays, weekday);
+    case 'W':
+      return MaskFlag(record.Days, WeekdayPosition(weekday));
+    case 'S':
+      return SemimonthlyDue(d, month, record);
     case 'M':
       return MaskFlag(record.Days, kModePosition) ? MonthlyDateDue(d, month, record)
-                                                   : MonthlyWeekdayDue(d, weekday, month, record);
+                                                  : MonthlyWeekdayDue(d, weekday, month, record);
     case 'Q':
-    case 'A': return PeriodDue(d, date.month, month, record, query.fiscalStartMonth);
-    default: return false;
+    case 'A':
+      return PeriodDue(d, date.month, month, record, query.fiscalStartMonth);
+    default:
+      return false;
   }
 }
 

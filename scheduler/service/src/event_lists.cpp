@@ -54,8 +54,8 @@ ActiveLineParts ReadActiveLine(std::string_view line) {
   out.key = std::string(platform::Trim(line.substr(keyFrom)));
   const size_t lastBlank = line.rfind(' ');
   if (lastBlank != std::string_view::npos && lastBlank > kActiveNameOffset)
-    out.name = std::string(
-        platform::Trim(line.substr(kActiveNameOffset, lastBlank - kActiveNameOffset)));
+    out.name =
+        std::string(platform::Trim(line.substr(kActiveNameOffset, lastBlank - kActiveNameOffset)));
   return out;
 }
 
@@ -106,15 +106,12 @@ std::optional<CompletedLineParts> ReadCompletedLine(std::string_view line) {
                             std::string(line.substr(second + 1))};
 }
 
-void CompletedList::AddLaunch(std::string_view date, std::string_view time,
-                              std::string_view name) {
+void CompletedList::AddLaunch(std::string_view date, std::string_view time, std::string_view name) {
   lines.insert(lines.begin(), CompletedLine(date, time, name));
   selected = 0;
 }
 
-std::string CompletedList::Caption() const {
-  return "Completed: " + std::to_string(lines.size());
-}
+std::string CompletedList::Caption() const { return "Completed: " + std::to_string(lines.size()); }
 
 std::optional<std::string> CompletedLogCriteria(std::string_view line) {
   const auto parts = ReadCompletedLine(line);

@@ -24,7 +24,8 @@ constexpr uint32_t kNumberMask = 0x0000FFFFu;
 
 int32_t NumberOfResult(automation::HRESULT hr) {
   const auto bits = static_cast<uint32_t>(hr);
-  if ((bits & kFacilityMask) == kControlErrorFacility) return static_cast<int32_t>(bits & kNumberMask);
+  if ((bits & kFacilityMask) == kControlErrorFacility)
+    return static_cast<int32_t>(bits & kNumberMask);
   return hr;
 }
 
@@ -47,7 +48,9 @@ int32_t ErrorNumberOf(const automation::CallResult& call) {
 
 ControlForm::ControlForm(std::string progId, std::filesystem::path settingsFile,
                          std::vector<std::filesystem::path> dirs)
-    : prog_id_(std::move(progId)), settings_file_(std::move(settingsFile)), dirs_(std::move(dirs)) {}
+    : prog_id_(std::move(progId)),
+      settings_file_(std::move(settingsFile)),
+      dirs_(std::move(dirs)) {}
 
 ControlForm::~ControlForm() {
   // The control holds this form as its site: it lets go before the form goes.
@@ -68,7 +71,8 @@ automation::Dispatch& ControlForm::Control() {
     automation::HRESULT loaded;
     if (!settings_file_.empty() && std::filesystem::is_regular_file(settings_file_, ec)) {
       std::ifstream in(settings_file_, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
       loaded = in.bad() ? automation::STG_E_READFAULT : ctl->Load(bytes);
     } else {
       loaded = ctl->InitNew();
@@ -94,7 +98,9 @@ automation::Variant ControlForm::Get(automation::DISPID dispid) {
   return std::move(r.value);
 }
 
-std::filesystem::path KtwRunSettingsFile() { return platform::Root() / "scheduler" / "frmKTWRun.ctl"; }
+std::filesystem::path KtwRunSettingsFile() {
+  return platform::Root() / "scheduler" / "frmKTWRun.ctl";
+}
 
 RegisteredControlForms::RegisteredControlForms(std::vector<std::filesystem::path> dirs)
     : ktw_(std::string(kReportControlProgId), KtwRunSettingsFile(), dirs),

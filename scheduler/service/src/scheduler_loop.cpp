@@ -109,8 +109,7 @@ LoopOptions LoopOptions::FromSettings(bool commandWord, bool stop) {
   return options;
 }
 
-SchedulerLoop::SchedulerLoop(LoopOptions options, EventRunnerFactory runners,
-                             LoopMessageSink& sink)
+SchedulerLoop::SchedulerLoop(LoopOptions options, EventRunnerFactory runners, LoopMessageSink& sink)
     : options_(std::move(options)), runners_(std::move(runners)), sink_(sink) {}
 
 SchedulerLoop::~SchedulerLoop() = default;
@@ -262,10 +261,10 @@ void SchedulerLoop::Launch(const std::string& key) {
   launch_time_ = timeNow();
   if (logging) {
     const std::pair<LogField, std::string_view> fields[] = {
-        {LogField::Report, current_.EventName},     {LogField::Path, current_.EventPath},
+        {LogField::Report, current_.EventName},        {LogField::Path, current_.EventPath},
         {LogField::Description, current_.Description}, {LogField::StartingTime, startingTime},
-        {LogField::StartingDate, startingDate},     {LogField::EndingDate, launch_date_},
-        {LogField::EndingTime, launch_time_},       {LogField::Status, kStartedStatus},
+        {LogField::StartingDate, startingDate},        {LogField::EndingDate, launch_date_},
+        {LogField::EndingTime, launch_time_},          {LogField::Status, kStartedStatus},
     };
     for (const auto& [field, value] : fields) (void)log.SetText(field, value);
   }
@@ -394,10 +393,12 @@ int SchedulerLoop::NextTimeToRun() {
   BuildActiveList();
   const int count = static_cast<int>(active_.size());
   std::string next;
-  if (count > 0) next = active_.lines().front().substr(0, kActiveStartWidth) + std::string(kSecondsZero);
+  if (count > 0)
+    next = active_.lines().front().substr(0, kActiveStartWidth) + std::string(kSecondsZero);
   {
     SchedulerSettings settings;
-    if (!settings.SetNextRunTime(next)) Error("NextTimeToRun", kStoreRefusedError, settings.LastError());
+    if (!settings.SetNextRunTime(next))
+      Error("NextTimeToRun", kStoreRefusedError, settings.LastError());
   }
   EnsureServerPath();
   return count;

@@ -21,7 +21,10 @@ const ui::TemplateRegistrar kStatusForm{ui::DialogTemplate{
     std::string(kStatusCaption),
     {0, 0, 200, 52},
     {
-        {kLblStatus, ui::WindowClass::Edit, "", {5, 5, 190, 26},
+        {kLblStatus,
+         ui::WindowClass::Edit,
+         "",
+         {5, 5, 190, 26},
          ui::ES_MULTILINE | ui::ES_READONLY | ui::Not(ui::WS_TABSTOP)},
         {kLblTime, ui::WindowClass::Static, "", {5, 36, 190, 10}, ui::SS_NOPREFIX},
     }}};
@@ -134,7 +137,8 @@ void FrmStatus::Tick() {
   SetTimeText("Running for " + Seconds(ElapsedSeconds()) + ".");
 }
 
-std::vector<std::string> ProgramEventArgv(std::string_view reportName, std::string_view commandLine) {
+std::vector<std::string> ProgramEventArgv(std::string_view reportName,
+                                          std::string_view commandLine) {
   std::vector<std::string> argv =
       platform::SplitCommandLine(std::string(kArgvPlaceholder) + std::string(commandLine));
   argv[0] = platform::HostPath(reportName).string();

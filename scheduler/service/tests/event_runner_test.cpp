@@ -33,8 +33,12 @@ void Fill(StatusClass& sc, const std::string& report, bool async, const std::str
   sc.SetErrors(Variant::Bstr(errors));
 }
 
-const Log kKtwPuts = {"ktw put 38 'D:\\R\\sales.ktw'", "ktw put 9 '3'", "ktw put 19 '/tmp/out.txt'",
-                      "ktw put 56 'sa'", "ktw put 55 'pw'", "ktw put 11 False",
+const Log kKtwPuts = {"ktw put 38 'D:\\R\\sales.ktw'",
+                      "ktw put 9 '3'",
+                      "ktw put 19 '/tmp/out.txt'",
+                      "ktw put 56 'sa'",
+                      "ktw put 55 'pw'",
+                      "ktw put 11 False",
                       "ktw put 10 False"};
 
 Log Then(Log head, const Log& tail) {
@@ -59,10 +63,14 @@ TEST(StatusClassShow, EachKindOfReportEventReachesItsControlInTheOrderOfItsCalls
        Then(kKtwPuts, {"ktw put 4 0", "ktw put 1 2", "ktw get 4"})},
       {"asynchronous start that failed", "D:\\R\\sales.ktw", true, 20, 20,
        Then(kKtwPuts, {"ktw put 4 0", "ktw put 1 2", "ktw get 4"})},
-      {"the extension in any case", "D:\\R\\sales.KtW", false, 0, 0,
+      {"the extension in any case",
+       "D:\\R\\sales.KtW",
+       false,
+       0,
+       0,
        {"ktw put 38 'D:\\R\\sales.KtW'", "ktw put 9 '3'", "ktw put 19 '/tmp/out.txt'",
-        "ktw put 56 'sa'", "ktw put 55 'pw'", "ktw put 11 False", "ktw put 10 False",
-        "ktw put 1 1", "ktw get 4"}},
+        "ktw put 56 'sa'", "ktw put 55 'pw'", "ktw put 11 False", "ktw put 10 False", "ktw put 1 1",
+        "ktw get 4"}},
       {"a library is no report", "D:\\R\\sales.ktl", false, 0, 3, {}},
       {"no extension", "D:\\R\\sales", false, 0, 3, {}},
       {"a dot in the directory only", "D:\\R.KTW\\sales", false, 0, 3, {}},
@@ -112,7 +120,8 @@ TEST(StatusClassShow, AMissingComponentIsToldAndEveryErrorGivesThree) {
   } cases[] = {
       {"the older control is not there", "C:\\OLD\\cust.KVW", 0, kComponentsMissing, true},
       {"the runtime refuses the run", "D:\\R\\sales.ktw", ktw_dispid::kAction, 380, false},
-      {"a destination that does not convert", "D:\\R\\sales.ktw", ktw_dispid::kDestination, 13, false},
+      {"a destination that does not convert", "D:\\R\\sales.ktw", ktw_dispid::kDestination, 13,
+       false},
       {"a component error from a put", "D:\\R\\sales.ktw", ktw_dispid::kReportName,
        kComponentsMissing, true},
   };
@@ -134,7 +143,8 @@ TEST(StatusClassShow, AMissingComponentIsToldAndEveryErrorGivesThree) {
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(sc.IsReady());
     EXPECT_EQ(sc.Form().phase(), FrmStatus::Phase::Failed);
-    EXPECT_EQ(sc.Form().TimeText(), "Failed: " + std::string(c.raising ? "raised" : "not registered"));
+    EXPECT_EQ(sc.Form().TimeText(),
+              "Failed: " + std::string(c.raising ? "raised" : "not registered"));
   }
 }
 

@@ -15,10 +15,14 @@ namespace ktw::scheduler::testing {
 inline std::string Describe(const automation::Variant& v) {
   using automation::VarType;
   switch (v.type()) {
-    case VarType::Bstr: return "'" + v.bstr() + "'";
-    case VarType::Bool: return v.boolean() ? "True" : "False";
-    case VarType::I2: return std::to_string(v.i2());
-    default: return std::string(automation::VarTypeName(v.type()));
+    case VarType::Bstr:
+      return "'" + v.bstr() + "'";
+    case VarType::Bool:
+      return v.boolean() ? "True" : "False";
+    case VarType::I2:
+      return std::to_string(v.i2());
+    default:
+      return std::string(automation::VarTypeName(v.type()));
   }
 }
 
@@ -26,7 +30,7 @@ struct RecordingControl final : HostedReportControl {
   std::string name;  // "ktw" or "kvw": the prefix of its calls in the log
   std::vector<std::string>* log = nullptr;
   int16_t last_error = 0;
-  int16_t error_of_run = 0;  // what a run (Action 1 or 2) leaves in LastErrorCode
+  int16_t error_of_run = 0;        // what a run (Action 1 or 2) leaves in LastErrorCode
   automation::DISPID raising = 0;  // this put raises `raised`
   EventError raised{0, ""};
   std::function<void()> on_run;
@@ -43,7 +47,7 @@ struct RecordingControl final : HostedReportControl {
   automation::Variant Get(automation::DISPID id) override {
     log->push_back(name + " get " + std::to_string(id));
     return id == ktw_dispid::kLastErrorCode ? automation::Variant::I2(last_error)
-                                             : automation::Variant();
+                                            : automation::Variant();
   }
 };
 

@@ -37,7 +37,8 @@ class HostedControl : public ::testing::Test {
     ktw::testing::ReportBuilder b;
     b.DataSource("DS1").MasterTable("CUST");
     return platform::EnsureRoots() &&
-           platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR, "KTW.INI") &&
+           platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR,
+                                               "KTW.INI") &&
            b.WriteCompoundFile(Report()) == 0u;
   }
   static std::string Report() { return (platform::Root() / "sales.ktw").string(); }
@@ -156,7 +157,8 @@ TEST_F(HostedControl, FrmKTWRunStartsFromItsSavedSettingsWhenThereAreAny) {
   ASSERT_EQ(made.control()->Save(&bytes, true), automation::S_OK);
   fs::create_directories(KtwRunSettingsFile().parent_path());
   std::ofstream(KtwRunSettingsFile(), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 
   RegisteredControlForms forms(kProduct);
   EXPECT_EQ(forms.KtwControl().Get(kCopiesToPrinter), Variant::I2(7));
@@ -167,7 +169,7 @@ TEST_F(HostedControl, EachWayAFormFailsEndsInThree) {
     const char* what;
     bool registered;
     const char* settings;  // frmKTWRun.ctl's bytes, nullptr: no file
-    const char* report;  // nullptr: the report of the root
+    const char* report;    // nullptr: the report of the root
     const char* destination;
     bool box;
   } cases[] = {

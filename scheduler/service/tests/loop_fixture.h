@@ -28,7 +28,7 @@ inline constexpr const char* kEasternZone = "EST5EDT,M3.2.0,M11.1.0";
 // What one launch handed to the runner.
 struct Launch {
   std::string name;
-  std::string at;  // "HH:MM:SS" of the clock when Show was called
+  std::string at;                  // "HH:MM:SS" of the clock when Show was called
   std::vector<std::string> calls;  // "Property=value" in the order they were set
   std::map<std::string, std::string> properties;
 };
@@ -127,8 +127,10 @@ class LoopTest : public StoreTest {
   void TearDown() override {
     loop_.reset();
     platform::SetClock(nullptr);
-    if (had_tz_) setenv("TZ", saved_tz_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_tz_)
+      setenv("TZ", saved_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
     StoreTest::TearDown();
   }

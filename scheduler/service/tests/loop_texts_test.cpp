@@ -84,17 +84,15 @@ TEST(TimeToSeconds, ComparesHoursThenMinutesThenSecondsWithItsQuirks) {
     const char* cur;
     int16_t result;
   } cases[] = {
-      {"08:00:00", "09:59:59", 0},   // earlier hour
-      {"10:00:00", "09:59:59", 2},   // later hour, whatever the minutes
-      {"09:10:00", "09:59:59", 0},   // earlier minute
-      {"09:59:00", "09:10:30", 1},   // later minute
-      {"09:10:00", "09:10:00", 0},
-      {"09:10:00", "09:10:45", -45},
-      {"09:10:05", "09:10:04", 0},   // 1 and 2 count as due
-      {"09:10:05", "09:10:03", 0},
-      {"09:10:05", "09:10:02", 3},
-      {"9:10:00", "09:10:00", 0},    // characters by position: "9:" reads as 9
-      {"", "09:10:00", 0},           // nothing reads as 0
+      {"08:00:00", "09:59:59", 0},  // earlier hour
+      {"10:00:00", "09:59:59", 2},  // later hour, whatever the minutes
+      {"09:10:00", "09:59:59", 0},  // earlier minute
+      {"09:59:00", "09:10:30", 1},  // later minute
+      {"09:10:00", "09:10:00", 0}, {"09:10:00", "09:10:45", -45},
+      {"09:10:05", "09:10:04", 0},  // 1 and 2 count as due
+      {"09:10:05", "09:10:03", 0}, {"09:10:05", "09:10:02", 3},
+      {"9:10:00", "09:10:00", 0},  // characters by position: "9:" reads as 9
+      {"", "09:10:00", 0},         // nothing reads as 0
   };
   for (const auto& c : cases)
     EXPECT_EQ(TimeToSeconds(c.time, c.cur), c.result) << c.time << " vs " << c.cur;
@@ -128,7 +126,7 @@ TEST(LoopNames, OutputFileTakesTheLaunchBeforeTheFileNamesExtension) {
   } cases[] = {
       {"OUT\\sales.txt", "T", "OUT\\sales (03-05-1998 14-07).txt"},
       {"OUT\\sales.TXT", "T", "OUT\\sales (03-05-1998 14-07).TXT"},
-      {"D:\\my.dir\\out", "T", "D:\\my.dir\\out (03-05-1998 14-07)"},   // a folder's "."
+      {"D:\\my.dir\\out", "T", "D:\\my.dir\\out (03-05-1998 14-07)"},  // a folder's "."
       {"/srv/my.dir/out.csv", "T", "/srv/my.dir/out (03-05-1998 14-07).csv"},
       {"OUT\\my report.v 2", "T", "OUT\\my report (03-05-1998 14-07).v 2"},  // blank in it
       {"OUT\\a.b.rtf", "T", "OUT\\a.b (03-05-1998 14-07).rtf"},
@@ -148,8 +146,9 @@ TEST(LoopNames, OutputFileTakesTheLaunchBeforeTheFileNamesExtension) {
 TEST(HostMessageSink, ShowsBoxesAsTheyAreAndErrorsAsTheCommonReport) {
   SetProgramTitle("KVBGSch");
   ui::TestHost t;
-  t.host.ExpectMessageBox("Unloading KVServer Failed").Answer(1).CheckBox(
-      [](const ui::MessageBoxCall& c) {
+  t.host.ExpectMessageBox("Unloading KVServer Failed")
+      .Answer(1)
+      .CheckBox([](const ui::MessageBoxCall& c) {
         EXPECT_EQ(c.text, "pending");
         EXPECT_EQ(c.type, 0u);
       });

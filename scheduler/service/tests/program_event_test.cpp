@@ -75,9 +75,12 @@ TEST(ProgramEventArgv, TheProgramThenEveryParameterByTheRulesOfALaterArgument) {
       {"/bin/tool", "a\\\"b", {"/bin/tool", "a\"b"}},
       {"/bin/tool", "\"q\"uoted", {"/bin/tool", "quoted"}},
       // No shell: these are plain arguments.
-      {"/bin/tool", "; rm -rf x | y && $(z)", {"/bin/tool", ";", "rm", "-rf", "x", "|", "y", "&&", "$(z)"}},
+      {"/bin/tool",
+       "; rm -rf x | y && $(z)",
+       {"/bin/tool", ";", "rm", "-rf", "x", "|", "y", "&&", "$(z)"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ProgramEventArgv(c.program, c.commandLine), c.argv) << c.commandLine;
+  for (const auto& c : cases)
+    EXPECT_EQ(ProgramEventArgv(c.program, c.commandLine), c.argv) << c.commandLine;
 }
 
 TEST(ProgramEvent, ASynchronousProgramKeepsIsReadyFalseUntilItEnds) {
@@ -162,7 +165,8 @@ TEST(ProgramEvent, AFailedStartGivesThreeAndTellsOnlyWhenErrorsIsOn) {
   const std::string missing = (dir.path / "no-such-program").string();
   for (bool async : {false, true}) {
     for (bool errors : {true, false}) {
-      SCOPED_TRACE(std::string(async ? "async" : "sync") + (errors ? ", errors shown" : ", logged"));
+      SCOPED_TRACE(std::string(async ? "async" : "sync") +
+                   (errors ? ", errors shown" : ", logged"));
       ui::TestHost t;
       CapturedLog log;
       if (errors)

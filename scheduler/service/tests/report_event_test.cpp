@@ -54,7 +54,8 @@ class ReportEvent : public ::testing::Test {
   void TearDown() override { unsetenv("KTWRUN_SCRIPT"); }
 
   static void ProgramDir(const std::string& dir) {
-    ASSERT_TRUE(platform::WritePrivateProfileString("Defaults", "ProgDir32", dir.c_str(), "KTW.INI"));
+    ASSERT_TRUE(
+        platform::WritePrivateProfileString("Defaults", "ProgDir32", dir.c_str(), "KTW.INI"));
   }
   void Script(const std::string& steps) {
     const fs::path p = dir_.path / "script.txt";

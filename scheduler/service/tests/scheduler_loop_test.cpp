@@ -41,8 +41,8 @@ TEST_F(LoopTest, StartsEachEventAtItsMinuteAndOnlyThen) {
   Run(2 * 3600);
   EXPECT_EQ(Launched(), (std::vector<std::string>{"08:00:00 eight.ktw", "09:05:00 nine.ktw"}));
   EXPECT_TRUE(loop.active().empty());
-  EXPECT_EQ(loop.completed().lines,
-            (std::vector<std::string>{"06/10/2026 09:05:00 nine.ktw", "06/10/2026 08:00:00 eight.ktw"}));
+  EXPECT_EQ(loop.completed().lines, (std::vector<std::string>{"06/10/2026 09:05:00 nine.ktw",
+                                                              "06/10/2026 08:00:00 eight.ktw"}));
   EXPECT_EQ(loop.completed_caption(), "Completed: 2");
   EXPECT_EQ(RowText(1, EventField::LaunchDT), "06/10/2026");
 }
@@ -73,8 +73,8 @@ TEST_F(LoopTest, EqualTimesStartByNameEachAfterThePreviousReportsReady) {
   EXPECT_EQ(loop.completed().lines.front(), "06/10/2026 08:00:00 A.ktw");
   Run(1);
   Run(10);
-  EXPECT_EQ(Launched(), (std::vector<std::string>{"08:00:00 A.ktw", "08:00:05 b.ktw",
-                                                  "08:00:10 c.ktw"}));
+  EXPECT_EQ(Launched(),
+            (std::vector<std::string>{"08:00:00 A.ktw", "08:00:05 b.ktw", "08:00:10 c.ktw"}));
 }
 
 TEST_F(LoopTest, ANewDayAtMidnightRebuildsTheListsAndListsTodaysEventsAgain) {
@@ -180,8 +180,8 @@ TEST_F(LoopTest, ASpringForwardDayStartsTheSkippedHourAtItsEnd) {
   Run(10);  // 01:59:59 EST, then 03:00:00 EDT
   EXPECT_EQ(Launched(), (std::vector<std::string>{"03:00:00 two-thirty.ktw"}));
   Run(45 * 60);
-  EXPECT_EQ(Launched(), (std::vector<std::string>{"03:00:00 two-thirty.ktw",
-                                                  "03:15:00 three-fifteen.ktw"}));
+  EXPECT_EQ(Launched(),
+            (std::vector<std::string>{"03:00:00 two-thirty.ktw", "03:15:00 three-fifteen.ktw"}));
   EXPECT_EQ(loop.active_caption(), "Active on 03/08/2026:");
 }
 
@@ -190,11 +190,11 @@ TEST_F(LoopTest, AFallBackDayStartsTheRepeatedHourOnce) {
   AddEvent(DailyEvent("one-thirty.ktw", "01:30"));
   AddEvent(DailyEvent("two-fifteen.ktw", "02:15"));
   StartAt(At(2026, 11, 1, 0, 29, 0) + std::chrono::hours(1));  // 01:29 EDT
-  Run(31 * 60);  // 02:00 EDT is 01:00 EST
-  MarkChanged();  // a rebuild in the repeated hour
-  Run(3 * 3600 - 31 * 60);  // on to 03:29 EST
-  EXPECT_EQ(Launched(), (std::vector<std::string>{"01:30:00 one-thirty.ktw",
-                                                  "02:15:00 two-fifteen.ktw"}));
+  Run(31 * 60);                                                // 02:00 EDT is 01:00 EST
+  MarkChanged();                                               // a rebuild in the repeated hour
+  Run(3 * 3600 - 31 * 60);                                     // on to 03:29 EST
+  EXPECT_EQ(Launched(),
+            (std::vector<std::string>{"01:30:00 one-thirty.ktw", "02:15:00 two-fifteen.ktw"}));
 }
 
 TEST_F(LoopTest, ACommandWordWithAnEmptyListUnloadsAtTheFirstIdleTick) {
@@ -205,8 +205,8 @@ TEST_F(LoopTest, ACommandWordWithAnEmptyListUnloadsAtTheFirstIdleTick) {
     std::string nextRunTime;
   } cases[] = {
       {false, false, false, ""},
-      {true, false, true, ""},          // UpdateNow
-      {true, true, true, ""},           // StopNow, but done.ktw recurs: pending
+      {true, false, true, ""},  // UpdateNow
+      {true, true, true, ""},   // StopNow, but done.ktw recurs: pending
   };
   for (const auto& c : cases) {
     SetRowText(1, EventField::LaunchDT, "06/10/2026");
@@ -283,8 +283,7 @@ TEST_F(LoopTest, WritesOneRunLogRowPerLaunchWithTheRunnersResult) {
     EXPECT_EQ(log.Text(LogField::Path), "C:\\reports\\");
     EXPECT_EQ(log.Text(LogField::StartingDate), "06/10/2026");
     EXPECT_EQ(log.Text(LogField::StartingTime), log.Text(LogField::EndingTime));
-    EXPECT_EQ(log.Text(LogField::Description),
-              "about " + std::string(log.Text(LogField::Report)));
+    EXPECT_EQ(log.Text(LogField::Description), "about " + std::string(log.Text(LogField::Report)));
   }
 }
 
@@ -402,11 +401,11 @@ TEST_F(LoopTest, CheckForFutureEventsCountsWhatCanStillRun) {
     const char* runNowAt;
     bool pending;
   } cases[] = {
-      {"D", "01/01/2026", "06/10/2026", "", true},   // recurring
-      {"O", "06/10/2026", "", "", true},             // today, not launched
-      {"O", "07/01/2026", "", "", true},             // later
-      {"O", "06/10/2026", "06/10/2026", "", false},  // launched
-      {"O", "06/01/2026", "", "", false},            // missed: can never run
+      {"D", "01/01/2026", "06/10/2026", "", true},          // recurring
+      {"O", "06/10/2026", "", "", true},                    // today, not launched
+      {"O", "07/01/2026", "", "", true},                    // later
+      {"O", "06/10/2026", "06/10/2026", "", false},         // launched
+      {"O", "06/01/2026", "", "", false},                   // missed: can never run
       {"O", "06/01/2026", "06/01/2026", "10:00:00", true},  // asked to run now
       {"O", "no date", "", "", false},
   };

@@ -76,15 +76,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Check(g_events->OpenTable());
   Check(g_events->AddNew() && g_events->SetText(sch::EventField::EventName, "a") &&
         g_events->Update());
-  Check(g_log->AddNew() && g_log->SetText(sch::LogField::Report, "O'Brien.ktw") &&
-        g_log->Update());
+  Check(g_log->AddNew() && g_log->SetText(sch::LogField::Report, "O'Brien.ktw") && g_log->Update());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] & 1) Dates(text);
-  else Criteria(text);
+  if (data[0] & 1)
+    Dates(text);
+  else
+    Criteria(text);
   return 0;
 }

@@ -19,8 +19,8 @@ bool ChangeStamp::MarkChanged(intptr_t) {
     return false;
   }
   const auto now = platform::CurrentClock().Now();
-  s->BindInt(1, std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
-                    .count());
+  s->BindInt(1,
+             std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
   const bool done = s->Step() == SQLITE_DONE && sqlite3_changes(db_->handle()) == 1;
   s->Reset();
   if (!done) error_ = db_->LastError();

@@ -15,9 +15,8 @@ struct LogName {
   std::string_view written;  // as the programs write it
   std::string_view column;
 };
-constexpr std::array<LogName, 3> kLogNames{{{"endingtime", "EndingTime"},
-                                            {"endingdate", "EndingDate"},
-                                            {"report", "Report"}}};
+constexpr std::array<LogName, 3> kLogNames{
+    {{"endingtime", "EndingTime"}, {"endingdate", "EndingDate"}, {"report", "Report"}}};
 
 // Only spaces and tabs separate the parts of a criteria text.
 std::string_view SkipSpaces(std::string_view s) {

@@ -1,7 +1,6 @@
 // Snapshot, edit buffer and the field-wise writes of the store's tables.
 #include "cursor.h"
 
-
 namespace ktw::scheduler {
 namespace {
 
@@ -124,10 +123,10 @@ bool Cursor::NextFreeKey(int64_t* key) {
   }
   const std::string sql = std::string("SELECT MIN(k) FROM (SELECT 1 AS k WHERE NOT EXISTS ") +
                           "(SELECT 1 FROM " + shape_.table + " WHERE " + shape_.key +
-                          " = 1) UNION ALL SELECT e." + shape_.key + " + 1 FROM " +
-                          shape_.table + " e WHERE e." + shape_.key + " < ?1 AND NOT EXISTS " +
-                          "(SELECT 1 FROM " + shape_.table + " f WHERE f." + shape_.key +
-                          " = e." + shape_.key + " + 1))";
+                          " = 1) UNION ALL SELECT e." + shape_.key + " + 1 FROM " + shape_.table +
+                          " e WHERE e." + shape_.key + " < ?1 AND NOT EXISTS " + "(SELECT 1 FROM " +
+                          shape_.table + " f WHERE f." + shape_.key + " = e." + shape_.key +
+                          " + 1))";
   Statement* free = db_->Prepare(sql.c_str());
   if (!free) return Fail(db_->LastError());
   free->BindInt(1, shape_.maxKey);
@@ -189,8 +188,10 @@ bool Cursor::Update() {
   if (mode_ == Mode::Add && shape_.keyColumn >= 0) s->BindInt(++n, key);
   for (size_t c : assigned) {
     // The sealed password is bytes, not text.
-    if (std::string_view(shape_.columns[c]) == "Password") s->BindBlob(++n, *pending_[c]);
-    else s->BindText(++n, *pending_[c]);
+    if (std::string_view(shape_.columns[c]) == "Password")
+      s->BindBlob(++n, *pending_[c]);
+    else
+      s->BindText(++n, *pending_[c]);
   }
   if (mode_ == Mode::Edit) s->BindInt(++n, key);
   const int rc = s->Step();

@@ -16,9 +16,9 @@ namespace ktw::scheduler {
 
 struct TableShape {
   const char* table;
-  const char* key;                        // the row's identity column
-  std::span<const char* const> columns;   // the fields callers see, in stored order
-  int keyColumn;                          // index of key in columns, -1 when not a field
+  const char* key;                       // the row's identity column
+  std::span<const char* const> columns;  // the fields callers see, in stored order
+  int keyColumn;                         // index of key in columns, -1 when not a field
   // New rows of a table with a key field take a fresh key in 1..maxKey, never the caller's.
   int64_t maxKey;
 };

@@ -102,9 +102,12 @@ std::string CreateEventsSql() {
     if (name == "EventKey") continue;
     sql += ", ";
     sql += name;
-    if (name == "RunAsync") sql += " INTEGER NOT NULL DEFAULT 0";
-    else if (name == "Password") sql += " BLOB NOT NULL DEFAULT x''";
-    else sql += " TEXT NOT NULL DEFAULT ''";
+    if (name == "RunAsync")
+      sql += " INTEGER NOT NULL DEFAULT 0";
+    else if (name == "Password")
+      sql += " BLOB NOT NULL DEFAULT x''";
+    else
+      sql += " TEXT NOT NULL DEFAULT ''";
   }
   return sql + ")";
 }

@@ -121,13 +121,12 @@ class WriteTransaction {
 // The columns of each table, in their stored order; CheckTable compares them with the file.
 // Events: the event record's fields in its own order, then the three fields of the store.
 inline constexpr const char* kEventColumns[] = {
-    "EventKey",   "RunAsync", "EventPath",  "EventName",   "Description", "SD",
-    "ST",         "Freq",     "UFY",        "Days",        "ExDays",      "Ord",
-    "Des",        "OutputDest", "Status",   "Errors",      "OutputFile",  "DateAndTime",
-    "EventType",  "CmdLine",  "Username",   "Password",    "LaunchDT",    "OwnerKey",
-    "RunNowAt"};
-inline constexpr const char* kLogColumns[] = {"Report",       "Path",         "Description",
-                                              "Status",       "StartingDate", "StartingTime",
-                                              "EndingDate",   "EndingTime"};
+    "EventKey", "RunAsync", "EventPath",  "EventName",   "Description", "SD",      "ST",
+    "Freq",     "UFY",      "Days",       "ExDays",      "Ord",         "Des",     "OutputDest",
+    "Status",   "Errors",   "OutputFile", "DateAndTime", "EventType",   "CmdLine", "Username",
+    "Password", "LaunchDT", "OwnerKey",   "RunNowAt"};
+inline constexpr const char* kLogColumns[] = {"Report",     "Path",         "Description",
+                                              "Status",     "StartingDate", "StartingTime",
+                                              "EndingDate", "EndingTime"};
 
 }  // namespace ktw::scheduler

@@ -25,9 +25,7 @@ bool ReadNumber(std::string_view& s, int minDigits, int maxDigits, int* value, i
 
 // doclib reads years 0-99 as 1900-1999; the store's two-digit years are 2000-2099, so they
 // are widened here before doclib sees them.
-int WidenYear(int year) {
-  return year >= 0 && year <= 99 ? year + kTwoDigitYearBase : year;
-}
+int WidenYear(int year) { return year >= 0 && year <= 99 ? year + kTwoDigitYearBase : year; }
 
 // The date when it exists; the year is taken as written (already widened).
 std::optional<KvCalendarDate> Validate(int month, int day, int year) {
@@ -53,8 +51,7 @@ std::optional<KvCalendarDate> ParseDateText(std::string_view text) {
   if (!ReadNumber(text, 1, 2, &day, &digits) || text.empty() || text.front() != '/')
     return std::nullopt;
   text.remove_prefix(1);
-  if (!ReadNumber(text, 2, 4, &year, &digits) || digits == 3 || !text.empty())
-    return std::nullopt;
+  if (!ReadNumber(text, 2, 4, &year, &digits) || digits == 3 || !text.empty()) return std::nullopt;
   return Validate(month, day, digits == 2 ? WidenYear(year) : year);
 }
 

@@ -116,8 +116,6 @@ bool EventTable::SetRunAsync(bool on) {
   return cursor_->Assign(Index(EventField::RunAsync), on ? "1" : "0");
 }
 
-int16_t EventTable::LastAddedKey() const {
-  return static_cast<int16_t>(cursor_->last_added_key());
-}
+int16_t EventTable::LastAddedKey() const { return static_cast<int16_t>(cursor_->last_added_key()); }
 
 }  // namespace ktw::scheduler

@@ -13,9 +13,7 @@ const TableShape kLogShape{"runlog", "id", kLogColumns, -1, 0};
 
 }  // namespace
 
-std::string_view LogFieldName(LogField field) {
-  return kLogColumns[static_cast<size_t>(field)];
-}
+std::string_view LogFieldName(LogField field) { return kLogColumns[static_cast<size_t>(field)]; }
 
 LogTable::LogTable() : cursor_(std::make_unique<Cursor>(kLogShape)) {}
 LogTable::~LogTable() = default;

@@ -61,9 +61,12 @@ std::string OrdinalText(int n) {
   const int tens = n % 100, ones = n % 10;
   const char* suffix = "th";
   if (tens < 11 || tens > 13) {
-    if (ones == 1) suffix = "st";
-    else if (ones == 2) suffix = "nd";
-    else if (ones == 3) suffix = "rd";
+    if (ones == 1)
+      suffix = "st";
+    else if (ones == 2)
+      suffix = "nd";
+    else if (ones == 3)
+      suffix = "rd";
   }
   return std::to_string(n) + suffix;
 }
@@ -111,8 +114,8 @@ ScheduleTexts ToTexts(const ScheduleChoice& c) {
     }
     case Frequency::Semimonthly:
       t.Des = std::string("Run on ") +
-              (c.last ? "the 15th and the last day" : "the 1st and the 15th") +
-              " of every month" + Shift(c, !c.last) + from;
+              (c.last ? "the 15th and the last day" : "the 1st and the 15th") + " of every month" +
+              Shift(c, !c.last) + from;
       break;
     case Frequency::Monthly: {
       if (weekdays) {
@@ -121,10 +124,9 @@ ScheduleTexts ToTexts(const ScheduleChoice& c) {
           if (c.ordinals[i]) which.push_back(OrdinalText(i + 1));
         if (c.last) which.push_back("last");
         const auto names = DayNames(c.days);
-        t.Des = which.empty() || names.empty()
-                    ? "Never run: no weekday and occurrence are chosen."
-                    : "Run on the " + JoinAnd(which) + " " + JoinAnd(names) + " of every month" +
-                          from;
+        t.Des = which.empty() || names.empty() ? "Never run: no weekday and occurrence are chosen."
+                                               : "Run on the " + JoinAnd(which) + " " +
+                                                     JoinAnd(names) + " of every month" + from;
         break;
       }
       std::vector<std::string> which;

@@ -20,13 +20,11 @@ using ui::WindowClass;
 constexpr int kDefaultFiscalStartMonth = 1;
 constexpr char kTopMostProperty[] = "TopMost";
 constexpr char kBadTimeText[] = "Enter the start time as hours and minutes, for example 09:30.";
-constexpr const char* kFrequencyNames[7] = {"&Once",        "&Daily",     "&Weekly",
-                                            "&Semimonthly", "&Monthly",   "&Quarterly",
-                                            "&Annually"};
-constexpr Frequency kFrequencies[7] = {Frequency::Once,        Frequency::Daily,
-                                       Frequency::Weekly,      Frequency::Semimonthly,
-                                       Frequency::Monthly,     Frequency::Quarterly,
-                                       Frequency::Annually};
+constexpr const char* kFrequencyNames[7] = {"&Once",    "&Daily",     "&Weekly",  "&Semimonthly",
+                                            "&Monthly", "&Quarterly", "&Annually"};
+constexpr Frequency kFrequencies[7] = {
+    Frequency::Once,    Frequency::Daily,     Frequency::Weekly,  Frequency::Semimonthly,
+    Frequency::Monthly, Frequency::Quarterly, Frequency::Annually};
 constexpr const char* kDayLabels[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 ui::DialogTemplate ScheduleTemplate() {
@@ -69,7 +67,10 @@ ui::DialogTemplate PreferencesTemplate() {
           "Preferences",
           {0, 0, 180, 60},
           {{-1, WindowClass::Static, "&Fiscal year starts in:", {7, 9, 80, 8}},
-           {preferences_ids::kFiscalStartMonth, WindowClass::ComboBox, "", {90, 7, 80, 120},
+           {preferences_ids::kFiscalStartMonth,
+            WindowClass::ComboBox,
+            "",
+            {90, 7, 80, 120},
             ui::CBS_DROPDOWNLIST | ui::WS_VSCROLL},
            {ui::IDOK, WindowClass::DefaultButton, "OK", {60, 40, 50, 14}},
            {ui::IDCANCEL, WindowClass::PushButton, "Cancel", {120, 40, 50, 14}}}};
@@ -153,8 +154,7 @@ class ScheduleHandler : public ui::DialogHandler {
     const bool dates = monthly && Checked(d, kSpecificDates);
     const bool weekdays = f == Frequency::Weekly || (monthly && !dates);
     const bool period = f == Frequency::Quarterly || f == Frequency::Annually;
-    const bool exclusion =
-        f == Frequency::Daily || f == Frequency::Semimonthly || dates || period;
+    const bool exclusion = f == Frequency::Daily || f == Frequency::Semimonthly || dates || period;
     d.Child(kFiscalYear)->Enable(period);
     d.Child(kSpecificDates)->Enable(monthly);
     d.Child(kExclude)->Enable(exclusion);

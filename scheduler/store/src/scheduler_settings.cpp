@@ -15,7 +15,7 @@ struct SwitchEntry {
 // Indexed by SchedulerSwitch. A fresh store shows its bars and tips and stays an ordinary
 // window.
 constexpr SwitchEntry kSwitches[] = {
-    {"ShowToolbar", "1"},   {"ShowTooltips", "1"},  {"AlwaysOnTop", "0"},
+    {"ShowToolbar", "1"},       {"ShowTooltips", "1"},  {"AlwaysOnTop", "0"},
     {"HideWhenMinimized", "0"}, {"ShowStatusBar", "1"}, {"ShowItemTooltips", "1"},
 };
 

@@ -90,7 +90,10 @@ TEST_F(StoreTest, KeysDoNotComeBackAtOnceAfterADelete) {
 }
 
 TEST_F(StoreTest, AFullTableRefusesAddNewClearlyAndAFreedKeyIsUsedAgain) {
-  { EventTable open; ASSERT_TRUE(open.OpenTable()); }
+  {
+    EventTable open;
+    ASSERT_TRUE(open.OpenTable());
+  }
   Sql("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 32767) "
       "INSERT INTO events(EventKey, EventName) SELECT n, 'e' || n FROM k");
   {
@@ -237,8 +240,7 @@ TEST_F(StoreTest, AStoreThatCannotBeUsedSaysWhy) {
          Sql("ALTER TABLE events DROP COLUMN RunNowAt");
        },
        "expected columns"},
-      {"the store is a folder",
-       [] { std::filesystem::create_directories(StoreFile()); },
+      {"the store is a folder", [] { std::filesystem::create_directories(StoreFile()); },
        "Is a directory"},
   };
   for (const auto& c : cases) {
@@ -291,8 +293,8 @@ TEST_F(StoreTest, LogFindMatchesReportNamesHoldingQuotes) {
     ASSERT_TRUE(log.Update()) << log.LastError();
   }
   auto criteria = [](const Row& r) {
-    return std::string("endingtime='") + r.time + "' and endingdate='" + r.date +
-           "' and report='" + r.report + "'";
+    return std::string("endingtime='") + r.time + "' and endingdate='" + r.date + "' and report='" +
+           r.report + "'";
   };
   for (const auto& r : rows) {
     LogTable log;

@@ -33,15 +33,17 @@ int ExitOf(pid_t pid) {
 bool AddEvents(const std::string& prefix) {
   for (int i = 0; i < kRounds; ++i) {
     EventTable t;
-    if (!t.AddNew() || !t.SetText(EventField::EventName, prefix + std::to_string(i)) ||
-        !t.Update())
+    if (!t.AddNew() || !t.SetText(EventField::EventName, prefix + std::to_string(i)) || !t.Update())
       return false;
   }
   return true;
 }
 
 TEST_F(StoreTest, TwoProcessesAddingAtOnceLoseNothingAndShareNoKey) {
-  { EventTable open; ASSERT_TRUE(open.OpenTable()); }
+  {
+    EventTable open;
+    ASSERT_TRUE(open.OpenTable());
+  }
   const pid_t a = InChild([] { return AddEvents("editor "); });
   const pid_t b = InChild([] { return AddEvents("scheduler "); });
   ASSERT_EQ(ExitOf(a), 0);

@@ -36,7 +36,7 @@ struct SystemMetrics {
   int cxScreen = 1024, cyScreen = 768;
   int cxDlgFrame = 3, cyDlgFrame = 3;
   int cxBorder = 1, cyBorder = 1;
-  int baseUnitX = 6, baseUnitY = 13;  // pixels per 4 horizontal, 8 vertical dialog units
+  int baseUnitX = 6, baseUnitY = 13;   // pixels per 4 horizontal, 8 vertical dialog units
   int charWidth = 6, lineHeight = 13;  // of the dialog font, for the default text measure
 };
 

@@ -421,7 +421,7 @@ class Dialog : public Window {
   void Click(int id);
   // Replaces an edit's text (EN_CHANGE) or a combo's edit text (CBN_EDITCHANGE).
   void Type(int id, std::string_view text);
-  void Select(int id, int index);  // list or combo: selection plus SELCHANGE
+  void Select(int id, int index);                  // list or combo: selection plus SELCHANGE
   bool SelectText(int id, std::string_view text);  // exact, case-insensitive
   void DoubleClick(int id, int index);
   // Enter, Esc, F1 through the message filters; Tab and Shift+Tab among the tab stops; arrow
@@ -471,7 +471,8 @@ class Dialog : public Window {
   void Destroy();
 
   static intptr_t MakeWParam(int lo, int hi) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFF));
+    return static_cast<intptr_t>((static_cast<uint32_t>(hi) << 16) |
+                                 (static_cast<uint32_t>(lo) & 0xFFFF));
   }
 
  private:

@@ -49,18 +49,18 @@ Exp& Exp::Type(int id, std::string text) {
   return *this;
 }
 Exp& Exp::Select(int id, int index) {
-  steps.push_back({"select " + std::to_string(index) + " in " + std::to_string(id),
-                   [id, index](Dialog& d) {
-                     std::string why;
-                     if (!Usable(d, id, why)) return false;
-                     Window* w = d.Child(id);
-                     int n = w->cls() == WindowClass::ListView ? static_cast<int>(w->rows().size())
-                             : w->cls() == WindowClass::Tab   ? static_cast<int>(w->parts.size())
-                                                              : w->count();
-                     if (index < 0 || index >= n) return false;
-                     d.Select(id, index);
-                     return true;
-                   }});
+  steps.push_back(
+      {"select " + std::to_string(index) + " in " + std::to_string(id), [id, index](Dialog& d) {
+         std::string why;
+         if (!Usable(d, id, why)) return false;
+         Window* w = d.Child(id);
+         int n = w->cls() == WindowClass::ListView ? static_cast<int>(w->rows().size())
+                 : w->cls() == WindowClass::Tab    ? static_cast<int>(w->parts.size())
+                                                   : w->count();
+         if (index < 0 || index >= n) return false;
+         d.Select(id, index);
+         return true;
+       }});
   return *this;
 }
 Exp& Exp::SelectText(int id, std::string text) {
@@ -81,16 +81,17 @@ Exp& Exp::DoubleClick(int id, int index) {
   return *this;
 }
 Exp& Exp::Key(int vk, bool ctrl, bool shift) {
-  steps.push_back({std::string(ctrl ? "ctrl+" : "") + (shift ? "shift+" : "") + "key " +
-                       std::to_string(vk),
-                   [vk, ctrl, shift](Dialog& d) {
-                     d.Key(vk, ctrl, shift);
-                     return true;
-                   }});
+  steps.push_back(
+      {std::string(ctrl ? "ctrl+" : "") + (shift ? "shift+" : "") + "key " + std::to_string(vk),
+       [vk, ctrl, shift](Dialog& d) {
+         d.Key(vk, ctrl, shift);
+         return true;
+       }});
   return *this;
 }
 Exp& Exp::Alt(char letter) {
-  steps.push_back({std::string("alt+") + letter, [letter](Dialog& d) { return d.Mnemonic(letter); }});
+  steps.push_back(
+      {std::string("alt+") + letter, [letter](Dialog& d) { return d.Mnemonic(letter); }});
   return *this;
 }
 Exp& Exp::Wait(uint64_t ms) {
@@ -214,7 +215,7 @@ void ScriptedHost::RunModal(Dialog& dlg) {
   shown_.push_back("dialog " + dlg.template_name());
   if (queue_.empty() || queue_.front().message_box ||
       !EqualsNoCase(queue_.front().name, dlg.template_name())) {
-    std::string next = queue_.empty() ? "nothing"
+    std::string next = queue_.empty()               ? "nothing"
                        : queue_.front().message_box ? "message box " + Quote(queue_.front().name)
                                                     : "dialog " + Quote(queue_.front().name);
     Fail("unexpected dialog " + Quote(dlg.template_name()) + " (expected " + next + ")\n" +
@@ -227,8 +228,8 @@ void ScriptedHost::RunModal(Dialog& dlg) {
   DeliverPosted();  // what init posted, as the loop's first messages
   for (size_t i = 0; i < e.steps.size(); ++i) {
     if (dlg.ended()) {
-      Fail("dialog " + Quote(dlg.template_name()) + " ended before step " +
-           std::to_string(i + 1) + " (" + e.steps[i].what + ")");
+      Fail("dialog " + Quote(dlg.template_name()) + " ended before step " + std::to_string(i + 1) +
+           " (" + e.steps[i].what + ")");
       return;
     }
     if (!e.steps[i].act(dlg)) {
@@ -240,8 +241,7 @@ void ScriptedHost::RunModal(Dialog& dlg) {
     DeliverPosted();
   }
   if (!dlg.ended()) {
-    Fail("dialog " + Quote(dlg.template_name()) + " still open after its script\n" +
-         Snapshot(dlg));
+    Fail("dialog " + Quote(dlg.template_name()) + " still open after its script\n" + Snapshot(dlg));
     dlg.EndDialog(IDCANCEL);
   }
 }

@@ -16,16 +16,17 @@ namespace ktw::control::bridge {
 // (setWinParentHandle), which the control never passes on.
 #define KTW_BRIDGE_EXPORTS(X)                                                                      \
   X(chooseDataSource)                                                                              \
-  X(choosePrinter) X(chooseReport) X(chooseTable) X(endReport) X(execRuntime) X(getBeginPage)      \
-      X(getCopies) X(getDataSource) X(getEndPage) X(getErrorInfo) X(getExportDest) X(getFilter) X( \
-          getFilterUsage) X(getFirstFilteredFieldName) X(getFirstGroupField) X(getFirstJoinInfo)   \
-          X(getFirstReplace) X(getFirstSortField) X(getFirstUserParam) X(getMasterTableName) X(    \
-              getMemoName) X(getNewReportHandle) X(getNextFilteredFieldName) X(getNextGroupField)  \
-              X(getNextJoinInfo) X(getNextReplace) X(getNextSortField) X(getNextUserParam)         \
-                  X(getOutputFile) X(setBeginPage) X(setCopies) X(setDatabase) X(setDataDir)       \
-                      X(setDataSource) X(setDisplayErrors) X(setDisplayStatus) X(setEndPage)       \
-                          X(setExportDest) X(setFilter) X(setFilterUsage) X(setGroupField)         \
-                              X(setImageDir) X(setJoinInfo) X(setLibrary) X(setLibraryDir)         \
+  X(choosePrinter)                                                                                 \
+  X(chooseReport) X(chooseTable) X(endReport) X(execRuntime) X(getBeginPage) X(getCopies) X(       \
+      getDataSource) X(getEndPage) X(getErrorInfo) X(getExportDest) X(getFilter) X(getFilterUsage) \
+      X(getFirstFilteredFieldName) X(getFirstGroupField) X(getFirstJoinInfo) X(getFirstReplace)    \
+          X(getFirstSortField) X(getFirstUserParam) X(getMasterTableName) X(getMemoName)           \
+              X(getNewReportHandle) X(getNextFilteredFieldName) X(getNextGroupField)               \
+                  X(getNextJoinInfo) X(getNextReplace) X(getNextSortField) X(getNextUserParam)     \
+                      X(getOutputFile) X(setBeginPage) X(setCopies) X(setDatabase) X(setDataDir)   \
+                          X(setDataSource) X(setDisplayErrors) X(setDisplayStatus) X(setEndPage)   \
+                              X(setExportDest) X(setFilter) X(setFilterUsage) X(setGroupField) X(  \
+                                  setImageDir) X(setJoinInfo) X(setLibrary) X(setLibraryDir)       \
                                   X(setMasterTableName) X(setMemoName) X(setOutputDest) X(         \
                                       setOutputFile) X(setPassword) X(setPreventEscape)            \
                                       X(setPrinter) X(setReplace) X(setReportPick) X(setSortField) \

@@ -15,20 +15,20 @@ namespace ktw::scheduler {
 struct SchRecord {
   int16_t EventKey = 0;
   bool RunAsync = false;
-  std::string EventPath;    // ends in "\" unless empty
+  std::string EventPath;  // ends in "\" unless empty
   std::string EventName;
   std::string Description;
-  std::string SD;           // start date, in the store's date text
-  std::string ST;           // start time "HH:MM"
-  std::string Freq;         // first character: O D W S M Q A
-  std::string UFY;          // "0" calendar year, "1" fiscal year
-  std::string Days;         // 8-character mask
-  std::string ExDays;       // 8-character mask
-  std::string Ord;          // 32-character mask
+  std::string SD;      // start date, in the store's date text
+  std::string ST;      // start time "HH:MM"
+  std::string Freq;    // first character: O D W S M Q A
+  std::string UFY;     // "0" calendar year, "1" fiscal year
+  std::string Days;    // 8-character mask
+  std::string ExDays;  // 8-character mask
+  std::string Ord;     // 32-character mask
   std::string Des;
-  std::string OutputDest;   // destination code in decimal
-  std::string Status;       // "T" / "F"
-  std::string Errors;       // "T" / "F"
+  std::string OutputDest;  // destination code in decimal
+  std::string Status;      // "T" / "F"
+  std::string Errors;      // "T" / "F"
   std::string OutputFile;
   std::string DateAndTime;  // "T" / "F"
   std::string EventType;    // "0" report, "1" any other program or document
@@ -109,14 +109,14 @@ void NormaliseSchedule(InfoRecord& info);
 // One line of the editors' output list; the list position is the index in
 // kOutputDestinations.
 struct OutputDestination {
-  int code;                // the report control's destination value
-  std::string_view text;   // the list text
+  int code;               // the report control's destination value
+  std::string_view text;  // the list text
   bool takesOutputFile;
 };
 inline constexpr OutputDestination kOutputDestinations[] = {
-    {0, "Saved Destination", true}, {1, "Window", false},        {2, "Printer", false},
-    {3, "Text File", true},         {4, "DBF File", true},       {5, "WKS File", true},
-    {6, "Prompt User", false},      {7, "RTF File", true},       {12, "ActiveX Viewer File", true},
+    {0, "Saved Destination", true}, {1, "Window", false},  {2, "Printer", false},
+    {3, "Text File", true},         {4, "DBF File", true}, {5, "WKS File", true},
+    {6, "Prompt User", false},      {7, "RTF File", true}, {12, "ActiveX Viewer File", true},
     {13, "HTML File", true},
 };
 inline constexpr int kOutputListSize =

@@ -27,8 +27,8 @@ inline constexpr int kSortDescending = 1;
 
 struct AllEventsList {
   std::vector<AllEventsItem> items;
-  int selected = -1;                 // index into items, -1 for none
-  int sortColumn = kSortByName;      // kept by the window, applied by every refill
+  int selected = -1;             // index into items, -1 for none
+  int sortColumn = kSortByName;  // kept by the window, applied by every refill
   int sortOrder = kSortAscending;
 
   // Stable, by the sort column's text without regard to case, in the sort order.
@@ -53,7 +53,7 @@ std::string ActiveLine(std::string_view startTime, std::string_view name, int16_
 struct ActiveLineParts {
   std::string start;  // "HH:MM"
   std::string name;
-  std::string key;    // decimal text
+  std::string key;  // decimal text
 };
 ActiveLineParts ReadActiveLine(std::string_view line);
 

@@ -157,7 +157,7 @@ class SchedulerLoop {
   const ActiveList& active() const { return active_; }
   const CompletedList& completed() const { return completed_; }
   CompletedList& completed() { return completed_; }
-  const std::string& status_text() const { return status_; }            // panel 1
+  const std::string& status_text() const { return status_; }             // panel 1
   const std::string& active_caption() const { return active_caption_; }  // lblActiveList
   std::string completed_caption() const { return completed_.Caption(); }
   const std::string& tooltip() const { return tooltip_; }

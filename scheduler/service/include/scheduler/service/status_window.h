@@ -91,6 +91,7 @@ class FrmStatus {
 
 // The arguments of a program event: the program's host path, then the parameters split by
 // the Windows rules of a later argument (so a program name rule never applies to them).
-std::vector<std::string> ProgramEventArgv(std::string_view reportName, std::string_view commandLine);
+std::vector<std::string> ProgramEventArgv(std::string_view reportName,
+                                          std::string_view commandLine);
 
 }  // namespace ktw::scheduler

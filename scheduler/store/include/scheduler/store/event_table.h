@@ -20,9 +20,31 @@ namespace ktw::scheduler {
 // RunNowAt: the time text of a pending run-now request ("" when none), which the editor
 // writes and the background scheduler clears when it launches the event.
 enum class EventField {
-  EventKey, RunAsync, EventPath, EventName, Description, SD, ST, Freq, UFY, Days, ExDays, Ord,
-  Des, OutputDest, Status, Errors, OutputFile, DateAndTime, EventType, CmdLine, Username,
-  Password, LaunchDT, OwnerKey, RunNowAt,
+  EventKey,
+  RunAsync,
+  EventPath,
+  EventName,
+  Description,
+  SD,
+  ST,
+  Freq,
+  UFY,
+  Days,
+  ExDays,
+  Ord,
+  Des,
+  OutputDest,
+  Status,
+  Errors,
+  OutputFile,
+  DateAndTime,
+  EventType,
+  CmdLine,
+  Username,
+  Password,
+  LaunchDT,
+  OwnerKey,
+  RunNowAt,
 };
 inline constexpr size_t kEventFieldCount = 25;
 std::string_view EventFieldName(EventField field);

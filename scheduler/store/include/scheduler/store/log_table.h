@@ -8,7 +8,14 @@
 namespace ktw::scheduler {
 
 enum class LogField {
-  Report, Path, Description, Status, StartingDate, StartingTime, EndingDate, EndingTime,
+  Report,
+  Path,
+  Description,
+  Status,
+  StartingDate,
+  StartingTime,
+  EndingDate,
+  EndingTime,
 };
 inline constexpr size_t kLogFieldCount = 8;
 std::string_view LogFieldName(LogField field);

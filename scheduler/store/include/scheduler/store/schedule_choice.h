@@ -11,7 +11,12 @@ namespace ktw::scheduler {
 
 // The frequency codes, the first character of Freq.
 enum class Frequency : char {
-  Once = 'O', Daily = 'D', Weekly = 'W', Semimonthly = 'S', Monthly = 'M', Quarterly = 'Q',
+  Once = 'O',
+  Daily = 'D',
+  Weekly = 'W',
+  Semimonthly = 'S',
+  Monthly = 'M',
+  Quarterly = 'Q',
   Annually = 'A',
 };
 

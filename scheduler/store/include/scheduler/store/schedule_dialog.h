@@ -13,23 +13,23 @@ inline constexpr char kPreferencesTemplate[] = "SCHEDPREFS";
 
 // Control ids of SCHEDULE, shared with its tests.
 namespace schedule_ids {
-inline constexpr int kOnce = 1001;  // the seven frequency radios, in Frequency's order:
-inline constexpr int kDaily = 1002;  // once, daily, weekly, semimonthly, monthly,
+inline constexpr int kOnce = 1001;    // the seven frequency radios, in Frequency's order:
+inline constexpr int kDaily = 1002;   // once, daily, weekly, semimonthly, monthly,
 inline constexpr int kWeekly = 1003;  // quarterly, annually
 inline constexpr int kSemimonthly = 1004;
 inline constexpr int kMonthly = 1005;
 inline constexpr int kQuarterly = 1006;
 inline constexpr int kAnnually = 1007;
-inline constexpr int kStartDate = 1010;  // month calendar
-inline constexpr int kStartTime = 1011;  // edit, "HH:MM"
-inline constexpr int kFiscalYear = 1012;  // check
+inline constexpr int kStartDate = 1010;      // month calendar
+inline constexpr int kStartTime = 1011;      // edit, "HH:MM"
+inline constexpr int kFiscalYear = 1012;     // check
 inline constexpr int kSpecificDates = 1020;  // check: monthly on dates instead of weekdays
-inline constexpr int kFirstDay = 1021;  // checks Sunday (1021) to Saturday (1027)
-inline constexpr int kExclude = 1030;  // check: exclusion on
+inline constexpr int kFirstDay = 1021;       // checks Sunday (1021) to Saturday (1027)
+inline constexpr int kExclude = 1030;        // check: exclusion on
 inline constexpr int kFirstExcluded = 1031;  // checks Sunday (1031) to Saturday (1037)
 inline constexpr int kLast = 1040;  // check: last (day, occurrence; semimonthly 15th and last)
 inline constexpr int kFirstOrdinal = 1041;  // checks 1st (1041) to 4th (1044)
-inline constexpr int kFirstDate = 1051;  // checks for the dates 1 (1051) to 31 (1081)
+inline constexpr int kFirstDate = 1051;     // checks for the dates 1 (1051) to 31 (1081)
 inline constexpr int kUsername = 1090;
 inline constexpr int kPassword = 1091;  // masked edit
 }  // namespace schedule_ids

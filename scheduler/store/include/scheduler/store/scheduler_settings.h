@@ -12,8 +12,12 @@ class Database;
 
 // The "1"/"0" switches; the editor's two, then the background scheduler's four.
 enum class SchedulerSwitch {
-  ShowToolbar, ShowTooltips,
-  AlwaysOnTop, HideWhenMinimized, ShowStatusBar, ShowItemTooltips,
+  ShowToolbar,
+  ShowTooltips,
+  AlwaysOnTop,
+  HideWhenMinimized,
+  ShowStatusBar,
+  ShowItemTooltips,
 };
 
 class SchedulerSettings {

@@ -25,8 +25,10 @@ class StoreTest : public ::testing::Test {
     setenv("KTW_ROOT", root_.c_str(), 1);
   }
   void TearDown() override {
-    if (previous_.empty()) unsetenv("KTW_ROOT");
-    else setenv("KTW_ROOT", previous_.c_str(), 1);
+    if (previous_.empty())
+      unsetenv("KTW_ROOT");
+    else
+      setenv("KTW_ROOT", previous_.c_str(), 1);
   }
 
   // SQL run straight on the store's file, for arranging what the objects cannot (a full
