@@ -1,8 +1,5 @@
 // The Database page (dialog 303): the master table, chosen from the report's data source, and
 // the memo file.
-#include <array>
-#include <cstring>
-
 #include "control/pages/choosers.h"
 #include "control/pages/pages.h"
 
@@ -66,36 +63,11 @@ class DatabasePage final : public PageFrame {
   }
 
   void ChooseMasterTable(ui::Dialog& d) {
-    if (name_.empty()) {
-      Message(d, kNoReport, kChooseMasterTableFailed);
-      return;
-    }
-    int32_t h = OpenReport(library_, name_);
-    uint32_t letter = 0;
-    if (h == 0) {
-      Message(d,
-              Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
-              kMessageTitle);
-      return;
-    }
-    std::array<char, kTableBuffer> table{};
-    std::array<char, kDataSourceBuffer> second{};
-    const std::string typed = d.Child(kMasterTable)->text();
-    if (!typed.empty())
-      typed.copy(table.data(), table.size() - 1);
-    else
-      api().getMasterTableName(h, table.data(), kMasterTableBuffer);
-    if (api().chooseTable(h, table.data(), kTableBuffer, second.data(), kDataSourceBuffer, nullptr,
-                          nullptr)) {
-      text(kMasterTable) = std::string(table.data(), strnlen(table.data(), table.size()));
-      SetControlStatus(kMasterTable, true);
-      ShowText(d, kMasterTable, text(kMasterTable));
-    } else {
-      const std::string error = RuntimeError(h, kTableBuffer, &letter);
-      if (letter != kCancelledLetter)
-        Message(d, Suffixed(error, kWhileChoosingTable, kTableBuffer), kMessageTitle);
-    }
-    EndHandle(h);
+    std::string table;
+    if (!PickTable(d, library_, name_, d.Child(kMasterTable)->text(), true, &table)) return;
+    text(kMasterTable) = table;
+    SetControlStatus(kMasterTable, true);
+    ShowText(d, kMasterTable, text(kMasterTable));
   }
 
   void ChooseMemo(ui::Dialog& d) {

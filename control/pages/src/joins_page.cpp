@@ -1,8 +1,5 @@
 // The Joins page (dialog 304): a table override for each of the report's joins, written as
 // RelatedTablesString.
-#include <array>
-#include <cstring>
-
 #include "control/object/lists.h"
 #include "control/pages/pages.h"
 #include "override_slots.h"
@@ -136,31 +133,10 @@ class JoinsPage final : public PageFrame {
   }
 
   void ChooseTable(ui::Dialog& d) {
-    if (name_.empty()) {
-      Message(d, kNoReport, kChooseMasterTableFailed);
-      return;
-    }
-    int32_t h = OpenReport(library_, name_);
-    uint32_t letter = 0;
-    if (h == 0) {
-      Message(d,
-              Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
-              kMessageTitle);
-      return;
-    }
-    std::array<char, kTableBuffer> table{};
-    std::array<char, kDataSourceBuffer> second{};
-    d.Child(kTable)->text().copy(table.data(), table.size() - 1);
-    if (api().chooseTable(h, table.data(), kTableBuffer, second.data(), kDataSourceBuffer, nullptr,
-                          nullptr)) {
-      // As if typed: the edit rule records the override.
-      d.Child(kTable)->SetText(std::string(table.data(), strnlen(table.data(), table.size())));
-    } else {
-      const std::string error = RuntimeError(h, kTableBuffer, &letter);
-      if (letter != kCancelledLetter)
-        Message(d, Suffixed(error, kWhileChoosingTable, kTableBuffer), kMessageTitle);
-    }
-    EndHandle(h);
+    std::string table;
+    if (!PickTable(d, library_, name_, d.Child(kTable)->text(), false, &table)) return;
+    // As if typed: the edit rule records the override.
+    d.Child(kTable)->SetText(table);
   }
 
   std::string name_, library_;

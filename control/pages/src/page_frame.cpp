@@ -3,10 +3,13 @@
 #include "control/pages/page_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "control/pages/pages.h"
 #include "ui/host.h"
 
 namespace ktw::control::pages {
@@ -305,6 +308,40 @@ int32_t PageFrame::OpenReport(const std::string& library, const std::string& nam
   name.copy(report.data(), kPathBuffer - 1);
   return api().chooseReport(kAppName, lib.data(), kPathBuffer, report.data(), kPathBuffer, nullptr,
                             nullptr, nullptr, 0);
+}
+
+bool PageFrame::PickTable(ui::Dialog& d, const std::string& library, const std::string& name,
+                          const std::string& initial, bool master_if_empty,
+                          std::string* chosen) const {
+  if (name.empty()) {
+    Message(d, kNoReport, kChooseMasterTableFailed);
+    return false;
+  }
+  int32_t h = OpenReport(library, name);
+  uint32_t letter = 0;
+  if (h == 0) {
+    Message(d,
+            Suffixed(RuntimeError(0, kTableBuffer, &letter), kWhileObtainingHandle, kTableBuffer),
+            kMessageTitle);
+    return false;
+  }
+  std::array<char, kTableBuffer> table{};
+  std::array<char, kDataSourceBuffer> second{};
+  if (!initial.empty() || !master_if_empty)
+    initial.copy(table.data(), table.size() - 1);
+  else
+    api().getMasterTableName(h, table.data(), kMasterTableBuffer);
+  const bool picked = api().chooseTable(h, table.data(), kTableBuffer, second.data(),
+                                        kDataSourceBuffer, nullptr, nullptr);
+  if (picked) {
+    *chosen = std::string(table.data(), strnlen(table.data(), table.size()));
+  } else {
+    const std::string error = RuntimeError(h, kTableBuffer, &letter);
+    if (letter != kCancelledLetter)
+      Message(d, Suffixed(error, kWhileChoosingTable, kTableBuffer), kMessageTitle);
+  }
+  EndHandle(h);
+  return picked;
 }
 
 std::string PageFrame::Suffixed(std::string text, std::string_view suffix, size_t size) {

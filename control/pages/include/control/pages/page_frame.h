@@ -112,6 +112,11 @@ class PageFrame : public ui::PropertyPage {
   // The report library and name open as a handle (the runtime's choosers stay closed); 0
   // when it cannot be opened.
   int32_t OpenReport(const std::string& library, const std::string& name) const;
+  // The runtime's table chooser over report library/name, opened on initial (on the
+  // report's master table when initial is empty and master_if_empty). True with the table
+  // picked; any failure but the user's cancel is shown in a message.
+  bool PickTable(ui::Dialog& d, const std::string& library, const std::string& name,
+                 const std::string& initial, bool master_if_empty, std::string* chosen) const;
   // text followed by suffix, cut to size - 1 characters as a buffer of size would hold it.
   static std::string Suffixed(std::string text, std::string_view suffix, size_t size);
   // A message box over the page (the stop icon unless told).
