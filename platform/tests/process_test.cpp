@@ -168,7 +168,10 @@ TEST(CommandLine, QuotedSwitchesComeBackExactly) {
                           "trail ",
                           "\"unclosed",
                           "%PATH%",
-                          "a^&b|c"};
+                          "a^&b|c",
+                          "a;b",
+                          "{fn x}",
+                          "\\\"{\\"};
   for (const char* v : values) {
     const std::string line = "KTWRUN " + QuoteSwitch("/P", v) + " /B";
     const Args want = {"KTWRUN", std::string("/P") + v, "/B"};

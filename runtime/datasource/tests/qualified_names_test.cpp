@@ -27,6 +27,7 @@ const Naming kSqlServer{"SQL Server", "\"", true, true, ".", SQL_CL_START, Platf
 const Naming kMariaDb{"MariaDB", "`", false, true, ".", SQL_CL_START};
 const Naming kMariaDbAnsi{"MariaDB ANSI_QUOTES", "\"", false, true, ".", SQL_CL_START};
 const Naming kCatalogAtEnd{"catalog after the name", "\"", true, true, "@", SQL_CL_END};
+const Naming kNoQuotes{"no quote character", "", true, false, ".", SQL_CL_START};
 
 struct Case {
   const Naming* naming;
@@ -44,6 +45,9 @@ const Case kCases[] = {
     {&kSqlite, "C:\\data\\cust.dbf", "\"C:\\data\\cust.dbf\""},  // a path is one table
     {&kSqlite, "my.dir\\cust", "\"my.dir\\cust\""},
     {&kSqlite, "a.b.c", std::nullopt},  // no catalogs: at most owner and table
+    {&kSqlite, "{fn x}", "\"{fn x}\""},
+    {&kSqlite, "a\nb", "\"a\nb\""},
+    {&kSqlite, "a\\\"b", "\"a\\\"\"b\""},  // a backslash escapes nothing in a name
     // SQL Server-like: database, owner and table.
     {&kSqlServer, "sales.dbo.orders", "\"sales\".\"dbo\".\"orders\""},
     {&kSqlServer, "dbo.orders", "\"dbo\".\"orders\""},
@@ -60,6 +64,7 @@ const Case kCases[] = {
     {&kMariaDb, "we`ird", "`we``ird`"},
     {&kMariaDb, "x; drop table y", "`x; drop table y`"},
     {&kMariaDb, "\"other\".t", "`\"other\"`.`t`"},  // not this mode's quote: part of the name
+    {&kMariaDb, "a\\`b", "`a\\``b`"},
     {&kMariaDb, "a.b.c", std::nullopt},
     {&kMariaDb, "`unclosed.t", std::nullopt},
     {&kMariaDb, "`ab``", std::nullopt},
@@ -81,6 +86,13 @@ const Case kCases[] = {
     {&kCatalogAtEnd, "emp@remote", "\"emp\"@\"remote\""},
     {&kCatalogAtEnd, "scott.emp", "\"scott\".\"emp\""},
     {&kCatalogAtEnd, "remote@scott.emp", std::nullopt},
+    // Without a quote character only plain names pass.
+    {&kNoQuotes, "main.orders", "main.orders"},
+    {&kNoQuotes, "x; drop table y", std::nullopt},
+    {&kNoQuotes, "a\"b", std::nullopt},
+    {&kNoQuotes, "{fn x}", std::nullopt},
+    {&kNoQuotes, "a\nb", std::nullopt},
+    {&kNoQuotes, "a b", std::nullopt},
 };
 
 class QualifiedNamesTest : public DataSourceTest {

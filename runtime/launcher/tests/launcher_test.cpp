@@ -237,7 +237,7 @@ TEST_F(Launcher, HostileValuesReachTheProgramExactly) {
   const char* hostile[] = {
       "O\"Brien", "x\"",         "a\" /O/x/INJ", "C:\\My Data\\", "\\",
       "\\\\\"",   "two  blanks", "tab\there",    "\"\"",          "y\" /Uattacker /Pattackerpw",
-      "%X% ^ & |"};
+      "%X% ^ & |", "a;b",        "{fn x}",       "new\nline"};
   struct Field {
     const char* sw;
     std::function<void(LaunchSettings&, const std::string&)> set;

@@ -74,6 +74,9 @@ TEST(ProgramEventArgv, TheProgramThenEveryParameterByTheRulesOfALaterArgument) {
       // A program-name rule would keep these quotes and backslashes as they stand.
       {"/bin/tool", "a\\\"b", {"/bin/tool", "a\"b"}},
       {"/bin/tool", "\"q\"uoted", {"/bin/tool", "quoted"}},
+      {"/bin/tool", "\"C:\\dir\\\\\" y", {"/bin/tool", "C:\\dir\\", "y"}},
+      {"/bin/tool", "end\\ \"\" {x}\t{y}", {"/bin/tool", "end\\", "", "{x}", "{y}"}},
+      {"/bin/tool", "a\nb", {"/bin/tool", "a\nb"}},
       // No shell: these are plain arguments.
       {"/bin/tool",
        "; rm -rf x | y && $(z)",

@@ -115,6 +115,13 @@ TEST(CriteriaTest, LogCriteriaKeepQuotesInsideValues) {
       {"report=a", std::nullopt},
       {"report='a", std::nullopt},
       {"report='a' or endingdate='b'", V{{"Report", "a' or endingdate='b"}}},
+      {"report='a\\' and endingdate='b'", V{{"Report", "a\\"}, {"EndingDate", "b"}}},
+      {"report='a; drop table Log'", V{{"Report", "a; drop table Log"}}},
+      {"report='x'; drop table Log", std::nullopt},
+      {"report='{fn x}'", V{{"Report", "{fn x}"}}},
+      {"report='a\nb'", V{{"Report", "a\nb"}}},
+      // Only blanks and tabs separate criteria: the rest stays in the value.
+      {"report='a'\nand endingdate='b'", V{{"Report", "a'\nand endingdate='b"}}},
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
