@@ -495,6 +495,13 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   return out;
 }
 
+std::vector<std::string> SplitParameters(std::string_view parameters) {
+  // The split reads its first word by the program's rules; a stand-in program takes that place.
+  std::vector<std::string> words = SplitCommandLine("x " + std::string(parameters));
+  if (!words.empty()) words.erase(words.begin());
+  return words;
+}
+
 std::string QuoteArgument(std::string_view arg) {
   if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos)
     return std::string(arg);

@@ -494,3 +494,19 @@ TEST(Process, ShellOpenUsesXdgOpen) {
   ScopedEnv path("PATH", (t.path / "empty").c_str());
   EXPECT_FALSE(ShellOpen("/data/report.pdf"));
 }
+
+TEST(SplitParameters, EveryWordFollowsTheRulesOfALaterArgument) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"  ", {}},
+      {"a \"b c\"", {"a", "b c"}},
+      {"\"first word\" x", {"first word", "x"}},  // quotes group the first word too
+      {"a\\\"b", {"a\"b"}},
+      {"\"\"", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ktw::platform::SplitParameters(c.text), c.want) << c.text;
+}

@@ -96,6 +96,9 @@ std::optional<WatchedProcess> SpawnWatched(const std::vector<std::string>& argv,
 //   give n backslashes and a literal quote, backslashes not before a quote are literal, and
 //   "" inside quotes gives a literal quote and stays inside quotes.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// The arguments of a parameter text (a command line without its program): every word is split
+// by the rules of a later argument. "" gives none.
+std::vector<std::string> SplitParameters(std::string_view parameters);
 // Quotes one argument (not the first) so that SplitCommandLine gives it back unchanged: left
 // as it is when it is non-empty and holds no blank, tab, newline, vertical tab or quote.
 std::string QuoteArgument(std::string_view arg);

@@ -42,11 +42,7 @@ bool StartProgram(std::string_view windowsName, std::string_view parameters) {
   }
   const std::string path = dir + platform::ArtifactName(windowsName);
   std::vector<std::string> argv{path};
-  if (!parameters.empty()) {
-    // The split takes its first word as the program; a stand-in goes there.
-    auto words = platform::SplitCommandLine("x " + std::string(parameters));
-    argv.insert(argv.end(), words.begin() + 1, words.end());
-  }
+  for (std::string& word : platform::SplitParameters(parameters)) argv.push_back(std::move(word));
   platform::SpawnOptions options;
   options.nullStdio = true;
   std::error_code ec;

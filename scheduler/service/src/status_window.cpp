@@ -35,9 +35,6 @@ constexpr mode_t kAnyExecute = S_IXUSR | S_IXGRP | S_IXOTH;
 // The module and procedure the error report names for a start that failed.
 constexpr std::string_view kModule = "frmStatus.frm";
 constexpr std::string_view kProcedure = "EventRun";
-// A program the parameters are split behind, so that every parameter follows the rules of a
-// later argument.
-constexpr std::string_view kArgvPlaceholder = "x ";
 
 std::string Seconds(uint64_t n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
 
@@ -139,9 +136,8 @@ void FrmStatus::Tick() {
 
 std::vector<std::string> ProgramEventArgv(std::string_view reportName,
                                           std::string_view commandLine) {
-  std::vector<std::string> argv =
-      platform::SplitCommandLine(std::string(kArgvPlaceholder) + std::string(commandLine));
-  argv[0] = platform::HostPath(reportName).string();
+  std::vector<std::string> argv{platform::HostPath(reportName).string()};
+  for (std::string& word : platform::SplitParameters(commandLine)) argv.push_back(std::move(word));
   return argv;
 }
 
