@@ -35,7 +35,7 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
   }
   std::vector<ctlfile::ControlFileEntry> entries;
   std::string name, value;
-  for (int more = h.FirstChangedVariable(name, value); more;
+  for (bool more = h.FirstChangedVariable(name, value); more;
        more = h.NextChangedVariable(name, value)) {
     if (!ctlfile::IsRepresentable(name, value)) {
       h.errorInfo.SetError(ErrorLetter::kFailed, IDS_UNWRITABLE_VALUE, {name});

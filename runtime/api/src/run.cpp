@@ -29,7 +29,7 @@ class HandleHost : public ConversationHost {
  public:
   explicit HandleHost(CReportHandle& h) : h_(h) {}
   bool NextVariable(bool first, std::string& name, std::string& value) override {
-    return h_.NextUserVariable(first, false, name, value) == 1;
+    return h_.NextUserVariable(first, false, name, value);
   }
   void RecordError(ErrorLetter letter, const std::string& message) override {
     h_.errorInfo.SetError(letter, message);

@@ -61,6 +61,11 @@ int CReportHandle::CloseAndFail() {
   return 0;
 }
 
+bool CReportHandle::Recorded(const Result<void>& result) {
+  if (!result) errorInfo.Record(result.failure());
+  return result.ok();
+}
+
 bool CReportHandle::AddOrFail(const std::string& name, uint32_t width, bool userParam,
                               const char* def, bool enforced, uint32_t defLength) {
   if (AddJobVariable(name, width, userParam, def, enforced, defLength)) return true;
@@ -89,7 +94,7 @@ bool CReportHandle::AddDataSourceKey(char* dsBuffer, int32_t dsSize) {
 
   if (!callerDs.empty()) {
     if (!AddOrFail(dsKey, kDataSourceWidthNamed, false, "", true)) return false;
-    if (!SetJobOverride(dsKey.c_str(), callerDs.c_str())) return false;
+    if (!Recorded(SetJobOverride(dsKey.c_str(), callerDs.c_str()))) return false;
     DataSources().SetCurrentDataSource(*this, callerDs);
     return true;
   }
@@ -106,7 +111,7 @@ bool CReportHandle::AddDataSourceKey(char* dsBuffer, int32_t dsSize) {
   std::string chosen;
   if (!DataSources().AskDataSource(*this, chosen)) return false;
   if (!AddOrFail(dsKey, kDataSourceWidthNamed, false, "", true)) return false;
-  return SetJobOverride(dsKey.c_str(), chosen.c_str()) != 0;
+  return Recorded(SetJobOverride(dsKey.c_str(), chosen.c_str()));
 }
 
 bool CReportHandle::AddFixedKeys() {
@@ -156,7 +161,8 @@ bool CReportHandle::AddSortAndGroupKeys() {
 // report is closed at the end. Without a report only RI_REPORT is set, from the handle's name.
 bool CReportHandle::AddReportLists() {
   if (!report) {
-    if (!reportName.empty()) SetJobControlValue("RI_REPORT", reportName.c_str());
+    // A name wider than the key leaves it at its default, as the runtime program expects.
+    if (!reportName.empty()) static_cast<void>(SetJobControlValue("RI_REPORT", reportName.c_str()));
     return true;
   }
   std::string value;
@@ -175,12 +181,13 @@ bool CReportHandle::AddReportLists() {
     if (r == ReadResult::Failed) return false;
     if (++n > kMaxListEntries) break;
     // A name the record cannot hold (empty or past 64 characters) makes no entry.
-    AddJobVariable(name, kUserParamWidth, true, "", true);
+    static_cast<void>(AddJobVariable(name, kUserParamWidth, true, "", true));
   }
   replaceText = report->ReadReplaceText();
   replaceCursor = 0;
-  SetJobControlValue("RI_LIBRARY", libraryPath.c_str());
-  SetJobControlValue("RI_REPORT", reportName.c_str());
+  // Paths wider than their keys leave the defaults, as the runtime program expects.
+  static_cast<void>(SetJobControlValue("RI_LIBRARY", libraryPath.c_str()));
+  static_cast<void>(SetJobControlValue("RI_REPORT", reportName.c_str()));
   report->Close();
   report.reset();
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 class CKvDoc;
 
 namespace ktw::rt {
+
+// A failure with string-table entry id, formatted with args when it has placeholders.
+ktw::rt::Failure Fail(ktw::rt::ErrorLetter letter, uint32_t id,
+                      std::initializer_list<std::string_view> args = {});
 
 class CErrorInfo {
  public:

@@ -3,6 +3,7 @@
 // return. Only runtime/api turns a failure into 0 and the letter recorded on the handle.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -51,5 +52,22 @@ class [[nodiscard]] Result {
  private:
   std::variant<T, Failure> v_;
 };
+
+// Success with nothing to return, or the failure.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure) : failure_(std::move(failure)) {}
+
+  bool ok() const { return !failure_; }
+  explicit operator bool() const { return ok(); }
+  const Failure& failure() const { return *failure_; }
+
+ private:
+  std::optional<Failure> failure_;
+};
+
+inline Result<void> Success() { return {}; }
 
 }  // namespace ktw::rt

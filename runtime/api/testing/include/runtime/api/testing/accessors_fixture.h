@@ -79,8 +79,8 @@ class AccessorFrame : public RuntimeFrame {
   static CReportHandle& H(int32_t handle) { return *ktw::rt::PeekReportHandle(handle); }
   // The value a key holds now, as the runtime program would be given it.
   static std::string Effective(int32_t handle, const char* key) {
-    const char* value = nullptr;
-    return H(handle).GetJobValue(key, &value) ? std::string(value) : std::string("<none>");
+    ktw::rt::Result<const char*> value = H(handle).GetJobValue(key);
+    return value ? std::string(value.value()) : std::string("<none>");
   }
   // A report level as the report file keeps it: entry number, field id, direction byte.
   static std::string Level(uint8_t n, uint32_t fieldId, bool ascending, bool libraryMode) {
