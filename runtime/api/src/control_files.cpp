@@ -196,7 +196,10 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
       h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_CANNOT_OPEN_FILE, {path});
       return fail();
     }
-    if (!h.BuildRuntimeRecord(dsBuf, dsSize)) return fail();
+    if (Result<void> built = h.BuildRuntimeRecord(dsBuf, dsSize); !built) {
+      h.errorInfo.Record(built.failure());
+      return fail();
+    }
   } else if (!rep) {
     h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_RI_REPORT, {controlFile});
     return fail();
@@ -210,8 +213,11 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
       ~CursorOff() { dialogs::WaitCursor(false); }
     } cursorOff;
     // Longer names than the handle's fields hold cannot name a library or a report.
-    KvLibrary* library =
-        libPath.size() <= kMaxPathText ? OpenLibraryForReport(h, libPath) : nullptr;
+    // The control file's own error stands for whatever kept the library from opening.
+    KvLibrary* library = nullptr;
+    if (libPath.size() <= kMaxPathText) {
+      if (Result<KvLibrary*> opened = OpenLibraryForReport(h, libPath)) library = opened.value();
+    }
     if (!library) {
       h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {libPath});
       return fail();
@@ -231,7 +237,10 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
     h.libraryPath = libPath;
     h.reportName = name;
     h.report = std::make_unique<ReportReader>(h, library, first);
-    if (!h.BuildRuntimeRecord(dsBuf, dsSize)) return fail();
+    if (Result<void> built = h.BuildRuntimeRecord(dsBuf, dsSize); !built) {
+      h.errorInfo.Record(built.failure());
+      return fail();
+    }
   }
   keepLogin();  // the build starts by freeing them
 

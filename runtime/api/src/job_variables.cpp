@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
-#include "c_convention.h"
 #include "job_variables.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/runtime_app.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "c_convention.h"
 #include "doclib/KvRecords.h"
 #include "job_variables.h"
 #include "platform/text.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/key_table.h"

@@ -35,42 +35,48 @@ struct FakeReport : ReportSource {
   std::vector<FieldEntry> fieldList;
   KeySource failingFill = KeySource::None;
   bool failHeader = false;
+  bool failReplace = false;
   bool* closed = nullptr;
 
-  bool ReadReportHeader() override { return !failHeader; }
-  bool ReadDataSourceName(std::string& name) override {
-    name = dataSource;
-    return true;
+  static Failure ReadError() { return {ErrorLetter::kLibrary, "Error reading report record"}; }
+  Result<void> ReadReportHeader() override {
+    if (failHeader) return ReadError();
+    return Success();
   }
-  bool ReadAliasesAndFields(CReportHandle& h) override {
+  Result<std::string> ReadDataSourceName() override { return dataSource; }
+  Result<void> ReadAliasesAndFields(CReportHandle& h) override {
     h.fields = fieldList;
-    return true;
+    return Success();
   }
-  bool FillKey(KeySource source, std::string& value) override {
-    if (source == failingFill) return false;
+  Result<std::string> FillKey(KeySource source) override {
+    if (source == failingFill) return ReadError();
     auto it = fills.find(source);
-    value = it == fills.end() ? "" : it->second;
-    return true;
+    return it == fills.end() ? std::string() : it->second;
   }
-  static ReadResult Next(const std::vector<std::string>& list, size_t& pos, bool first,
-                         std::string& out) {
+  static Result<ReadResult> Next(const std::vector<std::string>& list, size_t& pos, bool first,
+                                 std::string& out) {
     if (first) pos = 0;
     if (pos >= list.size()) return ReadResult::End;
     out = list[pos++];
     return ReadResult::Found;
   }
   size_t sortPos = 0, groupPos = 0, relPos = 0, paramPos = 0;
-  ReadResult NextSortEntry(bool f, std::string& e) override { return Next(sorts, sortPos, f, e); }
-  ReadResult NextGroupEntry(bool f, std::string& e) override {
+  Result<ReadResult> NextSortEntry(bool f, std::string& e) override {
+    return Next(sorts, sortPos, f, e);
+  }
+  Result<ReadResult> NextGroupEntry(bool f, std::string& e) override {
     return Next(groups, groupPos, f, e);
   }
-  ReadResult NextRelationValue(bool f, std::string& v) override {
+  Result<ReadResult> NextRelationValue(bool f, std::string& v) override {
     return Next(relations, relPos, f, v);
   }
-  ReadResult NextUserParameter(bool f, std::string& n) override {
+  Result<ReadResult> NextUserParameter(bool f, std::string& n) override {
     return Next(params, paramPos, f, n);
   }
-  std::optional<std::string> ReadReplaceText() override { return replace; }
+  Result<std::optional<std::string>> ReadReplaceText() override {
+    if (failReplace) return ReadError();
+    return replace;
+  }
   void Close() override {
     if (closed) *closed = true;
   }
@@ -79,7 +85,7 @@ struct FakeReport : ReportSource {
 // A handle whose record holds defaults only, as getNewReportHandle makes it.
 struct DefaultsHandle : ::testing::Test {
   CReportHandle h;
-  void SetUp() override { ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1); }
+  void SetUp() override { ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0)); }
   std::string Text(const char* key) {
     char buf[2048];
     EXPECT_TRUE(h.GetJobText(key, buf, sizeof buf)) << key;
@@ -392,11 +398,6 @@ struct BuildFromReport : ::testing::Test {
     EXPECT_TRUE(h.GetJobText(key, buf, sizeof buf)) << key;
     return buf;
   }
-  std::string LastError() const {
-    return h.errorInfo.message()
-               ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message()
-               : "";
-  }
 };
 
 TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
@@ -411,7 +412,7 @@ TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
   report->params = {"Region", "Region", std::string(65, 'p'), "Year"};
   report->replace = "A B";
   report->fieldList = {FieldEntry{"NAME", 0, 1, 0, 0, 0}};
-  ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1) << LastError();
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_TRUE(closed);
   EXPECT_EQ(h.report, nullptr);
   EXPECT_EQ(Text("RI_DSOURCE"), "SALESDB");
@@ -450,18 +451,18 @@ TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
 
 TEST_F(BuildFromReport, CallersDataSourceWinsAndIsChecked) {
   char ds[64] = "ORACLE1";
-  ASSERT_EQ(h.BuildRuntimeRecord(ds, sizeof ds), 1);
+  ASSERT_TRUE(h.BuildRuntimeRecord(ds, sizeof ds));
   EXPECT_EQ(Text("RI_DSOURCE"), "ORACLE1");
   EXPECT_STREQ(h.FindJobVariable("RI_DSOURCE")->DefaultText(), "");
 
   CReportHandle other;
   std::string longName(33, 'n');
-  EXPECT_EQ(other.BuildRuntimeRecord(longName.data(), 64), 0);
-  EXPECT_EQ(*other.errorInfo.message(), "Invalid value width for RI_DSOURCE");
+  EXPECT_EQ(Said(other.BuildRuntimeRecord(longName.data(), 64)),
+            "S Invalid value width for RI_DSOURCE");
   // The caller's buffer is read within its size only.
   CReportHandle bounded;
   char unterminated[4] = {'A', 'B', 'C', 'D'};
-  ASSERT_EQ(bounded.BuildRuntimeRecord(unterminated, 4), 1);
+  ASSERT_TRUE(bounded.BuildRuntimeRecord(unterminated, 4));
   char buf[16];
   ASSERT_TRUE(bounded.GetJobText("RI_DSOURCE", buf, sizeof buf));
   EXPECT_STREQ(buf, "ABCD");
@@ -469,17 +470,15 @@ TEST_F(BuildFromReport, CallersDataSourceWinsAndIsChecked) {
 
 TEST_F(BuildFromReport, ReportWithoutDataSource) {
   report->dataSource = "";
-  EXPECT_EQ(h.BuildRuntimeRecord(nullptr, 0), 0);
-  EXPECT_EQ(LastError(), "L No data source specified in report");
+  EXPECT_EQ(Said(h.BuildRuntimeRecord(nullptr, 0)), "L No data source specified in report");
   EXPECT_TRUE(closed);
 
   // With an empty buffer the user is asked; a cancelled dialog fails the build with its error.
   struct Cancelling : DataSourceLink {
     int asked = 0;
-    bool AskDataSource(CReportHandle& handle, std::string&) override {
+    Result<std::string> AskDataSource(CReportHandle&) override {
       ++asked;
-      handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
-      return false;
+      return Fail(ErrorLetter::kCancelled, IDS_USER_CANCELED);
     }
   } link;
   DataSourceLink* previous = &DataSources();
@@ -488,28 +487,22 @@ TEST_F(BuildFromReport, ReportWithoutDataSource) {
   again->dataSource = "";
   h.report = std::move(again);
   char ds[40] = "";
-  int ok = h.BuildRuntimeRecord(ds, sizeof ds);
+  Result<void> built = h.BuildRuntimeRecord(ds, sizeof ds);
   InstallDataSourceLink(previous);
-  EXPECT_EQ(ok, 0);
   EXPECT_EQ(link.asked, 1);
-  EXPECT_EQ(LastError(), "C User canceled");
+  EXPECT_EQ(Said(built), "C User canceled");
   EXPECT_EQ(h.report, nullptr);
   // A link that cannot ask cancels.
   struct Plain : DataSourceLink {
   } plain;
   CReportHandle other;
-  std::string chosen;
-  EXPECT_FALSE(plain.AskDataSource(other, chosen));
-  EXPECT_EQ(other.errorInfo.letter(), ErrorLetter::kCancelled);
+  EXPECT_EQ(Said(plain.AskDataSource(other)), "C User canceled");
 }
 
 TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
   struct Asking : DataSourceLink {
     std::string current, reported, database;
-    bool AskDataSource(CReportHandle&, std::string& chosen) override {
-      chosen = "PICKED";
-      return true;
-    }
+    Result<std::string> AskDataSource(CReportHandle&) override { return std::string("PICKED"); }
     void SetReportDataSource(CReportHandle&, const std::string& name) override { reported = name; }
     void SetReportDatabase(CReportHandle&, const std::string& name) override { database = name; }
   } link;
@@ -520,9 +513,9 @@ TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
   char ds[5];
   std::memset(ds, ' ', sizeof ds);
   ClearBlankBuffer(ds, sizeof ds);
-  int ok = h.BuildRuntimeRecord(ds, sizeof ds);
+  Result<void> built = h.BuildRuntimeRecord(ds, sizeof ds);
   InstallDataSourceLink(previous);
-  ASSERT_EQ(ok, 1) << LastError();
+  ASSERT_EQ(Said(built), "");
   EXPECT_EQ(Text("RI_DSOURCE"), "PICKED");
   EXPECT_STREQ(ds, "PICK");  // cut to the buffer
   EXPECT_EQ(link.reported, "");
@@ -538,7 +531,7 @@ TEST_F(BuildFromReport, ReadFailuresCloseTheReport) {
     r->failingFill = failing;
     r->closed = &closed;
     h.report = std::move(r);
-    EXPECT_EQ(h.BuildRuntimeRecord(nullptr, 0), 0);
+    EXPECT_EQ(Said(h.BuildRuntimeRecord(nullptr, 0)), "L Error reading report record");
     EXPECT_TRUE(closed);
     EXPECT_EQ(h.report, nullptr);
   }
@@ -547,8 +540,21 @@ TEST_F(BuildFromReport, ReadFailuresCloseTheReport) {
   r->failHeader = true;
   r->closed = &closed;
   h.report = std::move(r);
-  EXPECT_EQ(h.BuildRuntimeRecord(nullptr, 0), 0);
+  EXPECT_FALSE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_TRUE(closed);
+}
+
+// The replace record is read last and its error does not fail the build; the handle keeps the
+// error where getErrorInfo finds it.
+TEST_F(BuildFromReport, UnreadableReplaceTextLeavesItsErrorOnASuccessfulBuild) {
+  report->replace = "<<A>>";
+  report->failReplace = true;
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(h.replaceText.has_value());
+  ASSERT_NE(h.errorInfo.message(), nullptr);
+  EXPECT_EQ(h.errorInfo.letter(), ErrorLetter::kLibrary);
+  EXPECT_EQ(*h.errorInfo.message(), "Error reading report record");
 }
 
 TEST(BuildWithoutReport, KeepsTheReportNameAndClearsRunResults) {
@@ -558,7 +564,7 @@ TEST(BuildWithoutReport, KeepsTheReportNameAndClearsRunResults) {
   h.runMessage = "old";
   h.suppressTitle = 1;
   h.userName = "u";
-  ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1);
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_EQ(h.statusLetter, 0);
   EXPECT_EQ(h.runMessage, "");
   EXPECT_EQ(h.suppressTitle, 0u);
@@ -567,7 +573,7 @@ TEST(BuildWithoutReport, KeepsTheReportNameAndClearsRunResults) {
   EXPECT_FALSE(h.hasFieldCursor);
   // A rebuild starts from an empty record.
   size_t entries = h.record().size();
-  ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1);
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_EQ(h.record().size(), entries);
 }
 

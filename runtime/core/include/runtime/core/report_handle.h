@@ -102,7 +102,7 @@ class CReportHandle {
 
   // Builds the record from `report` (null: no report, defaults only). dsBuffer is the caller's
   // data-source buffer or null. The report is closed when the build ends.
-  int BuildRuntimeRecord(char* dsBuffer, int32_t dsSize);
+  Result<void> BuildRuntimeRecord(char* dsBuffer, int32_t dsSize);
   // Frees the record, the report lists, user name, password and replace text.
   void FreeReportLists();
   // The work of endReport before the object is deleted. Returns 1.
@@ -149,19 +149,18 @@ class CReportHandle {
  private:
   JobControlVariable* LookupForValue(const char* name);
   bool NextChanged(std::string& nameOut, std::string& valueOut);
-  // The steps of BuildRuntimeRecord, in order. Each records its failure on the handle.
+  // The steps of BuildRuntimeRecord, in order.
   void ResetRunState();
-  [[nodiscard]] bool AddDataSourceKey(char* dsBuffer, int32_t dsSize);
-  [[nodiscard]] bool AddFixedKeys();
-  [[nodiscard]] bool AddSortAndGroupKeys();
-  [[nodiscard]] bool AddReportLists();
+  Result<void> AddDataSourceKey(char* dsBuffer, int32_t dsSize);
+  Result<void> AddFixedKeys();
+  Result<void> AddSortAndGroupKeys();
+  Result<void> AddReportLists();
   void CopyDataSourceBack(char* dsBuffer, int32_t dsSize);
   // Adds a record entry; a failure is the memory failure it can only be.
-  [[nodiscard]] bool AddOrFail(const std::string& name, uint32_t width, bool userParam,
-                               const char* def, bool enforced, uint32_t defLength = 0);
-  int CloseAndFail();
-  // Records a failed step's failure on the handle.
-  [[nodiscard]] bool Recorded(const Result<void>& result);
+  Result<void> AddOrFail(const std::string& name, uint32_t width, bool userParam, const char* def,
+                         bool enforced, uint32_t defLength = 0);
+  // Closes the open report, giving back the failure that ended the build.
+  Failure CloseAndFail(Failure failure);
 
   std::list<JobControlVariable> record_;
   std::list<JobControlVariable>::iterator cursor_;
