@@ -68,7 +68,6 @@ class ChosenDirectory : public dialogs::DialogContext {
  public:
   explicit ChosenDirectory(CKvDoc* doc) : doc_(doc) {}
   CKvDoc* document() override { return doc_; }
-  void SetError(ErrorLetter, std::string_view) override {}
   void LoadDefaultPrinter() override {}
   dialogs::PrinterNames printer() const override { return {}; }
   void set_printer(const dialogs::PrinterNames&) override {}
