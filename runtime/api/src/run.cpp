@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
@@ -30,9 +31,6 @@ class HandleHost : public ConversationHost {
   explicit HandleHost(CReportHandle& h) : h_(h) {}
   bool NextVariable(bool first, std::string& name, std::string& value) override {
     return h_.NextUserVariable(first, false, name, value);
-  }
-  void RecordError(ErrorLetter letter, const std::string& message) override {
-    h_.errorInfo.SetError(letter, message);
   }
   void KeepMessage(const std::string& message) override {
     // The program's message goes into the error record, which reports no error after it.
@@ -80,13 +78,14 @@ int RunRuntimeConversation(CReportHandle& h, int32_t wait, int32_t showCommand, 
 
   ConversationResults r;
   HandleHost host(h);
-  int result = RunRuntimeConversation(s, r, host, RunOutputs{status, page, msgBuf, msgSize});
+  Result<void> result =
+      RunRuntimeConversation(s, r, host, RunOutputs{status, page, msgBuf, msgSize});
   h.statusLetter = r.statusLetter;
   h.runMessage = r.message;
   for (int i = 0; i < 3; ++i) h.messageNumbers[i] = r.numbers[i];
   h.finished = r.finished ? 1 : 0;
   h.released = r.released ? 1 : 0;
-  return result;
+  return Answer(h.errorInfo, result);
 }
 
 int32_t Export_execRuntime(int32_t handle, int32_t wait, int32_t showCommand, uint32_t* status,
