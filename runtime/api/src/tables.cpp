@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/datasource/document_link.h"
@@ -46,7 +47,8 @@ int32_t FieldInfo(int32_t handle, bool first, char* nameBuf, int32_t nameSize, c
   CTableHandle* h = LookupTableHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(nameBuf, nameSize);
-  return SelectionOf(*h).GetFieldInfo(first, nameBuf, nameSize, type, width, decimals);
+  return Answer(h->errorInfo,
+                SelectionOf(*h).GetFieldInfo(first, nameBuf, nameSize, type, width, decimals));
 }
 
 }  // namespace

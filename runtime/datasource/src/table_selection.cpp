@@ -213,27 +213,19 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
   return true;
 }
 
-int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut,
-                                 uint32_t* widthOut, uint32_t* decimalsOut) {
-  if (!nameBuf) {
-    record_(ErrorLetter::kArgument, "Missing result-buffer argument");
-    return 0;
-  }
-  if (nameSize < 1) {
-    record_(ErrorLetter::kArgument, "Invalid result-buffer size");
-    return 0;
-  }
+Result<void> TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize,
+                                          char* typeOut, uint32_t* widthOut,
+                                          uint32_t* decimalsOut) {
+  if (!nameBuf) return Failure{ErrorLetter::kArgument, "Missing result-buffer argument"};
+  if (nameSize < 1) return Failure{ErrorLetter::kArgument, "Invalid result-buffer size"};
   if (first) walk_ = 0;
-  if (walk_ >= fields_.size()) {
-    record_(ErrorLetter::kEndOfList, "No more fields");
-    return 0;
-  }
+  if (walk_ >= fields_.size()) return Failure{ErrorLetter::kEndOfList, "No more fields"};
   const TableField& f = fields_[walk_++];
   CopyUtf8ToBuffer(f.name, nameBuf, ktw::platform::BufferRoom(nameSize));
   if (typeOut) *typeOut = f.type;
   if (widthOut) *widthOut = f.width;
   if (decimalsOut) *decimalsOut = f.decimals;
-  return 1;
+  return Success();
 }
 
 }  // namespace ktw::rt

@@ -45,24 +45,31 @@ TEST_F(TablesTest, FieldWalkAndItsErrors) {
   char name[5];
   char type = 0;
   uint32_t width = 0, dec = 9;
-  EXPECT_EQ(sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec), 0);
-  EXPECT_EQ(recorded_.back(), std::make_pair('I', std::string("No more fields")));
+  auto said = [](const Result<void>& r) {
+    return r ? std::make_pair('\0', std::string())
+             : std::make_pair(LetterChar(r.failure().letter), r.failure().text);
+  };
+  EXPECT_EQ(said(sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec)),
+            std::make_pair('I', std::string("No more fields")));
   ASSERT_TRUE(sel_.BuildFieldList("orders"));
-  EXPECT_EQ(sel_.GetFieldInfo(true, nullptr, 5, &type, &width, &dec), 0);
-  EXPECT_EQ(recorded_.back(), std::make_pair('S', std::string("Missing result-buffer argument")));
-  EXPECT_EQ(sel_.GetFieldInfo(true, name, 0, &type, &width, &dec), 0);
-  EXPECT_EQ(recorded_.back().second, "Invalid result-buffer size");
-  ASSERT_EQ(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec), 1);
+  EXPECT_EQ(said(sel_.GetFieldInfo(true, nullptr, 5, &type, &width, &dec)),
+            std::make_pair('S', std::string("Missing result-buffer argument")));
+  EXPECT_EQ(said(sel_.GetFieldInfo(true, name, 0, &type, &width, &dec)).second,
+            "Invalid result-buffer size");
+  ASSERT_TRUE(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec));
   EXPECT_STREQ(name, "name");
   EXPECT_EQ(type, 'C');
   EXPECT_EQ(dec, 0u);
-  ASSERT_EQ(sel_.GetFieldInfo(false, name, 3, nullptr, nullptr, nullptr), 1);
+  ASSERT_TRUE(sel_.GetFieldInfo(false, name, 3, nullptr, nullptr, nullptr));
   EXPECT_STREQ(name, "qt");  // cut to size - 1
   int more = 0;
-  while (sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec)) ++more;
+  Result<void> step = Success();
+  while ((step = sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec))) ++more;
   EXPECT_EQ(more, 6);
-  EXPECT_EQ(recorded_.back().first, 'I');
-  EXPECT_EQ(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec), 1);  // again
+  EXPECT_EQ(said(step).first, 'I');
+  EXPECT_TRUE(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec));  // again
+  // The walk files nothing itself: the caller records what it returns.
+  EXPECT_TRUE(recorded_.empty());
 }
 
 // A legal name of 64 CJK letters is 192 bytes of UTF-8: it arrives whole, and a caller's
@@ -81,7 +88,7 @@ TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
   } cuts[] = {{1, 0}, {3, 0}, {4, 3}, {128, 126}, {193, 192}};
   for (const Cut& c : cuts) {
     std::vector<char> buf(static_cast<size_t>(c.size), '?');
-    ASSERT_EQ(sel_.GetFieldInfo(true, buf.data(), c.size, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(sel_.GetFieldInfo(true, buf.data(), c.size, nullptr, nullptr, nullptr));
     EXPECT_EQ(std::string(buf.data()), name.substr(0, c.bytes)) << c.size;
   }
 }

@@ -35,8 +35,9 @@ class TableSelection : public TableHandleWork {
 
   int SelectTable(char* tableBuf, int32_t tableSize, char* fullNameBuf, int32_t fullNameSize,
                   const char* userName, const char* password, char* dsBuf, int32_t dsSize);
-  int GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut, uint32_t* widthOut,
-                   uint32_t* decimalsOut);
+  // The next field of the list (first: from the start); "I" "No more fields" at the end.
+  Result<void> GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut,
+                            uint32_t* widthOut, uint32_t* decimalsOut);
   int FreeTableLists() override;
   // The field list for tableName on the active connection; false when it could not be read.
   bool BuildFieldList(const std::string& tableName);
