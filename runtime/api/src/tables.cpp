@@ -26,16 +26,13 @@ ktw::rt::TableSelection& SelectionOf(CTableHandle& h) {
     // With the document's own layer, the choices that are not given are asked in the dialogs.
     if (KvDataSourceState* ds = DataSourceStateOf(h.document())) {
       if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
-      auto record = [&h](ErrorLetter letter, const std::string& m) {
-        h.errorInfo.SetError(letter, m);
-      };
       CKvDoc* doc = h.document();
-      selection.chooseDataSource = [ds, doc, record](char* dsBuf, int32_t dsSize) {
-        return PromptDataSource(*ds, doc, record, dsBuf, dsSize);
+      selection.chooseDataSource = [ds, doc](char* dsBuf, int32_t dsSize) {
+        return PromptDataSource(*ds, doc, dsBuf, dsSize);
       };
-      selection.chooseTable = [ds, doc, record](char* tableBuf, int32_t tableSize, char* dsBuf,
-                                                int32_t dsSize) {
-        return ChooseTableWork(*ds, doc, record, tableBuf, tableSize, dsBuf, dsSize);
+      selection.chooseTable = [ds, doc](char* tableBuf, int32_t tableSize, char* dsBuf,
+                                        int32_t dsSize) {
+        return ChooseTableWork(*ds, doc, tableBuf, tableSize, dsBuf, dsSize);
       };
     }
   }
@@ -60,8 +57,9 @@ int32_t Export_tabChooseTable(char* tableBuf, int32_t tableSize, char* fullNameB
   ClearBlankBuffer(fullNameBuf, fullNameSize);
   ClearBlankBuffer(dsBuf, dsSize);
   return CreateTableHandle([&](CTableHandle& h) {
-    return SelectionOf(h).SelectTable(tableBuf, tableSize, fullNameBuf, fullNameSize, userName,
-                                      password, dsBuf, dsSize);
+    return Answer(h.errorInfo,
+                  SelectionOf(h).SelectTable(tableBuf, tableSize, fullNameBuf, fullNameSize,
+                                             userName, password, dsBuf, dsSize));
   });
 }
 

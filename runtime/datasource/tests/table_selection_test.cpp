@@ -5,6 +5,7 @@
 
 #include "runtime/datasource/table_selection.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
+#include "runtime/datasource/testing/filing.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -19,14 +20,14 @@ class TablesTest : public DataSourceTest {
         "price double, paid bit, due date, at time, stamp timestamp, pic blob)");
   }
   std::vector<std::pair<char, std::string>> recorded_;
-  TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
-                        const char l = ktw::rt::LetterChar(e);
-                        recorded_.emplace_back(l, m);
-                      }};
+  ErrorRecorder record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+    recorded_.emplace_back(ktw::rt::LetterChar(e), m);
+  };
+  TableSelection sel_{ds_, record_};
 };
 
 TEST_F(TablesTest, FieldListGivesLettersAndWidthsAndSkipsUnusableColumns) {
-  ASSERT_TRUE(sel_.BuildFieldList("orders")) << LastError();
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("orders"))) << LastError();
   struct Want {
     const char* name;
     char type;
@@ -51,7 +52,7 @@ TEST_F(TablesTest, FieldWalkAndItsErrors) {
   };
   EXPECT_EQ(said(sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec)),
             std::make_pair('I', std::string("No more fields")));
-  ASSERT_TRUE(sel_.BuildFieldList("orders"));
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("orders")));
   EXPECT_EQ(said(sel_.GetFieldInfo(true, nullptr, 5, &type, &width, &dec)),
             std::make_pair('S', std::string("Missing result-buffer argument")));
   EXPECT_EQ(said(sel_.GetFieldInfo(true, name, 0, &type, &width, &dec)).second,
@@ -78,7 +79,7 @@ TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
   std::string name;
   for (int i = 0; i < 64; ++i) name += "\xE5\x88\x97";  // U+5217
   Exec("create table wide (\"" + name + "\" integer, \"" + name + "x\" integer)");
-  ASSERT_TRUE(sel_.BuildFieldList("wide")) << LastError();
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("wide"))) << LastError();
   ASSERT_EQ(sel_.fields().size(), 2u);
   EXPECT_EQ(sel_.fields()[0].name, name);
   EXPECT_EQ(sel_.fields()[1].name, name + "x");
@@ -96,27 +97,27 @@ TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
 TEST_F(TablesTest, TableNamesAreQuotedNeverPasted) {
   Exec("create table \"we\"\"ird; t\" (a integer)");
   EXPECT_EQ(ds_.QuoteIdentifier("we\"ird; t"), "\"we\"\"ird; t\"");
-  ASSERT_TRUE(sel_.BuildFieldList("we\"ird; t")) << LastError();
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("we\"ird; t"))) << LastError();
   ASSERT_EQ(sel_.fields().size(), 1u);
   // An attempt to run a second statement only names a table that does not exist.
-  EXPECT_FALSE(sel_.BuildFieldList("orders; drop table orders"));
+  EXPECT_FALSE(FileThrough(record_, sel_.BuildFieldList("orders; drop table orders")));
   EXPECT_EQ(recorded_.back().first, 'D');
   EXPECT_EQ(recorded_.back().second.rfind("DB access: ", 0), 0u);
-  EXPECT_TRUE(sel_.BuildFieldList("orders"));
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("orders")));
   EXPECT_EQ(ds_.QuoteIdentifier("main.orders"), "\"main\".\"orders\"");
 }
 
 TEST_F(TablesTest, ExtensionsDropOnlyFromTheLastPathPartWhenTheProfileSaysSo) {
   Exec("create table cust (a integer)");
-  EXPECT_FALSE(sel_.BuildFieldList("cust.dbf"));  // kept under the default
+  EXPECT_FALSE(FileThrough(record_, sel_.BuildFieldList("cust.dbf")));  // kept under the default
   WriteSqlIni("[Platforms]\nLite=dBASE\n[Lite]\nDataSourceDBMS=SQLite\nUseFileExt=0\n");
   ds_.DropDataSource();
   UseSqlite("tables2");
   Exec("create table cust (a integer)");
   Exec("create table \"my.dir\\cust\" (a integer)");
-  EXPECT_TRUE(sel_.BuildFieldList("cust.dbf")) << recorded_.back().second;
-  EXPECT_TRUE(sel_.BuildFieldList("\"cust.dbf\"")) << recorded_.back().second;
-  EXPECT_TRUE(sel_.BuildFieldList("my.dir\\cust")) << recorded_.back().second;
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("cust.dbf"))) << recorded_.back().second;
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("\"cust.dbf\""))) << recorded_.back().second;
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("my.dir\\cust"))) << recorded_.back().second;
 }
 
 TEST_F(TablesTest, NormalisedNames) {
@@ -138,32 +139,46 @@ TEST_F(TablesTest, NormalisedNames) {
 TEST_F(TablesTest, SelectTableConnectsNamesAndNormalises) {
   sandbox_.AddSqlite("other");
   char table[32] = "orders", full[64] = "", dsn[33] = "tables";
-  ASSERT_EQ(sel_.SelectTable(table, sizeof table, full, sizeof full, "", "", dsn, sizeof dsn), 1)
+  ASSERT_EQ(FileThrough(record_, sel_.SelectTable(table, sizeof table, full, sizeof full, "", "",
+                                                  dsn, sizeof dsn)),
+            1)
       << (recorded_.empty() ? "" : recorded_.back().second);
   EXPECT_STREQ(full, "orders");
   EXPECT_EQ(sel_.fields().size(), 8u);
   // Another data source replaces the active one.
   char t2[32] = "orders", ds2[33] = "other";
-  EXPECT_EQ(sel_.SelectTable(t2, sizeof t2, nullptr, 0, nullptr, nullptr, ds2, sizeof ds2), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t2, sizeof t2, nullptr, 0, nullptr, nullptr, ds2,
+                                                  sizeof ds2)),
+            0);
   EXPECT_EQ(ds_.DBIactiveConnection()->name, "other");
   EXPECT_EQ(ds_.DBIisConnected("tables"), 0);
   EXPECT_EQ(recorded_.back().first, 'D');  // no such table there
 
   char t3[32] = "x", ds3[33] = "nowhere";
-  EXPECT_EQ(sel_.SelectTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3,
+                                                  sizeof ds3)),
+            0);
   EXPECT_EQ(recorded_.back(),
             std::make_pair('S', std::string("Cannot connect to data source 'nowhere'")));
-  EXPECT_EQ(sel_.SelectTable(nullptr, 1, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(nullptr, 1, nullptr, 0, nullptr, nullptr, ds3,
+                                                  sizeof ds3)),
+            0);
   EXPECT_EQ(recorded_.back().second, "Missing result-buffer argument");
-  EXPECT_EQ(sel_.SelectTable(t3, 0, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
+  EXPECT_EQ(
+      FileThrough(record_, sel_.SelectTable(t3, 0, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3)),
+      0);
   EXPECT_EQ(recorded_.back().second, "Invalid result-buffer size");
   // No table named: the table dialog, which ends as cancelled for now.
   char t4[32] = "", ds4[33] = "";
-  EXPECT_EQ(sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4, sizeof ds4), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4,
+                                                  sizeof ds4)),
+            0);
   EXPECT_EQ(recorded_.back(), std::make_pair('C', std::string("User canceled")));
   // Nothing active and no data source named: the data-source dialog, cancelled.
   ds_.DropDataSource();
-  EXPECT_EQ(sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4, sizeof ds4), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4,
+                                                  sizeof ds4)),
+            0);
   EXPECT_EQ(recorded_.back(), std::make_pair('C', std::string("User canceled")));
 }
 
@@ -223,12 +238,13 @@ TEST_F(DataSourceTest, SelectionWithALayerOfItsOwn) {
   sandbox_.AddSqlite("own");
   std::vector<std::pair<char, std::string>> recorded;
   {
-    TableSelection sel(nullptr, [&](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e);
-      recorded.emplace_back(l, m);
-    });
+    ErrorRecorder record = [&](ktw::rt::ErrorLetter e, const std::string& m) {
+      recorded.emplace_back(ktw::rt::LetterChar(e), m);
+    };
+    TableSelection sel(nullptr, record);
     char table[32] = "missing", dsn[33] = "own";
-    EXPECT_EQ(sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn),
+    EXPECT_EQ(FileThrough(record, sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr,
+                                                  dsn, sizeof dsn)),
               0);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back().first, 'D');

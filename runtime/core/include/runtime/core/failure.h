@@ -34,6 +34,12 @@ using ErrorRecorder = std::function<void(ErrorLetter, const std::string&)>;
 struct Failure {
   ErrorLetter letter = ErrorLetter::kFailed;
   std::string text;
+  // The data-source layer files its database errors as they happen, through the document's
+  // error hook, on the handle that owns the document. A failure it ended in was filed there
+  // (or, as the layer has always done for some, nowhere): recording it again would overwrite.
+  bool filed = false;
+
+  static Failure AlreadyFiled() { return Failure{ErrorLetter::kNone, {}, true}; }
 };
 
 // A value or the failure that stands in its place.
