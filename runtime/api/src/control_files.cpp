@@ -14,6 +14,7 @@
 #include "platform/fsutil.h"
 #include "platform/paths.h"
 #include "platform/storage.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/strings.h"

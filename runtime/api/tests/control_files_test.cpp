@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/testing/frame_fixture.h"
 
 using ktw::rt::CReportHandle;

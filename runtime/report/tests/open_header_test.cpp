@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/testing/open_fixture.h"
 #include "runtime/report/open.h"
 #include "runtime/report/report_read.h"
