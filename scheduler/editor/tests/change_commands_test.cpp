@@ -78,6 +78,11 @@ TEST_F(ChangeTest, AnEditRewritesTheRowUnderItsKey) {
   ExpectChange()
       .Type(kTextDescription, "new words")
       .Select(kCmbOutput, 2)
+      .Check([](const ui::Dialog& d) {
+        EXPECT_FALSE(d.Child(kTextOutputFile)->enabled());
+        EXPECT_FALSE(d.Child(kCmdOutputBrowse)->enabled());
+        EXPECT_FALSE(d.Child(kCkbDateAndTime)->enabled());
+      })
       .Click(kRadioSync)
       .Click(kOK);
   Change(key_);

@@ -58,6 +58,11 @@ TEST_F(EditorTest, TheNameBoxDrivesAddAndTheScheduleTabName) {
   EXPECT_FALSE(main_->add_enabled);
 }
 
+TEST_F(EditorTest, TheDescriptionTakesAtMost255Characters) {
+  form().Type(kTextDescription, std::string(300, 'd'));
+  EXPECT_EQ(control(kTextDescription).text(), std::string(255, 'd'));
+}
+
 TEST_F(EditorTest, TheDestinationDecidesWhetherAnOutputFileIsTaken) {
   const bool takes[] = {true, false, false, true, true, true, false, true, true, true};
   for (int i = 0; i < 10; ++i) {
