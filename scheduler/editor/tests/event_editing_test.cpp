@@ -141,7 +141,7 @@ TEST_F(EditorTest, AddingChecksTheEventFileAndTheOutputFile) {
                                    name +
                                    "  in current directory. Do you want to add the event anyways? ";
       host_.host.ExpectMessageBox(kTitle).Answer(c.missingAnswer).CheckBox(
-          [&](const ui::MessageBoxCall& b) {
+          [expected](const ui::MessageBoxCall& b) {
             EXPECT_EQ(b.text, expected);
             EXPECT_EQ(b.type, ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
           });
