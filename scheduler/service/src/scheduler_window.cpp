@@ -294,8 +294,18 @@ void FrmDorvan::ApplyViewSettings(ui::Dialog& d) {
   ToolTipSetCaption(d);
   if (!On(SchedulerSwitch::ShowStatusBar)) {
     d.menu().Check(kMnuViewStatus, false);
-    if (ui::Window* sb = d.Child(kStatusBar)) sb->Show(false);
+    ShowStatusBar(d, false);
   }
+}
+
+// The window grows and shrinks by the bar, so the lists keep their size.
+void FrmDorvan::ShowStatusBar(ui::Dialog& d, bool on) {
+  ui::Window* sb = d.Child(kStatusBar);
+  if (!sb || sb->visible() == on) return;
+  sb->Show(on);
+  ui::Rect r = d.rect();
+  r.cy += on ? sb->rect().cy : -sb->rect().cy;
+  d.Move(r);
 }
 
 void FrmDorvan::ToolTipSetCaption(ui::Dialog& d) {
@@ -363,7 +373,7 @@ void FrmDorvan::Toggle(ui::Dialog& d, int menuId) {
       procedure = "mnuOptionsHide_Click";
       break;
     case kMnuViewStatus:
-      if (ui::Window* sb = d.Child(kStatusBar)) sb->Show(on);
+      ShowStatusBar(d, on);
       which = SchedulerSwitch::ShowStatusBar;
       procedure = "mnuViewStatus_Click";
       break;

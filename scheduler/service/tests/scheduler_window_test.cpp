@@ -162,6 +162,46 @@ TEST_F(SchedulerWindow, TheIconAndTheViewSettingsFollowTheLoopAndTheMenus) {
   EXPECT_EQ(SchedulerSettings().NextRunTime(), "09:00:00");
 }
 
+// Without the status bar the window is shorter by the bar's height, and View > Status Bar
+// gives both back.
+TEST_F(SchedulerWindow, TheStatusBarSettingTakesTheBarsHeightFromTheWindow) {
+  ui::Rect withBar;
+  int barHeight = 0;
+  {
+    FrmDorvan form({"", runners_.Factory()});
+    host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+        .Check([&](const ui::Dialog& d) {
+          withBar = d.rect();
+          barHeight = d.Child(kStatusBar)->rect().cy;
+          EXPECT_TRUE(d.Child(kStatusBar)->visible());
+        })
+        .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewStatus)); })
+        .Check([&](const ui::Dialog& d) {
+          EXPECT_FALSE(d.Child(kStatusBar)->visible());
+          EXPECT_EQ(d.rect().cy, withBar.cy - barHeight);
+        })
+        .Close();
+    form.Run();
+  }
+  ASSERT_GT(barHeight, 0);
+  EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowStatusBar), "0");
+  FrmDorvan form({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_FALSE(d.menu().IsChecked(kMnuViewStatus));
+        EXPECT_FALSE(d.Child(kStatusBar)->visible());
+        EXPECT_EQ(d.rect().cy, withBar.cy - barHeight);
+      })
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewStatus)); })
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.Child(kStatusBar)->visible());
+        EXPECT_EQ(d.rect().cy, withBar.cy);
+      })
+      .Close();
+  form.Run();
+  EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowStatusBar), "1");
+}
+
 // A click on a column header sorts by it; the same column again turns the order round, and a
 // new column keeps the order it finds.
 TEST_F(SchedulerWindow, ColumnClicksSortTheEventsAsTheHeaderWasClicked) {

@@ -137,6 +137,7 @@ class FrmDorvan {
   void BuildMenus(ui::Dialog& window);
   void ApplyViewSettings(ui::Dialog& window);
   void ToolTipSetCaption(ui::Dialog& window);
+  void ShowStatusBar(ui::Dialog& window, bool on);
   void ShowLists(ui::Dialog& window);
   void ShowClock(ui::Dialog& window);
   bool Command(ui::Dialog& window, int id);
