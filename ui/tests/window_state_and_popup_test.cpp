@@ -58,8 +58,8 @@ TEST(ScriptedPopupMenus, TheScriptChoosesTheItemAndSeesWhereTheMenuOpened) {
   {
     ScriptedHost host([&](const std::string& f) { failures.push_back(f); });
     Dialog d(*FindTemplate("STATEDLG"), nullptr, nullptr, 0);
-    const Menu popup({Item(1, "&Popup"), Item(11, "&Restore"), MenuSeparator(),
-                      Item(12, "&Gone", false)});
+    const Menu popup(
+        {Item(1, "&Popup"), Item(11, "&Restore"), MenuSeparator(), Item(12, "&Gone", false)});
     Point seen;
     host.ExpectPopupMenu()
         .CheckPopup([&](const Menu& m, Point at) {
@@ -79,9 +79,9 @@ TEST(ScriptedPopupMenus, TheScriptChoosesTheItemAndSeesWhereTheMenuOpened) {
     EXPECT_EQ(host.TrackPopupMenu(d, popup, {0, 0}), 0);  // nobody expected it
     host.ExpectPopupMenu();
     EXPECT_EQ(host.MessageBox(nullptr, "text", "Box", MB_OK), IDOK);  // a box instead
-    EXPECT_EQ(host.shown(), (std::vector<std::string>{"popup at 40,30", "popup at 0,0",
-                                                      "popup at 0,0", "popup at 0,0",
-                                                      "box Box: text"}));
+    EXPECT_EQ(host.shown(),
+              (std::vector<std::string>{"popup at 40,30", "popup at 0,0", "popup at 0,0",
+                                        "popup at 0,0", "box Box: text"}));
   }
   ASSERT_EQ(failures.size(), 4u);
   EXPECT_NE(failures[0].find("no item 12"), std::string::npos) << failures[0];

@@ -199,9 +199,8 @@ struct LogDel::Handler : ui::DialogHandler {
   // (the rows before it stay deleted, their lines gone).
   bool DeleteRow(LogTable& log) {
     // The texts are the row's own, copied before the cursor moves past it.
-    const std::string line = CompletedLine(log.Text(LogField::EndingDate),
-                                           log.Text(LogField::EndingTime),
-                                           log.Text(LogField::Report));
+    const std::string line = CompletedLine(
+        log.Text(LogField::EndingDate), log.Text(LogField::EndingTime), log.Text(LogField::Report));
     if (!log.Delete()) return false;
     completed.RemoveFirstEqual(line);
     return true;

@@ -470,8 +470,8 @@ void FrmDorvan::OpenLogDel(ui::Dialog& d) {
   if (!loop_) return;
   if (log_del_ && log_del_->ended()) log_del_.reset();
   if (log_del_) return;
-  log_del_ = std::make_unique<LogDel>(loop_->completed(), always_on_top_,
-                                      [this, &d] { ShowLists(d); });
+  log_del_ =
+      std::make_unique<LogDel>(loop_->completed(), always_on_top_, [this, &d] { ShowLists(d); });
   if (!log_del_->Show(d)) log_del_.reset();
 }
 

@@ -143,8 +143,9 @@ TEST_F(DeleteLogEntries, OkRefusesARangeTurnedRoundAndDeletesNothing) {
   // Set as a program would, past the calendars' own rules.
   ui::SetCalendarDate(*d.Child(kSSMonthFrom), {2026, 3, 6});
   ui::SetCalendarDate(*d.Child(kSSMonthTo), {2026, 3, 1});
-  host_.host.ExpectMessageBox(ProgramTitle()).CheckBox(
-      [](const ui::MessageBoxCall& box) { EXPECT_EQ(box.text, kToBeforeFromText); });
+  host_.host.ExpectMessageBox(ProgramTitle()).CheckBox([](const ui::MessageBoxCall& box) {
+    EXPECT_EQ(box.text, kToBeforeFromText);
+  });
   d.Click(ui::IDOK);
   EXPECT_FALSE(log_del_->ended());
   EXPECT_FALSE(owner_.enabled());
@@ -233,7 +234,8 @@ TEST_F(DeleteLogEntries, AStoreThatFailsMidwayIsReportedAndStopsThere) {
     const char* what;
     int button;
     const char* procedure;
-  } cases[] = {{"OK", ui::IDOK, "cmdOK_Click"}, {"Delete All", kCmdDeleteAll, "cmdDeleteAll_Click"}};
+  } cases[] = {{"OK", ui::IDOK, "cmdOK_Click"},
+               {"Delete All", kCmdDeleteAll, "cmdDeleteAll_Click"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Sql("DROP TRIGGER IF EXISTS keep_b; DELETE FROM runlog");
@@ -256,10 +258,10 @@ TEST_F(DeleteLogEntries, AStoreThatFailsMidwayIsReportedAndStopsThere) {
     d.Click(c.button);
     EXPECT_FALSE(log_del_->ended());
     EXPECT_FALSE(owner_.enabled());
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"03/04/2026 08:00:00 b.ktw",
-                                                "03/05/2026 08:00:00 c.ktw"}));
-    EXPECT_EQ(completed_.lines, (std::vector<std::string>{"03/05/2026 08:00:00 c.ktw",
-                                                          "03/04/2026 08:00:00 b.ktw"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"03/04/2026 08:00:00 b.ktw", "03/05/2026 08:00:00 c.ktw"}));
+    EXPECT_EQ(completed_.lines,
+              (std::vector<std::string>{"03/05/2026 08:00:00 c.ktw", "03/04/2026 08:00:00 b.ktw"}));
     EXPECT_EQ(changes_, before + 1) << "the owner shows the shorter list";
     d.Click(ui::IDCANCEL);
     EXPECT_TRUE(owner_.enabled());

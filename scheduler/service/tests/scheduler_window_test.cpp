@@ -395,7 +395,8 @@ TEST_F(SchedulerWindow, MinimizingHidesToTheIconWhenAskedAndTheIconRestores) {
   const auto doubleClickIcon = [&](ui::Dialog& d) {
     EXPECT_TRUE(host.NotifyIconEvent(d, kNotifyIconId, ui::WM_LBUTTONDBLCLK));
   };
-  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+  host_.host
+      .ExpectDialog(std::string(kSchedulerWindowTemplate))
       // Hide When Minimized is off: the load minimizes the window and leaves it shown.
       .Check([&](const ui::Dialog& d) {
         EXPECT_TRUE(d.visible());
@@ -418,9 +419,8 @@ TEST_F(SchedulerWindow, MinimizingHidesToTheIconWhenAskedAndTheIconRestores) {
         d.Move({0, 0, centred.cx, centred.cy});
         doubleClickIcon(d);
       })
-      .Check([&](const ui::Dialog& d) {
-        EXPECT_EQ(d.rect().x, 0) << "a shown window is not moved";
-      })
+      .Check(
+          [&](const ui::Dialog& d) { EXPECT_EQ(d.rect().x, 0) << "a shown window is not moved"; })
       .Do(minimize)
       .Check([&](const ui::Dialog& d) {
         EXPECT_FALSE(d.visible());

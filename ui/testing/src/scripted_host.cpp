@@ -242,8 +242,7 @@ void ScriptedHost::Fail(const std::string& what) {
 bool ScriptedHost::CanCreate(const DialogTemplate& tmpl) {
   // A refusal is consumed here: the dialog is never shown.
   if (!queue_.empty() && !queue_.front().message_box && !queue_.front().popup_menu &&
-      queue_.front().refuse &&
-      EqualsNoCase(queue_.front().name, tmpl.name)) {
+      queue_.front().refuse && EqualsNoCase(queue_.front().name, tmpl.name)) {
     shown_.push_back("refused " + tmpl.name);
     queue_.pop_front();
     return false;
