@@ -118,6 +118,13 @@ const ui::TemplateRegistrar kLogDelDialog{ui::DialogTemplate{
 // A calendar date and a run-log date text order alike as year * 10000 + month * 100 + day.
 int32_t Packed(const ui::CalendarDate& d) { return ui::PackCalendarDate(d); }
 
+// The days the calendars offer.
+constexpr ui::CalendarDate kFirstOffered{1900, 1, 1};
+constexpr ui::CalendarDate kLastOffered{2100, 12, 31};
+bool Offered(const ui::CalendarDate& d) {
+  return Packed(d) >= Packed(kFirstOffered) && Packed(d) <= Packed(kLastOffered);
+}
+
 std::optional<int32_t> PackedDateText(std::string_view text) {
   const std::optional<KvCalendarDate> d = ParseDateText(text);
   if (!d) return std::nullopt;
@@ -186,6 +193,12 @@ struct LogDel::Handler : ui::DialogHandler {
   void OnNotify(ui::Dialog& d, const ui::Notification& n) override {
     if (n.code != ui::NM_CLICK && n.code != ui::MCN_SELCHANGE) return;
     const ui::CalendarDate date = ui::UnpackCalendarDate(n.date);
+    if (!Offered(date)) {
+      // A day the calendar does not offer cannot be chosen: the previous one stays.
+      if (n.id == kSSMonthFrom || n.id == kSSMonthTo)
+        SetDate(d, n.id, ui::UnpackCalendarDate(n.previous_date));
+      return;
+    }
     if (n.id == kSSMonthFrom) FromChosen(d, date);
     if (n.id == kSSMonthTo)
       ToChosen(d, date, ui::UnpackCalendarDate(n.previous_date), n.code == ui::MCN_SELCHANGE);

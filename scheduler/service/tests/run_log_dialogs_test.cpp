@@ -134,6 +134,13 @@ TEST_F(DeleteLogEntries, TheCalendarsKeepFromNotAfterTo) {
   // The same day as From is a range of one day.
   ui::ClickCalendarDate(d, kSSMonthTo, {2026, 3, 2});
   EXPECT_EQ(Text(d, kTxtTo), "03/02/2026");
+  // The calendars offer 1900 to 2100 only.
+  ui::ClickCalendarDate(d, kSSMonthFrom, {1899, 12, 31});
+  ui::ClickCalendarDate(d, kSSMonthTo, {2101, 1, 1});
+  EXPECT_EQ(DateOf(d, kSSMonthFrom), (CalendarDate{2026, 3, 2}));
+  EXPECT_EQ(DateOf(d, kSSMonthTo), (CalendarDate{2026, 3, 2}));
+  EXPECT_EQ(Text(d, kTxtFrom), "03/02/2026");
+  EXPECT_EQ(Text(d, kTxtTo), "03/02/2026");
   EXPECT_FALSE(log_del_->ended());
 }
 
