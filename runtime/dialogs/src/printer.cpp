@@ -144,12 +144,12 @@ int CRuntimePrintDlg::ShowPrintDialog() {
   return m_result;
 }
 
-int ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std::string* failure) {
+bool ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std::string* failure) {
   CRuntimePrintDlg dlg(ctx, printers);
   ScopedCurrentDocument current(ctx.document());
   int r = dlg.ShowPrintDialog();
   if (failure) *failure = dlg.failure();
-  return r == 1 ? 1 : 0;
+  return r == 1;
 }
 
 rt::Result<void> ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers,

@@ -53,8 +53,9 @@ class CRuntimePrintDlg {
   std::string failure_;
 };
 
-// 1 confirmed, 0 not; failure (when given) receives the reason of a failure, "" for a cancel.
-int ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std::string* failure);
+// True when confirmed; failure (when given) receives the reason of a failure, "" for a cancel.
+[[nodiscard]] bool ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers,
+                                       std::string* failure);
 
 // The work of choosePrinter: the chosen device and port in the buffers (strncpy over the size,
 // last byte NUL); on failure the buffers stay untouched: "S" for missing buffers or sizes,
