@@ -68,6 +68,9 @@ class CKvDoc {
   std::vector<KvCacheEntry> m_cache;     // empty until the first library is opened
   KvCacheEntry m_cacheSpare;
   uint32_t m_cacheCounter = 0;
+  // The entry the last look-up returned: a chain walk asks for the same block several times in
+  // a row. Only a hint; the entry is checked before it is used.
+  size_t m_cacheLastHit = 0;
   char m_defaultExt[4] = {};
   char m_libErrorText[81] = {};
   // The report picked in a library (by the picker or a look-up): its first record and name.
@@ -170,7 +173,10 @@ class CKvDoc {
   KvLibrary* LibraryByOwner(uint32_t owner) const;
   bool ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out);
   void RenumberStamps();
-  bool WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count);
+  // data holds count blocks and then `zeros` blocks of zeros, written with them to grow the
+  // file ahead; only the count blocks are the file's blocks.
+  bool WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count,
+                       uint32_t zeros = 0);
   bool FlushTail(KvLibrary* lib);
   bool SyncIfDurable(KvLibrary* lib);
   void MarkDirty(KvCacheEntry* e);
