@@ -271,17 +271,9 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
     e.stamp = m_cacheCounter++;
     if (m_cacheCounter > 0x80000000u) RenumberStamps();
   };
-  if (m_cacheLastHit < m_cache.size()) {
-    KvCacheEntry& e = m_cache[m_cacheLastHit];
-    if (e.owner == lib->ownerId && e.block == block) {
-      stamp(e);
-      return &e;
-    }
-  }
   for (auto& e : m_cache) {
     if (e.owner == lib->ownerId && e.block == block) {
       stamp(e);
-      m_cacheLastHit = static_cast<size_t>(&e - m_cache.data());
       return &e;
     }
   }
@@ -338,7 +330,6 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
   }
   victim->block = block;
   victim->owner = lib->ownerId;
-  m_cacheLastHit = static_cast<size_t>(victim - m_cache.data());
   return victim;
 }
 

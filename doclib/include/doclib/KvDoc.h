@@ -68,9 +68,6 @@ class CKvDoc {
   std::vector<KvCacheEntry> m_cache;     // empty until the first library is opened
   KvCacheEntry m_cacheSpare;
   uint32_t m_cacheCounter = 0;
-  // The entry the last look-up returned: a chain walk asks for the same block several times in
-  // a row. Only a hint; the entry is checked before it is used.
-  size_t m_cacheLastHit = 0;
   char m_defaultExt[4] = {};
   char m_libErrorText[81] = {};
   // The report picked in a library (by the picker or a look-up): its first record and name.
