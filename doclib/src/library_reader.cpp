@@ -23,8 +23,9 @@ namespace plat = ktw::platform;
 
 namespace {
 
-// A cache this small evicts by use alone: keeping the commit blocks would leave too little.
-constexpr size_t kMinCacheForKeeping = 4;
+// A cache smaller than this evicts by use alone: keeping the three commit blocks must leave
+// the two entries a chain write works in.
+constexpr size_t kMinCacheForKeeping = 5;
 
 // Blocks read from the file at once on a cache miss.
 constexpr uint32_t kReadAheadBlocks = 128;
