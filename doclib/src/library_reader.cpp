@@ -39,7 +39,6 @@ int64_t DefaultWriteAt(plat::File& f, uint64_t offset, std::span<const uint8_t> 
   return f.WriteAt(offset, data);
 }
 bool DefaultSync(plat::File& f) { return f.Sync(); }
-bool DefaultTruncate(plat::File& f, uint64_t size) { return f.Truncate(size); }
 bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code ec;
   return plat::RenameNoReplace(from, to, ec);
@@ -47,7 +46,7 @@ bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::pa
 
 }  // namespace
 
-bool KvDefaultTruncate(plat::File& file, uint64_t size) { return DefaultTruncate(file, size); }
+bool KvDefaultTruncate(plat::File& file, uint64_t size) { return file.Truncate(size); }
 
 std::string KvDirectoryNameKey(const char* name, size_t n) {
   return plat::FoldCaseAscii(std::string_view(name, n));
@@ -55,7 +54,7 @@ std::string KvDirectoryNameKey(const char* name, size_t n) {
 
 const KvFileCalls& KvDefaultFileCalls() {
   static constexpr KvFileCalls calls{DefaultReadAt, DefaultWriteAt, DefaultSync, DefaultPublish,
-                                     DefaultTruncate};
+                                     KvDefaultTruncate};
   return calls;
 }
 
@@ -184,7 +183,8 @@ int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
     if (b >= lib->fileBlocks) {
       try {
         // Room for the run and for the zeros that may grow the file ahead with it.
-        constexpr size_t kTailBytes = size_t{KV_LIB_TAIL_BLOCKS + KV_LIB_GROW_BLOCKS} * KV_LIB_BLOCK_SIZE;
+        constexpr size_t kTailBytes =
+            size_t{KV_LIB_TAIL_BLOCKS + KV_LIB_GROW_BLOCKS} * KV_LIB_BLOCK_SIZE;
         if (lib->tail.size() < kTailBytes) lib->tail.resize(kTailBytes);
         if (lib->tailCount == 0) lib->tailFirst = b;
         std::memcpy(lib->tail.data() + size_t{b - lib->tailFirst} * KV_LIB_BLOCK_SIZE, entry->data,
@@ -550,10 +550,9 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
     if (cb->writable && cb->headerDirty && !cb->writeStopped) failed |= CommitHeader(cb);
     failed |= FlushLibraryCache(1);
     // The zeros grown ahead go again: the file ends with its last counted block.
+    const uint64_t counted = uint64_t{std::max<uint32_t>(cb->fileBlocks, cb->blockCount)};
     if (cb->grownAhead && cb->file && !cb->writeStopped &&
-        !m_fileCalls->truncate(*cb->file,
-                               uint64_t{std::max<uint32_t>(cb->fileBlocks, cb->blockCount)} *
-                                   KV_LIB_BLOCK_SIZE))
+        !m_fileCalls->truncate(*cb->file, counted * KV_LIB_BLOCK_SIZE))
       failed = 1;
     m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));
   }

@@ -45,8 +45,8 @@ class RegisteredRoot {
     std::error_code ec;
     platform::SpawnOptions opts;
     opts.nullStdio = true;
-    auto p = platform::Process::Spawn({(kProductDir / "ktw-regsvr").string(), "KTW32.OCX"}, opts,
-                                      ec);
+    auto p =
+        platform::Process::Spawn({(kProductDir / "ktw-regsvr").string(), "KTW32.OCX"}, opts, ec);
     int code = -1;
     if (p) p->Wait(-1, &code);
     EXPECT_EQ(code, 0) << ec.message();
@@ -82,8 +82,7 @@ constexpr int kGeneralPage = 0, kFilterPage = 4, kDatabasePage = 9;
 const Edit kEdits[] = {
     {"General data source", kGeneralPage, pg::general::kDataSource, "Sales", "DataSource"},
     {"Filter where", kFilterPage, pg::filter::kWhere, "AMOUNT > 10", "Where"},
-    {"Database master table", kDatabasePage, pg::database::kMasterTable, "ORDERS",
-     "MasterTable"},
+    {"Database master table", kDatabasePage, pg::database::kMasterTable, "ORDERS", "MasterTable"},
 };
 
 // How the sheet is left after the edit.
@@ -129,8 +128,7 @@ struct EditControlFileTest : ::testing::Test {
   std::string SavedText(const char* property) {
     ac::ObjectHandle object;
     std::string why;
-    EXPECT_EQ(ac::CreateObject("VELUMINA.ReportControl.1", kDirs, &object, &why), ac::S_OK)
-        << why;
+    EXPECT_EQ(ac::CreateObject("VELUMINA.ReportControl.1", kDirs, &object, &why), ac::S_OK) << why;
     if (!object.control()) return "(no control)";
     std::error_code ec;
     const std::optional<std::string> bytes = platform::ReadWholeFile(file, ec);
