@@ -59,8 +59,12 @@ void SetRunConnectionDropper(std::function<void(CReportHandle&)> dropper) {
   ConnectionDropper() = std::move(dropper);
 }
 
-int RunRuntimeConversation(CReportHandle& h, int32_t wait, int32_t showCommand, uint32_t* status,
-                           uint32_t* page, char* msgBuf, int32_t msgSize) {
+namespace {
+
+// execRuntime for a report handle: settings from the handle and its runtime record, results
+// back into the handle (its status letter, message, numbers and flags, and its error record).
+int32_t RunForHandle(CReportHandle& h, int32_t wait, int32_t showCommand, uint32_t* status,
+                     uint32_t* page, char* msgBuf, int32_t msgSize) {
   LaunchSettings s;
   s.handleNumber = h.handleNumber;
   s.wait = wait != 0;
@@ -88,12 +92,14 @@ int RunRuntimeConversation(CReportHandle& h, int32_t wait, int32_t showCommand, 
   return Answer(h.errorInfo, result);
 }
 
+}  // namespace
+
 int32_t Export_execRuntime(int32_t handle, int32_t wait, int32_t showCommand, uint32_t* status,
                            uint32_t* page, char* msgBuf, int32_t msgSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(msgBuf, msgSize);
-  return RunRuntimeConversation(*h, wait, showCommand, status, page, msgBuf, msgSize);
+  return RunForHandle(*h, wait, showCommand, status, page, msgBuf, msgSize);
 }
 
 }  // namespace ktw::rt

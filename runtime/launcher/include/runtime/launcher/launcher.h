@@ -96,11 +96,6 @@ std::optional<std::filesystem::path> FindRuntimeProgram(std::string_view program
 Result<void> RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
                                     ConversationHost& host, const RunOutputs& outputs);
 
-// execRuntime for a report handle: settings from the handle and its runtime record, results
-// back into the handle (its status letter, message, numbers and flags, and its error record).
-int RunRuntimeConversation(CReportHandle& handle, int32_t wait, int32_t showCommand,
-                           uint32_t* status, uint32_t* page, char* msgBuf, int32_t msgSize);
-
 // How a run drops the handle's data-source connection before the program starts (take the
 // current connection's name, leave none current, disconnect it), so that the program opens
 // its own. By default the document's data-source layer does it; this replaces that (tests).
