@@ -94,6 +94,21 @@ int32_t EndTableHandle(int32_t handle) {
   return End(TableHandles(), &LookupTableHandle, &EndTableSlot, handle);
 }
 
+int RouteDatabaseError(const CKvDoc* doc, std::string_view message) {
+  if (!doc) return 0;
+  for (auto& slot : ReportHandles().slots)
+    if (slot && slot->document() == doc) {
+      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
+      return 0;
+    }
+  for (auto& slot : TableHandles().slots)
+    if (slot && slot->document() == doc) {
+      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
+      return 0;
+    }
+  return 0;
+}
+
 int32_t CreateReportHandle(const std::function<int(CReportHandle&)>& work) {
   return Create(ReportHandles(), &EnsureReportErrorHolder, work, &EndReportHandle);
 }

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "runtime/core/library_state.h"
-#include "runtime/core/strings.h"
 
 namespace ktw::rt {
 
@@ -60,21 +59,6 @@ int32_t EndReportSlot(int32_t slot) {
 
 int32_t EndTableSlot(int32_t slot) {
   return EndSlot(TableHandles(), slot, &CTableHandle::EndTableBody);
-}
-
-int RouteDatabaseError(const CKvDoc* doc, std::string_view message) {
-  if (!doc) return 0;
-  for (auto& slot : ReportHandles().slots)
-    if (slot && slot->document() == doc) {
-      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
-      return 0;
-    }
-  for (auto& slot : TableHandles().slots)
-    if (slot && slot->document() == doc) {
-      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
-      return 0;
-    }
-  return 0;
 }
 
 void EndAllHandles() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "runtime/core/error_info.h"
 #include "runtime/core/handle_tables.h"
@@ -34,5 +35,10 @@ int32_t CreateTableHandle(const std::function<int(CTableHandle&)>& work);
 // routine's result, 0 when there is no such handle (recorded as the lookup records it).
 int32_t EndReportHandle(int32_t handle);
 int32_t EndTableHandle(int32_t handle);
+
+// Records "D" with message on the report handle that owns doc, else on the table handle that
+// owns it, else nowhere (slot-0 holders included). Returns 0, as a failing call does. The
+// data-source layer files its database errors through it (the document link's hook).
+int RouteDatabaseError(const CKvDoc* doc, std::string_view message);
 
 }  // namespace ktw::rt

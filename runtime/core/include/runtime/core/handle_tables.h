@@ -5,9 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <string_view>
 
 #include "runtime/core/report_handle.h"
 #include "runtime/core/table_handle.h"
@@ -40,10 +38,6 @@ void ClearBlankBuffer(char* buf, int32_t size);
 // routine's result, 0 when the slot is empty or out of range; records nothing.
 int32_t EndReportSlot(int32_t slot);
 int32_t EndTableSlot(int32_t slot);
-
-// Records "D" with message on the report handle that owns doc, else on the table handle that
-// owns it, else nowhere (slot-0 holders included). Returns 0, as a failing call does.
-int RouteDatabaseError(const CKvDoc* doc, std::string_view message);
 
 // Ends every handle from 100 down to 0, report handles first.
 void EndAllHandles();
