@@ -142,13 +142,23 @@ Exp& Exp::CheckBox(std::function<void(const MessageBoxCall&)> fn) {
   box_checks.push_back(std::move(fn));
   return *this;
 }
+Exp& Exp::Choose(int id) {
+  answer = id;
+  return *this;
+}
+Exp& Exp::CheckMenu(std::function<void(const Menu&)> fn) {
+  menu_checks.push_back(std::move(fn));
+  return *this;
+}
 
 ScriptedHost::ScriptedHost(FailureSink sink) : sink_(std::move(sink)) {}
 
 ScriptedHost::~ScriptedHost() {
   for (auto& e : queue_)
-    Fail(std::string(e.message_box ? "message box " : "dialog ") + Quote(e.name) +
-         " was expected but never shown");
+    Fail(std::string(e.popup         ? "popup menu "
+                     : e.message_box ? "message box "
+                                     : "dialog ") +
+         Quote(e.name) + " was expected but never shown");
   for (auto& e : pump_queue_)
     Fail("modeless dialog " + Quote(e.name) + " was expected at a pump point but never pumped");
 }
@@ -188,6 +198,12 @@ Exp& ScriptedHost::ExpectDialog(std::string templateName) {
   return queue_.back();
 }
 
+Exp& ScriptedHost::ExpectPopupMenu() {
+  queue_.emplace_back();
+  queue_.back().popup = true;
+  return queue_.back();
+}
+
 Exp& ScriptedHost::ExpectMessageBox(std::string caption) {
   queue_.emplace_back();
   queue_.back().message_box = true;
@@ -213,9 +229,10 @@ bool ScriptedHost::CanCreate(const DialogTemplate& tmpl) {
 
 void ScriptedHost::RunModal(Dialog& dlg) {
   shown_.push_back("dialog " + dlg.template_name());
-  if (queue_.empty() || queue_.front().message_box ||
+  if (queue_.empty() || queue_.front().message_box || queue_.front().popup ||
       !EqualsNoCase(queue_.front().name, dlg.template_name())) {
     std::string next = queue_.empty()               ? "nothing"
+                       : queue_.front().popup       ? "a popup menu"
                        : queue_.front().message_box ? "message box " + Quote(queue_.front().name)
                                                     : "dialog " + Quote(queue_.front().name);
     Fail("unexpected dialog " + Quote(dlg.template_name()) + " (expected " + next + ")\n" +
@@ -266,6 +283,18 @@ int ScriptedHost::MessageBox(Window* owner, std::string_view text, std::string_v
     return MessageBoxDefault(type);
   }
   return answer;
+}
+
+int ScriptedHost::TrackPopupMenu(Window&, const Menu& popup, Point) {
+  shown_.push_back("popup");
+  if (queue_.empty() || !queue_.front().popup) {
+    Fail("unexpected popup menu");
+    return 0;
+  }
+  Expectation e = std::move(queue_.front());
+  queue_.pop_front();
+  for (auto& check : e.menu_checks) check(popup);
+  return e.answer == -1 ? 0 : e.answer;
 }
 
 Rect ScriptedHost::MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const {

@@ -54,6 +54,9 @@ class ScriptedHost : public Host {
     // A message box: the answer given, and an assertion on what it showed.
     Expectation& Answer(int command);
     Expectation& CheckBox(std::function<void(const MessageBoxCall&)> fn);
+    // A popup menu: the item chosen (0: none), and an assertion on the menu shown.
+    Expectation& Choose(int id);
+    Expectation& CheckMenu(std::function<void(const Menu&)> fn);
 
    private:
     friend class ScriptedHost;
@@ -62,6 +65,8 @@ class ScriptedHost : public Host {
       std::function<bool(Dialog&)> act;  // false: the action could not be taken
     };
     bool message_box = false;
+    bool popup = false;
+    std::vector<std::function<void(const Menu&)>> menu_checks;
     std::string name;  // template name, or the message box's caption ("" matches any)
     std::vector<Step> steps;
     bool refuse = false;
@@ -72,13 +77,15 @@ class ScriptedHost : public Host {
   Expectation& ExpectDialog(std::string templateName);
   // A message box (caption "" matches any caption).
   Expectation& ExpectMessageBox(std::string caption = {});
+  // A popup menu (TrackPopupMenu), shown over any window.
+  Expectation& ExpectPopupMenu();
   // Steps for an open modeless dialog of templateName, played at the first pump point
   // (PumpMessages) that finds one open; one such expectation per pump point, in order. An
   // action the window cannot take, or an expectation never played, is a failure.
   Expectation& AtPump(std::string templateName);
 
   // Each shown window, in order: "dialog <template>", "modeless <template>" or
-  // "box <caption>: <text>".
+  // "box <caption>: <text>" or "popup".
   const std::vector<std::string>& shown() const { return shown_; }
   const std::vector<MessageBoxCall>& boxes() const { return boxes_; }
   const std::vector<std::string>& failures() const { return failures_; }
@@ -96,6 +103,7 @@ class ScriptedHost : public Host {
   Rect MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const override;
   void OnModelessShown(Dialog& dlg, bool shown) override;
   void PumpModeless(const std::vector<Dialog*>& open) override;
+  int TrackPopupMenu(Window& owner, const Menu& popup, Point at) override;
 
  private:
   void Fail(const std::string& what);
