@@ -4,6 +4,7 @@
 // and the scripted host's popup menus.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +204,30 @@ TEST(ScriptedPopups, APopupNobodyExpectedIsAFailureAndChoosesNothing) {
   EXPECT_EQ(host.TrackPopupMenu(d, Menu({Item(1, "x")}), {0, 0}), 0);
   ASSERT_EQ(host.failures().size(), 1u);
   EXPECT_EQ(host.failures()[0], "unexpected popup menu");
+}
+
+}  // namespace
+}  // namespace ktw::ui
+
+namespace ktw::ui {
+namespace {
+
+// A tab page as a container: its controls are its children, and hiding the page keeps input
+// from all of them.
+TEST(TabPages, AControlInsideAHiddenOrDisabledContainerTakesNoInput) {
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  Window* page = d.AddChild(std::make_unique<Window>(900, WindowClass::Static));
+  page->AddChild(std::make_unique<Window>(901, WindowClass::Edit));
+  d.Type(901, "typed");
+  EXPECT_EQ(d.Child(901)->text(), "typed");
+  d.SetTabPages(kTab, {{}, {900}});  // page 1 is not current
+  d.Type(901, "lost");
+  EXPECT_EQ(d.Child(901)->text(), "typed");
+  d.SelectTab(kTab, 1, false);
+  page->Enable(false);
+  d.Type(901, "lost");
+  EXPECT_EQ(d.Child(901)->text(), "typed");
 }
 
 }  // namespace

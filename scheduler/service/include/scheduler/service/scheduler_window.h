@@ -72,8 +72,6 @@ inline constexpr std::string_view kActiveTip =
 inline constexpr std::string_view kCompletedTip =
     "This view lists all of the events that have been completed by the Background Scheduler. "
     "Double click on an event name for more information.";
-// The box that says why the program ends without its store.
-inline constexpr std::string_view kStoreUnusableText = "The event store cannot be opened: ";
 
 // What the program's own about box says it is (edition 1).
 inline constexpr std::string_view kBackgroundSchedulerAbout =
