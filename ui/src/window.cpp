@@ -483,10 +483,11 @@ void Dialog::Notify(const Notification& n) {
 Window* Dialog::Usable(int id) const {
   Window* w = Child(id);
   if (w == nullptr || ended_) return nullptr;
-  // As in Win32, a control inside a hidden or disabled container (a tab page, a frame that
-  // holds its controls) takes no input either.
-  for (const Window* p = w; p != nullptr && p != this; p = p->parent())
-    if (!p->enabled() || !p->visible()) return nullptr;
+  if (!w->enabled() || !w->visible()) return nullptr;
+  // A control on a tab page that is not the current one takes no input, however deep in the
+  // page it sits.
+  for (const Window* p = w->parent(); p != nullptr && p != this; p = p->parent())
+    if (p->off_page()) return nullptr;
   return w;
 }
 

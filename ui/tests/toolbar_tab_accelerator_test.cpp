@@ -212,22 +212,22 @@ TEST(ScriptedPopups, APopupNobodyExpectedIsAFailureAndChoosesNothing) {
 namespace ktw::ui {
 namespace {
 
-// A tab page as a container: its controls are its children, and hiding the page keeps input
-// from all of them.
-TEST(TabPages, AControlInsideAHiddenOrDisabledContainerTakesNoInput) {
+// A tab page as a container: its controls are its children, and a page that is not current
+// keeps input from all of them.
+TEST(TabPages, AControlInsideAPageThatIsNotCurrentTakesNoInput) {
   Recorder r;
   Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
   Window* page = d.AddChild(std::make_unique<Window>(900, WindowClass::Static));
-  page->AddChild(std::make_unique<Window>(901, WindowClass::Edit));
-  d.Type(901, "typed");
-  EXPECT_EQ(d.Child(901)->text(), "typed");
+  Window* frame = page->AddChild(std::make_unique<Window>(901, WindowClass::GroupBox));
+  frame->AddChild(std::make_unique<Window>(902, WindowClass::Edit));
+  d.Type(902, "typed");
+  EXPECT_EQ(d.Child(902)->text(), "typed");
   d.SetTabPages(kTab, {{}, {900}});  // page 1 is not current
-  d.Type(901, "lost");
-  EXPECT_EQ(d.Child(901)->text(), "typed");
+  d.Type(902, "lost");
+  EXPECT_EQ(d.Child(902)->text(), "typed");
   d.SelectTab(kTab, 1, false);
-  page->Enable(false);
-  d.Type(901, "lost");
-  EXPECT_EQ(d.Child(901)->text(), "typed");
+  d.Type(902, "back");
+  EXPECT_EQ(d.Child(902)->text(), "back");
 }
 
 }  // namespace

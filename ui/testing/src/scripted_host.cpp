@@ -19,10 +19,13 @@ bool Usable(Dialog& d, int id, std::string& why) {
     why = "no control " + std::to_string(id);
     return false;
   }
-  for (const Window* p = w; p != nullptr && p != &d; p = p->parent())
-    if (!p->visible() || !p->enabled()) {
-      why = "control " + std::to_string(id) + (p == w ? "" : " is inside one that") +
-            (p->visible() ? " is disabled" : " is hidden");
+  if (!w->visible() || !w->enabled()) {
+    why = "control " + std::to_string(id) + (w->visible() ? " is disabled" : " is hidden");
+    return false;
+  }
+  for (const Window* p = w->parent(); p != nullptr && p != &d; p = p->parent())
+    if (p->off_page()) {
+      why = "control " + std::to_string(id) + " is on a tab page that is not shown";
       return false;
     }
   return true;
