@@ -322,6 +322,7 @@ class Window {
 
   // ---- list view ----
   std::vector<std::string>& columns() { return columns_; }
+  const std::vector<std::string>& columns() const { return columns_; }
   std::vector<ListViewRow>& rows() { return rows_; }
   const std::vector<ListViewRow>& rows() const { return rows_; }
   // Sorts the rows by one column's text without regard to case (a missing cell is empty);
