@@ -31,19 +31,19 @@ enum : int {
   kHelpKeyCommand = 602,
 };
 
-const TemplateRegistrar kFormTemplate{DialogTemplate{
-    "TOOLFORM",
-    "Form",
-    {0, 0, 200, 150},
-    {
-        {kBar, WindowClass::Toolbar, "", {0, 0, 200, 14}},
-        {kTab, WindowClass::Tab, "", {4, 16, 192, 130}},
-        {kOnFirst, WindowClass::Edit, "", {10, 30, 80, 12}},
-        {kAlsoOnFirst, WindowClass::PushButton, "&Go", {100, 30, 40, 14}},
-        {kOnSecond, WindowClass::ListView, "", {10, 30, 170, 100}},
-        {kEverywhere, WindowClass::Static, "Always", {10, 135, 80, 8}},
-        {kList, WindowClass::ListView, "", {100, 50, 80, 50}},
-    }}};
+const TemplateRegistrar kFormTemplate{
+    DialogTemplate{"TOOLFORM",
+                   "Form",
+                   {0, 0, 200, 150},
+                   {
+                       {kBar, WindowClass::Toolbar, "", {0, 0, 200, 14}},
+                       {kTab, WindowClass::Tab, "", {4, 16, 192, 130}},
+                       {kOnFirst, WindowClass::Edit, "", {10, 30, 80, 12}},
+                       {kAlsoOnFirst, WindowClass::PushButton, "&Go", {100, 30, 40, 14}},
+                       {kOnSecond, WindowClass::ListView, "", {10, 30, 170, 100}},
+                       {kEverywhere, WindowClass::Static, "Always", {10, 135, 80, 8}},
+                       {kList, WindowClass::ListView, "", {100, 50, 80, 50}},
+                   }}};
 
 struct Recorder : DialogHandler {
   std::vector<std::pair<int, int>> commands;
@@ -147,7 +147,10 @@ TEST(Accelerators, AKeyRunsItsCommandOnlyWhileItsMenuItemCanBeChosen) {
       {"F5 with Refresh enabled", VK_F5, false, true, {{kRefreshCommand, kAcceleratorCode}}},
       {"F5 with Refresh disabled", VK_F5, false, false, {}},
       {"Ctrl+F5", VK_F5, true, true, {}},
-      {"a key bound to a command outside the menu", VK_F1, false, false,
+      {"a key bound to a command outside the menu",
+       VK_F1,
+       false,
+       false,
        {{kHelpKeyCommand, kAcceleratorCode}}},
       {"a key bound to nothing", VK_TAB, false, true, {}},
   };
@@ -155,7 +158,8 @@ TEST(Accelerators, AKeyRunsItsCommandOnlyWhileItsMenuItemCanBeChosen) {
     SCOPED_TRACE(c.what);
     Recorder r;
     Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
-    d.menu() = Menu({Item(600, "&Edit", true, {Item(kRefreshCommand, "Re&fresh", c.refreshEnabled)})});
+    d.menu() =
+        Menu({Item(600, "&Edit", true, {Item(kRefreshCommand, "Re&fresh", c.refreshEnabled)})});
     d.AddAccelerator(VK_F5, kRefreshCommand);
     d.AddAccelerator(VK_F1, kHelpKeyCommand);
     d.Key(c.vk, c.ctrl);

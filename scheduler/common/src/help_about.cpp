@@ -89,7 +89,8 @@ AboutShown ShowAbout(int edition, ui::Window* window, std::string_view programNa
     return AboutShown::Library;
   }
   ui::CurrentHost().MessageBox(window, AboutText(programName, whatItIs),
-                               "About " + std::string(programName), ui::MB_OK | ui::MB_ICONASTERISK);
+                               "About " + std::string(programName),
+                               ui::MB_OK | ui::MB_ICONASTERISK);
   return AboutShown::OwnBox;
 }
 

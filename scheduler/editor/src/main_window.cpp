@@ -141,8 +141,7 @@ struct FormMain::Handler : ui::DialogHandler {
     if (n.id != kLvwEvent) return;
     if (n.code == ui::LVN_COLUMNCLICK)
       Guarded("lvwEvent_ColumnClick", [&] { form->ColumnClick(n.item); });
-    if (n.code == ui::NM_DBLCLK)
-      Guarded("lvwEvent_DblClick", [&] { form->editing_->CmdChange(); });
+    if (n.code == ui::NM_DBLCLK) Guarded("lvwEvent_DblClick", [&] { form->editing_->CmdChange(); });
     if (n.code == ui::NM_RCLICK)
       Guarded("lvwEvent_MouseUp", [&] { form->MouseUp(n.item, n.x, n.y); });
   }
@@ -205,8 +204,7 @@ void FormMain::Load(ui::Dialog& d) {
   // The tab control shows and hides the pages; each page is shown in its own right.
   for (int page : {editor_ids::kEventPage, editor_ids::kSchedulePage})
     if (ui::Window* w = d.Child(page)) w->Show(true);
-  d.SetTabPages(kTabMain,
-                {{editor_ids::kEventPage}, {editor_ids::kSchedulePage}, {kLvwEvent}});
+  d.SetTabPages(kTabMain, {{editor_ids::kEventPage}, {editor_ids::kSchedulePage}, {kLvwEvent}});
   editing_ = std::make_unique<EventEditing>(*this);
 
   tooltips_ = On(SchedulerSwitch::ShowTooltips);
@@ -255,8 +253,8 @@ void FormMain::BuildMenus(ui::Dialog& d) {
             Item(kMnuFileStart, "&Scheduler Status"), ui::MenuSeparator(),
             Item(kMenuExit, "E&xit")}),
       Item(kMnuEdit, "&Edit",
-           {Item(kMnuEditChange, "&Change"), Item(kMnuEditRemove, "&Remove"),
-            ui::MenuSeparator(), refresh}),
+           {Item(kMnuEditChange, "&Change"), Item(kMnuEditRemove, "&Remove"), ui::MenuSeparator(),
+            refresh}),
       Item(kMnuView, "&View",
            {Item(kMnuViewToolbar, "&Toolbar"), Item(kMnuViewTooltips, "&Item Tooltips"),
             ui::MenuSeparator(), Item(kMnuViewPreferences, "&Preferences")}),
@@ -324,11 +322,10 @@ void FormMain::RefreshList() {
 }
 
 void FormMain::AddListEvent(const SchRecord& record) {
-  window_->Child(kLvwEvent)
-      ->rows()
-      .push_back({{record.EventPath + record.EventName, record.SD, record.ST, record.Description},
-                  record.EventKey,
-                  false});
+  window_->Child(kLvwEvent)->rows().push_back(
+      {{record.EventPath + record.EventName, record.SD, record.ST, record.Description},
+       record.EventKey,
+       false});
 }
 
 void FormMain::ApplySort() {
@@ -382,8 +379,8 @@ void FormMain::ColumnClick(int column) {
 void FormMain::MouseUp(int, int x, int y) {
   const ui::Rect list = window_->Child(kLvwEvent)->rect();
   const ui::Rect form = window_->rect();
-  const int chosen =
-      ui::CurrentHost().TrackPopupMenu(*window_, popup_, {form.x + list.x + x, form.y + list.y + y});
+  const int chosen = ui::CurrentHost().TrackPopupMenu(*window_, popup_,
+                                                      {form.x + list.x + x, form.y + list.y + y});
   if (chosen != 0 && popup_.CanChoose(chosen)) Command(chosen);
 }
 

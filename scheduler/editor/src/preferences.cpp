@@ -95,7 +95,7 @@ void DefaultReports::Show(ui::Window* owner) {
 
 ui::Dialog* DefaultReports::window() const {
   return dialog_ && !dialog_->destroyed() && !dialog_->dialog().ended() ? &dialog_->dialog()
-                                                                       : nullptr;
+                                                                        : nullptr;
 }
 
 SchedulerSettings& DefaultReports::Settings() {

@@ -74,7 +74,9 @@ class Kvsched : public testing::StoreTest {
     StoreTest::SetUp();
     ASSERT_TRUE(platform::EnsureRoots());
   }
-  Started Start() { return StartProgram("kvsched", root_ / ("kvsched-" + std::to_string(runs_++) + ".log")); }
+  Started Start() {
+    return StartProgram("kvsched", root_ / ("kvsched-" + std::to_string(runs_++) + ".log"));
+  }
   // True once the program holds its instance and answers a raise request.
   static bool WaitUntilRunning(Started& run) {
     for (int i = 0; i < kRaiseAttempts; ++i) {

@@ -129,10 +129,17 @@ TEST_F(MainWindow, TheToolbarHasElevenEntriesWithTheirTipsAndImages) {
           int image;
         };
         const Entry expected[kToolbarButtonCount] = {
-            {true, "", 0},           {false, "New Event", 1},    {false, "Add Event", 2},
-            {true, "", 0},           {false, "Schedule", 3},     {true, "", 0},
-            {false, "Change Event", 4}, {false, "Remove Event", 5}, {false, "Refresh", 6},
-            {true, "", 0},           {false, "Scheduler Status", 7},
+            {true, "", 0},
+            {false, "New Event", 1},
+            {false, "Add Event", 2},
+            {true, "", 0},
+            {false, "Schedule", 3},
+            {true, "", 0},
+            {false, "Change Event", 4},
+            {false, "Remove Event", 5},
+            {false, "Refresh", 6},
+            {true, "", 0},
+            {false, "Scheduler Status", 7},
         };
         ASSERT_EQ(bar.toolbar_buttons.size(), static_cast<size_t>(kToolbarButtonCount));
         for (int i = 0; i < kToolbarButtonCount; ++i) {
