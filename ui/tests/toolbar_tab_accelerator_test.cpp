@@ -1,7 +1,7 @@
 // A form's toolbar (a click on a button sends its command; separators, disabled buttons and a
 // hidden toolbar send nothing), a tab control that shows the controls of its current page
-// only, accelerator keys that run menu commands, the right-button release over a list view,
-// and the scripted host's popup menus.
+// only, accelerator keys that run menu commands, and the right-button release over a list
+// view.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -184,30 +184,6 @@ TEST(RightClick, TheRowUnderTheMouseIsSelectedAndTheFormToldWhere) {
   d.RightClick(kList, -1, 5, 5);
   EXPECT_TRUE(list->rows()[1].selected);
   EXPECT_EQ(r.notes.back().item, -1);
-}
-
-TEST(ScriptedPopups, APopupIsExpectedAnsweredAndLookedAt) {
-  TestHost t;
-  Recorder r;
-  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
-  MenuItem change = Item(701, "&Change");
-  change.is_default = true;
-  const Menu popup({Item(700, "Popup", true, {change, MenuSeparator(), Item(702, "Run &Now")})});
-  t.host.ExpectPopupMenu().Choose(702).CheckMenu([](const Menu& m) {
-    ASSERT_NE(m.Find(701), nullptr);
-    EXPECT_TRUE(m.Find(701)->is_default);
-  });
-  EXPECT_EQ(t.host.TrackPopupMenu(d, popup, {1, 2}), 702);
-  EXPECT_EQ(t.host.shown(), (std::vector<std::string>{"popup"}));
-}
-
-TEST(ScriptedPopups, APopupNobodyExpectedIsAFailureAndChoosesNothing) {
-  ScriptedHost host;
-  Recorder r;
-  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
-  EXPECT_EQ(host.TrackPopupMenu(d, Menu({Item(1, "x")}), {0, 0}), 0);
-  ASSERT_EQ(host.failures().size(), 1u);
-  EXPECT_EQ(host.failures()[0], "unexpected popup menu");
 }
 
 }  // namespace

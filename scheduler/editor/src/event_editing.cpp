@@ -5,7 +5,6 @@
 #include "scheduler/editor/event_editing.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "editor_common.h"
 #include "platform/clock.h"
@@ -64,6 +63,8 @@ constexpr const char* kOutputTips[] = {
     "The report will be exported to the Rich Text Format file that you specify.",
 };
 constexpr int kOutputTipCount = static_cast<int>(sizeof kOutputTips / sizeof kOutputTips[0]);
+
+constexpr size_t kDescriptionLimit = 255;
 
 constexpr char kUnsavedText[] =
     "The Event has not been added.\r\n\r\nDo you want to add the event?";
@@ -278,6 +279,11 @@ bool EventEditing::OnCommand(int id, int code) {
   switch (id) {
     case kTextEventName:
       if (code == ui::EN_CHANGE) EventNameChange();
+      return true;
+    case kTextDescription:
+      // The box takes no more than the limit, as a typed text is cut at it.
+      if (code == ui::EN_CHANGE && Control(id).text().size() > kDescriptionLimit)
+        Control(id).SetText(Control(id).text().substr(0, kDescriptionLimit));
       return true;
     case kRadioReportEvent:
     case kRadioSystemEvent:

@@ -58,6 +58,11 @@ TEST_F(EditorTest, TheNameBoxDrivesAddAndTheScheduleTabName) {
   EXPECT_FALSE(main_->add_enabled);
 }
 
+TEST_F(EditorTest, TheDescriptionTakesAtMost255Characters) {
+  form().Type(kTextDescription, std::string(300, 'd'));
+  EXPECT_EQ(control(kTextDescription).text(), std::string(255, 'd'));
+}
+
 TEST_F(EditorTest, TheDestinationDecidesWhetherAnOutputFileIsTaken) {
   const bool takes[] = {true, false, false, true, true, true, false, true, true, true};
   for (int i = 0; i < 10; ++i) {
@@ -136,7 +141,7 @@ TEST_F(EditorTest, AddingChecksTheEventFileAndTheOutputFile) {
                                    name +
                                    "  in current directory. Do you want to add the event anyways? ";
       host_.host.ExpectMessageBox(kTitle).Answer(c.missingAnswer).CheckBox(
-          [&](const ui::MessageBoxCall& b) {
+          [expected](const ui::MessageBoxCall& b) {
             EXPECT_EQ(b.text, expected);
             EXPECT_EQ(b.type, ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
           });
@@ -172,7 +177,6 @@ TEST_F(EditorTest, AddingChecksTheEventFileAndTheOutputFile) {
 
 TEST_F(EditorTest, AnAddedEventTakesTheTabsValuesTheOwnerAndARunOnceFromTheCurrentMinute) {
   form().Type(kTextEventName, report_);
-  form().Type(kTextCmdLine, "/x");
   form().Select(kCmbOutput, 8);
   form().Type(kTextOutputFile, "view.kvv");
   form().Click(kCkbStatus);
@@ -196,10 +200,28 @@ TEST_F(EditorTest, AnAddedEventTakesTheTabsValuesTheOwnerAndARunOnceFromTheCurre
   EXPECT_EQ(row->Status, "F");
   EXPECT_EQ(row->Errors, "T");
   EXPECT_EQ(row->DateAndTime, "T");
-  EXPECT_EQ(row->CmdLine, "/x");
+  EXPECT_EQ(row->EventType, "0");
   EXPECT_TRUE(row->RunAsync);
   EXPECT_EQ(RowText(key, EventField::OwnerKey), main_->OwnerKey());
   EXPECT_EQ(RowText(key, EventField::LaunchDT), "");
+  EXPECT_EQ(RowText(key, EventField::RunNowAt), "");
+}
+
+TEST_F(EditorTest, AProgramEventTakesItsCommandLine) {
+  const std::string tool = MakeFile("tool.sh");
+  form().Type(kTextEventName, tool);
+  form().Click(kRadioSystemEvent);
+  form().Type(kTextCmdLine, "-x \"a b\"");
+  form().Type(kTextDescription, "backup");
+  ASSERT_TRUE(editing().AddEvent());
+  const auto row = Row(main_->Table().LastAddedKey());
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->EventName, "tool.sh");
+  EXPECT_EQ(row->EventType, "1");
+  EXPECT_EQ(row->CmdLine, "-x \"a b\"");
+  EXPECT_EQ(row->Description, "backup");
+  EXPECT_EQ(row->OutputDest, "1");
+  EXPECT_FALSE(row->RunAsync);
 }
 
 TEST_F(EditorTest, AnEventNamedWithoutADirectoryIsStoredWithTheCurrentOne) {

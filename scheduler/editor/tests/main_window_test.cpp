@@ -172,10 +172,14 @@ TEST_F(MainWindow, AnEmptyListDisablesItsCommandsAndTheyDoNothing) {
         d.RightClick(kLvwEvent, -1, 10, 10);
       })
       .Close();
-  // The popup opens, but what it offers cannot be chosen: no "Invalid Record", no dialog.
-  host_.host.ExpectPopupMenu().Choose(kMnuPopupRunNow);
+  // The popup opens, but nothing it offers can be chosen.
+  host_.host.ExpectPopupMenu().CheckPopup([](const ui::Menu& m, ui::Point) {
+    for (int id : {kMnuPopupChange, kMnuPopupRemove, kMnuPopupRunNow})
+      EXPECT_FALSE(m.CanChoose(id)) << id;
+  });
   form.Run();
-  EXPECT_EQ(host_.host.shown(), (Names{"dialog FORMMAIN", "popup"}));
+  ASSERT_EQ(host_.host.shown().size(), 2u);
+  EXPECT_EQ(host_.host.shown()[1].rfind("popup at ", 0), 0u);
 }
 
 // Column clicks: the first click on another column keeps the order, a second one turns it;
@@ -294,12 +298,18 @@ TEST_F(MainWindow, ThePopupOpensOnTheRightButtonWithChangeAsItsDefault) {
   Add("a.ktw");
   const int16_t b = Add("b.ktw");
   FormMain form;
+  ui::Point expectedAt, listAt;
   host_.host.ExpectDialog(kForm)
-      .Do([](ui::Dialog& d) { d.RightClick(kLvwEvent, 0, 5, 5); })
+      .Do([&](ui::Dialog& d) {
+        // At the mouse: the point in the list, on the screen.
+        expectedAt = {d.rect().x + List(d).rect().x + 5, d.rect().y + List(d).rect().y + 7};
+        d.RightClick(kLvwEvent, 0, 5, 7);
+      })
       .Check([&](const ui::Dialog& d) { EXPECT_EQ(Shown(d), (Names{"b.ktw"})); })
       .Close();
   host_.host.ExpectPopupMenu()
-      .CheckMenu([](const ui::Menu& m) {
+      .CheckPopup([&](const ui::Menu& m, ui::Point at) {
+        listAt = at;
         ASSERT_EQ(m.items().size(), 4u);
         EXPECT_EQ(m.items()[0].caption, "&Change");
         EXPECT_TRUE(m.items()[0].is_default);
@@ -310,6 +320,8 @@ TEST_F(MainWindow, ThePopupOpensOnTheRightButtonWithChangeAsItsDefault) {
       })
       .Choose(kMnuPopupRemove);
   form.Run();
+  EXPECT_EQ(listAt.x, expectedAt.x);
+  EXPECT_EQ(listAt.y, expectedAt.y);
   EXPECT_TRUE(Row(b));
   EXPECT_EQ(RowCount(), 1);
 }

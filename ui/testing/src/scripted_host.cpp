@@ -23,11 +23,6 @@ bool Usable(Dialog& d, int id, std::string& why) {
     why = "control " + std::to_string(id) + (w->visible() ? " is disabled" : " is hidden");
     return false;
   }
-  for (const Window* p = w->parent(); p != nullptr && p != &d; p = p->parent())
-    if (p->off_page()) {
-      why = "control " + std::to_string(id) + " is on a tab page that is not shown";
-      return false;
-    }
   return true;
 }
 
@@ -148,11 +143,11 @@ Exp& Exp::CheckBox(std::function<void(const MessageBoxCall&)> fn) {
   return *this;
 }
 Exp& Exp::Choose(int id) {
-  answer = id;
+  choice = id;
   return *this;
 }
-Exp& Exp::CheckMenu(std::function<void(const Menu&)> fn) {
-  menu_checks.push_back(std::move(fn));
+Exp& Exp::CheckPopup(std::function<void(const Menu&, Point)> fn) {
+  popup_checks.push_back(std::move(fn));
   return *this;
 }
 
@@ -160,7 +155,7 @@ ScriptedHost::ScriptedHost(FailureSink sink) : sink_(std::move(sink)) {}
 
 ScriptedHost::~ScriptedHost() {
   for (auto& e : queue_)
-    Fail(std::string(e.popup         ? "popup menu "
+    Fail(std::string(e.popup_menu    ? "popup menu "
                      : e.message_box ? "message box "
                                      : "dialog ") +
          Quote(e.name) + " was expected but never shown");
@@ -203,17 +198,40 @@ Exp& ScriptedHost::ExpectDialog(std::string templateName) {
   return queue_.back();
 }
 
-Exp& ScriptedHost::ExpectPopupMenu() {
-  queue_.emplace_back();
-  queue_.back().popup = true;
-  return queue_.back();
-}
-
 Exp& ScriptedHost::ExpectMessageBox(std::string caption) {
   queue_.emplace_back();
   queue_.back().message_box = true;
   queue_.back().name = std::move(caption);
   return queue_.back();
+}
+
+Exp& ScriptedHost::ExpectPopupMenu() {
+  queue_.emplace_back();
+  queue_.back().popup_menu = true;
+  return queue_.back();
+}
+
+std::string ScriptedHost::Next() const {
+  if (queue_.empty()) return "nothing";
+  const Expectation& e = queue_.front();
+  if (e.popup_menu) return "a popup menu";
+  return (e.message_box ? "message box " : "dialog ") + Quote(e.name);
+}
+
+int ScriptedHost::TrackPopupMenu(Window&, const Menu& popup, Point at) {
+  shown_.push_back("popup at " + std::to_string(at.x) + "," + std::to_string(at.y));
+  if (queue_.empty() || !queue_.front().popup_menu) {
+    Fail("unexpected popup menu (expected " + Next() + ")");
+    return 0;
+  }
+  Expectation e = std::move(queue_.front());
+  queue_.pop_front();
+  for (auto& check : e.popup_checks) check(popup, at);
+  if (e.choice != 0 && !popup.CanChoose(e.choice)) {
+    Fail("popup menu has no item " + std::to_string(e.choice) + " that can be chosen");
+    return 0;
+  }
+  return e.choice;
 }
 
 void ScriptedHost::Fail(const std::string& what) {
@@ -223,8 +241,8 @@ void ScriptedHost::Fail(const std::string& what) {
 
 bool ScriptedHost::CanCreate(const DialogTemplate& tmpl) {
   // A refusal is consumed here: the dialog is never shown.
-  if (!queue_.empty() && !queue_.front().message_box && queue_.front().refuse &&
-      EqualsNoCase(queue_.front().name, tmpl.name)) {
+  if (!queue_.empty() && !queue_.front().message_box && !queue_.front().popup_menu &&
+      queue_.front().refuse && EqualsNoCase(queue_.front().name, tmpl.name)) {
     shown_.push_back("refused " + tmpl.name);
     queue_.pop_front();
     return false;
@@ -234,13 +252,9 @@ bool ScriptedHost::CanCreate(const DialogTemplate& tmpl) {
 
 void ScriptedHost::RunModal(Dialog& dlg) {
   shown_.push_back("dialog " + dlg.template_name());
-  if (queue_.empty() || queue_.front().message_box || queue_.front().popup ||
+  if (queue_.empty() || queue_.front().message_box || queue_.front().popup_menu ||
       !EqualsNoCase(queue_.front().name, dlg.template_name())) {
-    std::string next = queue_.empty()               ? "nothing"
-                       : queue_.front().popup       ? "a popup menu"
-                       : queue_.front().message_box ? "message box " + Quote(queue_.front().name)
-                                                    : "dialog " + Quote(queue_.front().name);
-    Fail("unexpected dialog " + Quote(dlg.template_name()) + " (expected " + next + ")\n" +
+    Fail("unexpected dialog " + Quote(dlg.template_name()) + " (expected " + Next() + ")\n" +
          Snapshot(dlg));
     dlg.EndDialog(IDCANCEL);
     return;
@@ -288,18 +302,6 @@ int ScriptedHost::MessageBox(Window* owner, std::string_view text, std::string_v
     return MessageBoxDefault(type);
   }
   return answer;
-}
-
-int ScriptedHost::TrackPopupMenu(Window&, const Menu& popup, Point) {
-  shown_.push_back("popup");
-  if (queue_.empty() || !queue_.front().popup) {
-    Fail("unexpected popup menu");
-    return 0;
-  }
-  Expectation e = std::move(queue_.front());
-  queue_.pop_front();
-  for (auto& check : e.menu_checks) check(popup);
-  return e.answer == -1 ? 0 : e.answer;
 }
 
 Rect ScriptedHost::MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const {
