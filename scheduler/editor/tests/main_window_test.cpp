@@ -326,6 +326,18 @@ TEST_F(MainWindow, ThePopupOpensOnTheRightButtonWithChangeAsItsDefault) {
   EXPECT_EQ(RowCount(), 1);
 }
 
+// A double click changes the row it was on: the change dialog opens for that event.
+TEST_F(MainWindow, ADoubleClickOpensTheChangeDialogForTheClickedEvent) {
+  Add("a.ktw");
+  Add("b.ktw");
+  FormMain form;
+  host_.host.ExpectDialog(kForm).DoubleClick(kLvwEvent, 1).Close();
+  host_.host.ExpectDialog(kChangeDialogTemplate)
+      .Check([](const ui::Dialog& d) { EXPECT_EQ(d.text(), "Change Event - b.ktw"); })
+      .Click(change_ids::kCancel);
+  form.Run();
+}
+
 TEST_F(MainWindow, TheViewTogglesAreKeptAsSettingsAndReadAtTheNextStart) {
   int fullHeight = 0, tabTop = 0, barHeight = 0;
   {
