@@ -332,12 +332,6 @@ void FormMain::ApplySort() {
   window_->Child(kLvwEvent)->SortRows(sort_column_, sort_order_ != kSortAscending);
 }
 
-void FormMain::ScrollSelectedIntoView() {
-  ui::Window* list = window_->Child(kLvwEvent);
-  const int selected = SelectedIndex();
-  if (selected >= 0) list->position = selected;  // the row kept in view
-}
-
 std::optional<int16_t> FormMain::SelectedKey() const {
   const int i = SelectedIndex();
   if (i < 0) return std::nullopt;
@@ -358,8 +352,8 @@ int FormMain::ListCount() const {
 
 void FormMain::SelectListItem(int index) {
   auto& rows = window_->Child(kLvwEvent)->rows();
+  // The model keeps no scroll position: a host that draws the list scrolls to the selection.
   for (size_t i = 0; i < rows.size(); ++i) rows[i].selected = static_cast<int>(i) == index;
-  ScrollSelectedIntoView();
 }
 
 void FormMain::FocusListIfShowing() {
@@ -373,7 +367,6 @@ void FormMain::ColumnClick(int column) {
   else
     sort_order_ = sort_order_ == kSortAscending ? kSortDescending : kSortAscending;
   ApplySort();
-  if (ListCount() > 0) ScrollSelectedIntoView();
 }
 
 void FormMain::MouseUp(int, int x, int y) {

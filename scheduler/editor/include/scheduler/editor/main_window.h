@@ -143,7 +143,6 @@ class FormMain : public EditorWindow {
   void LocateHelpFile();
   void AddListEvent(const SchRecord& record);
   void ApplySort();
-  void ScrollSelectedIntoView();
   void ColumnClick(int column);
   void MouseUp(int item, int x, int y);
   void TabClick(int tab);
