@@ -96,6 +96,8 @@ TEST_F(MainWindow, TheFirstActivationShowsThisOwnersEventsOnTheMaintenanceTab) {
                   (Names{reportDir() + "a.ktw", "03/10/2026", "14:30", "about a.ktw"}));
         EXPECT_EQ(form.SelectedKey(), a);
 
+        EXPECT_TRUE(List(d).style() & ui::LVS_REPORT);
+        EXPECT_FALSE(List(d).style() & ui::LVS_EDITLABELS);
         // Four columns at W/3, W/8, W/8 and W/2: together past the right edge.
         EXPECT_EQ(List(d).columns(), (Names{"Event", "Start Date", "Start Time", "Description"}));
         const float w = static_cast<float>(List(d).rect().cx);

@@ -141,6 +141,9 @@ inline constexpr uint32_t ES_READONLY = 0x0800;
 inline constexpr uint32_t SS_CENTER = 0x0001;
 inline constexpr uint32_t SS_RIGHT = 0x0002;
 inline constexpr uint32_t SS_NOPREFIX = 0x0080;  // "&" is text, not a mnemonic
+// List views: kept for the host, which draws the view and its in-place label editing.
+inline constexpr uint32_t LVS_REPORT = 0x0001;
+inline constexpr uint32_t LVS_EDITLABELS = 0x0200;
 
 // Check states (BM_SETCHECK).
 inline constexpr int BST_UNCHECKED = 0;
