@@ -46,8 +46,8 @@ const ui::TemplateRegistrar kMainWindow{ui::DialogTemplate{
         {kToolbar, ui::WindowClass::Toolbar, "", Twips(0, 0, 6615, 420)},
         {kTabMain, ui::WindowClass::Tab, "", Twips(kTabLeft, kTabTop, 6375, 5295)},
         // Report view; labels are not edited in place (no LVS_EDITLABELS).
-        {kLvwEvent, ui::WindowClass::ListView, "",
-         Twips(kTabLeft + 120, kTabTop + 480, 6135, 4695), ui::LVS_REPORT},
+        {kLvwEvent, ui::WindowClass::ListView, "", Twips(kTabLeft + 120, kTabTop + 480, 6135, 4695),
+         ui::LVS_REPORT},
     }}};
 
 // The list's columns: header and width as a share of the list's width W (W/3, W/8, W/8, W/2:
