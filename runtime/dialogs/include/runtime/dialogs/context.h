@@ -20,9 +20,6 @@ class DialogContext {
  public:
   virtual ~DialogContext() = default;
   virtual CKvDoc* document() = 0;
-  // No dialog of the runtime calls this any more: they return their failures. It stays, doing
-  // nothing, while contexts outside the runtime (the scheduler's editor) still override it.
-  virtual void SetError(ErrorLetter, std::string_view) {}
   // The document's printer becomes the system's default printer when there is one.
   virtual void LoadDefaultPrinter() = 0;
   virtual PrinterNames printer() const = 0;
