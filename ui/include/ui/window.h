@@ -41,6 +41,12 @@ inline constexpr int LB_ERR = -1;
 
 // Messages the model dispatches.
 inline constexpr uint32_t WM_DESTROY = 0x0002;
+// A top-level window was minimized, maximized or restored by a person (a host with a screen
+// sends it): wparam the kind (SIZE_*), lparam the client width and height (MakeWParam).
+inline constexpr uint32_t WM_SIZE = 0x0005;
+inline constexpr intptr_t SIZE_RESTORED = 0;
+inline constexpr intptr_t SIZE_MINIMIZED = 1;
+inline constexpr intptr_t SIZE_MAXIMIZED = 2;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_INITDIALOG = 0x0110;
