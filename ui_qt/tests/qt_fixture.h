@@ -1,0 +1,83 @@
+// The offscreen desktop every test of the renderer runs on: one QApplication per process
+// (Qt allows no second), a QtHost installed as the current host, and helpers that wait for the
+// windows a dialog shows.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <memory>
+
+#include "ui/modal.h"
+#include "ui_qt/qt_host.h"
+
+namespace ktw::ui::testing {
+
+inline QApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "ui_qt_tests";
+  static char* argv[] = {name, nullptr};
+  // ctest sets the platform; a run by hand gets the same.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class QtHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    host_ = std::make_unique<QtHost>();
+    scope_ = std::make_unique<ScopedHost>(*host_);
+  }
+  void TearDown() override {
+    scope_.reset();
+    host_.reset();
+  }
+  // The widget of control id of d, as the given widget type (fails the test when missing).
+  template <class W>
+  W* Widget(Dialog& d, int id) {
+    Window* w = d.Child(id);
+    EXPECT_NE(w, nullptr) << "no control " << id;
+    if (!w) return nullptr;
+    auto* widget = qobject_cast<W*>(host_->WidgetOf(*w));
+    EXPECT_NE(widget, nullptr) << "control " << id << " is drawn by no such widget";
+    return widget;
+  }
+  std::unique_ptr<QtHost> host_;
+  std::unique_ptr<ScopedHost> scope_;
+};
+
+// Typing as a keyboard does it, one key event per character; unlike QTest::keyClicks, for
+// letters outside ASCII too.
+inline void TypeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+// A handler made of lambdas, for dialogs the tests make up.
+struct LambdaHandler : DialogHandler {
+  std::function<bool(Dialog&)> init;
+  std::function<bool(Dialog&, int, int)> command;
+  std::function<void(Dialog&, const Notification&)> notify;
+  std::function<void(Dialog&, int)> timer;
+  bool OnInit(Dialog& d) override { return init ? init(d) : false; }
+  bool OnCommand(Dialog& d, int id, int code) override {
+    return command ? command(d, id, code) : false;
+  }
+  void OnNotify(Dialog& d, const Notification& n) override {
+    if (notify) notify(d, n);
+  }
+  void OnTimer(Dialog& d, int id) override {
+    if (timer) timer(d, id);
+  }
+};
+
+}  // namespace ktw::ui::testing
