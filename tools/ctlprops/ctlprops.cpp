@@ -1,7 +1,9 @@
 // ktw-ctlprops FILE: the report control's property sheet over a saved control. No form
 // designer hosts the control here, so this program is its design-time host: it creates the
 // control through the registry, loads FILE as the control's persisted stream (a new control
-// when FILE does not exist), shows the sheet, and on OK writes the stream back to FILE.
+// when FILE does not exist), shows the sheet, and on OK writes the stream back to FILE. The
+// sheet is drawn on the desktop when there is one (--host=desktop or --host=headless choose);
+// headless, it is answered with its default button.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include "automation/create_object.h"
 #include "automation/host_site.h"
 #include "platform/fsutil.h"
+#include "ui_qt/host_choice.h"
 
 namespace {
 
@@ -33,8 +36,11 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The control's pages show on this process's host, so it is chosen before the control is made.
+  ktw::ui::ProgramHost host(argc, argv);
+  if (!host.error().empty()) return Fail(host.error());
   if (argc != 2) {
-    std::fprintf(stderr, "usage: ktw-ctlprops FILE\n");
+    std::fprintf(stderr, "usage: ktw-ctlprops [--host=desktop|headless] FILE\n");
     return 2;
   }
   const fs::path file = argv[1];

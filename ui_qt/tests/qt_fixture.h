@@ -16,15 +16,33 @@
 
 namespace ktw::ui::testing {
 
-inline QApplication& TestApplication() {
-  static int argc = 1;
-  static char name[] = "ui_qt_tests";
-  static char* argv[] = {name, nullptr};
-  // ctest sets the platform; a run by hand gets the same.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application lives from the first test that needs it to the end of the run, and goes
+// before the process's exit handlers run: Qt's own globals are gone by then.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  static QApplication& App() {
+    if (!app_) {
+      // ctest sets the platform; a run by hand gets the same.
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
+      app_ = new QApplication(argc_, argv_);
+    }
+    return *app_;
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  static inline int argc_ = 1;
+  static inline char name_[] = "ui_qt_tests";
+  static inline char* argv_[] = {name_, nullptr};
+  static inline QApplication* app_ = nullptr;
+};
+inline ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+inline QApplication& TestApplication() { return QtEnvironment::App(); }
 
 class QtHostTest : public ::testing::Test {
  protected:

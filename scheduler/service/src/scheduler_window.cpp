@@ -114,6 +114,8 @@ struct FrmDorvan::Handler : ui::DialogHandler {
   }
   intptr_t OnMessage(ui::Dialog& d, uint32_t msg, intptr_t, intptr_t lparam) override {
     if (msg == kNotifyCallback) form->IconEvent(d, static_cast<uint32_t>(lparam));
+    // Form_Resize: a person minimized or restored the window on a desktop.
+    if (msg == ui::WM_SIZE) form->Resized(d);
     return 0;
   }
   bool OnClose(ui::Dialog& d) override {
