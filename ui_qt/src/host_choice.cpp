@@ -2,6 +2,11 @@
 #include "ui_qt/host_choice.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +16,43 @@ namespace ktw::ui {
 
 namespace {
 constexpr std::string_view kHostPrefix = "--host=";
+// The screenshot option: the folder every window shown is pictured in.
+constexpr char kScreenshotDirVariable[] = "KTW_SCREENSHOT_DIR";
+// How long a screenshot waits at most for the window system to show the window, in slices.
+constexpr int kExposeSlices = 50;
+constexpr int kExposeSliceMs = 100;
+
+// Pictures the whole screen once the window is drawn, as <folder>/<template>.png (message
+// boxes and popups under their kind), written whole under a temporary name first so that
+// whoever waits for the file never reads half of it.
+void Screenshot(const QString& folder, Dialog* dlg, QWidget& widget) {
+  const QString name = dlg ? QString::fromStdString(dlg->template_name())
+                           : QString::fromLatin1(widget.metaObject()->className());
+  // Every window on screen, the notification icons' too, drawn before the picture is taken.
+  auto allExposed = [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      QWindow* handle = top->windowHandle();
+      if (!handle || !handle->isExposed()) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < kExposeSlices && !allExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kExposeSliceMs);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) top->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QPixmap shot = screen->grabWindow(0);
+  QDir().mkpath(folder);
+  const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  const QString partial = path + QStringLiteral(".part");
+  if (shot.save(partial, "PNG")) {
+    QFile::remove(path);
+    QFile::rename(partial, path);
+  }
+}
 }  // namespace
 
 bool IsHostOption(std::string_view arg) { return arg.substr(0, kHostPrefix.size()) == kHostPrefix; }
@@ -64,6 +106,11 @@ ProgramHost::ProgramHost(int& argc, char** argv, HeadlessHost::LogSink log)
   if (kind_ == HostKind::Desktop) {
     if (QApplication::instance() == nullptr) impl_->app = std::make_unique<QApplication>(argc, argv);
     impl_->desktop = std::make_unique<QtHost>();
+    if (const char* folder = std::getenv(kScreenshotDirVariable); folder && *folder) {
+      const QString dir = QString::fromLocal8Bit(folder);
+      impl_->desktop->set_shown_hook(
+          [dir](Dialog* dlg, QWidget& widget) { Screenshot(dir, dlg, widget); });
+    }
     impl_->scope = std::make_unique<ScopedHost>(*impl_->desktop);
   } else {
     impl_->headless = std::make_unique<HeadlessHost>(std::move(log));

@@ -22,8 +22,8 @@ class QtEnvironment : public ::testing::Environment {
  public:
   static QApplication& App() {
     if (!app_) {
-      // ctest sets the platform; a run by hand gets the same.
-      setenv("QT_QPA_PLATFORM", "offscreen", 0);
+      // Whatever desktop the run is started from, the tests draw offscreen.
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
       app_ = new QApplication(argc_, argv_);
     }
     return *app_;

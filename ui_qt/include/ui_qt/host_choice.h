@@ -27,7 +27,9 @@ bool IsHostOption(std::string_view arg);
 HostKind ChooseHostKind(std::optional<HostKind> option, const char* display,
                         const char* waylandDisplay);
 
-// The host of a program, installed as the current host for as long as it lives. It takes the
+// The host of a program, installed as the current host for as long as it lives. On the desktop,
+// KTW_SCREENSHOT_DIR=folder pictures the screen each time a window is first shown, into
+// folder/<template>.png (how the screenshots of the programs are made under a virtual display). It takes the
 // --host= option out of argv (argc shrinks) and makes the QApplication the desktop needs. A
 // desktop is taken on trust: Qt itself says so and stops when the display cannot be opened.
 class ProgramHost {
