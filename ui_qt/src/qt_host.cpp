@@ -48,6 +48,8 @@ constexpr int kStopPollMs = 200;
 // The letters whose average width is the horizontal base unit.
 constexpr char kBaseUnitLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kBaseUnitLetterPairs = 26;
+// A tab stop every eight average characters, as DrawText expands tabs.
+constexpr int kTabCharacters = 8;
 
 }  // namespace
 
@@ -80,7 +82,7 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
   Dialog* mainWindow = nullptr;
   bool paintOnly = false;
   bool tickMissed = false;
-  bool settling = false;
+  int settling = 0;  // depth of Settle calls under way
   std::exception_ptr pending;
   ShownHook shownHook;
   std::map<std::pair<const Window*, int>, QSystemTrayIcon*> trayIcons;
@@ -167,12 +169,12 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
       if (!loops.empty()) loops.back().loop->exit();
     }
   }
+  // Re-entered when a posted message runs a nested dialog: that run settles on its own.
   void Settle() {
-    if (settling) return;
-    settling = true;
+    ++settling;
     struct Done {
-      bool& f;
-      ~Done() { f = false; }
+      int& depth;
+      ~Done() { --depth; }
     } done{settling};
     DeliverPosted();
     PruneViews();
@@ -294,7 +296,7 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
   }
   void OnFocusChanged(QWidget* now) {
     DialogView* view = ViewOfWidget(now);
-    if (!view || view->syncing() || settling) return;
+    if (!view || view->syncing() || settling > 0) return;
     if (Window* w = view->WindowOf(now)) view->FocusMovedTo(w);
   }
 
@@ -422,22 +424,46 @@ int QtHost::MessageBox(Window* owner, std::string_view text, std::string_view ca
 void QtHost::Beep(uint32_t) { QApplication::beep(); }
 
 Rect QtHost::MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const {
+  // As DrawText measures: lines broken at CR LF or LF and, with DT_WORDBREAK, between words at
+  // the bounds' width (a word wider than that keeps a line of its own); each line the font's
+  // height, plus its external leading when asked; the width that of the widest line.
   const QFontMetrics fm(impl_->font);
-  std::string plain;
-  for (char c : text)
-    if (c != '\r') plain += c;
-  int qtFlags = Qt::AlignLeft | Qt::AlignTop;
-  if (flags & DT_WORDBREAK) qtFlags |= Qt::TextWordWrap;
-  if (flags & DT_EXPANDTABS) qtFlags |= Qt::TextExpandTabs;
-  const int width = (flags & DT_WORDBREAK) ? std::max(bounds.cx, 1) : 1 << 20;
-  const QRect r = fm.boundingRect(QRect(0, 0, width, 1 << 20), qtFlags, ToQt(plain));
-  int height = r.height();
-  if (plain.empty()) height = fm.height();
-  if (flags & DT_EXTERNALLEADING) {
-    const int lines = static_cast<int>(std::count(plain.begin(), plain.end(), '\n')) + 1;
-    height += lines * fm.leading();
+  const int tabWidth = kTabCharacters * fm.horizontalAdvance(QLatin1Char(' '));
+  auto width = [&](const QString& s) {
+    if (!(flags & DT_EXPANDTABS) || !s.contains(QLatin1Char('\t'))) return fm.horizontalAdvance(s);
+    int w = 0;
+    for (const QString& part : s.split(QLatin1Char('\t'))) {
+      if (w > 0) w = (w / tabWidth + 1) * tabWidth;
+      w += fm.horizontalAdvance(part);
+    }
+    return w;
+  };
+  int widest = 0, lines = 0;
+  auto flush = [&](const QString& line) {
+    widest = std::max(widest, width(line));
+    ++lines;
+  };
+  const QStringList paragraphs = ToQt(text).split(QLatin1Char('\n'));
+  for (QString para : paragraphs) {
+    if (para.endsWith(QLatin1Char('\r'))) para.chop(1);
+    if (!(flags & DT_WORDBREAK)) {
+      flush(para);
+      continue;
+    }
+    QString line;
+    for (const QString& word : para.split(QLatin1Char(' '))) {
+      const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+      if (!line.isEmpty() && width(candidate) > bounds.cx) {
+        flush(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    flush(line);
   }
-  return Rect{bounds.x, bounds.y, plain.empty() ? 0 : r.width(), height};
+  const int lineHeight = fm.height() + ((flags & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
+  return Rect{bounds.x, bounds.y, widest, lines * lineHeight};
 }
 
 void QtHost::SetCursor(Cursor c) {
@@ -481,8 +507,11 @@ void QtHost::OnModelessShown(Dialog& dlg, bool shown) {
 }
 
 void QtHost::PumpModeless(const std::vector<Dialog*>&) {
-  // What waits for the windows is delivered now, without waiting for more.
-  if (!impl_->paintOnly) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // What waits for the windows is delivered now, without waiting for more; then they show
+  // what the program changed since the last pump.
+  if (impl_->paintOnly) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  impl_->Settle();
 }
 
 int QtHost::TrackPopupMenu(Window& owner, const Menu& popup, Point at) {
@@ -498,7 +527,7 @@ int QtHost::TrackPopupMenu(Window& owner, const Menu& popup, Point at) {
 void QtHost::OnNotifyIconsChanged() {
   impl_->SyncTrayIcons();
   // Without a notification area, a window that hides in it stays on the task bar.
-  if (!impl_->settling)
+  if (impl_->settling == 0)
     for (auto& v : impl_->views) v->Sync();
 }
 

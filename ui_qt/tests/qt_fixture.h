@@ -87,8 +87,12 @@ struct LambdaHandler : DialogHandler {
   std::function<void(Dialog&, const Notification&)> notify;
   std::function<void(Dialog&, int)> timer;
   bool OnInit(Dialog& d) override { return init ? init(d) : false; }
+  // Without a command of its own, OK and Cancel end the dialog, as most dialogs do.
   bool OnCommand(Dialog& d, int id, int code) override {
-    return command ? command(d, id, code) : false;
+    if (command) return command(d, id, code);
+    if (id != IDOK && id != IDCANCEL) return false;
+    d.EndDialog(id);
+    return true;
   }
   void OnNotify(Dialog& d, const Notification& n) override {
     if (notify) notify(d, n);
