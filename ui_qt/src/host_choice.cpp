@@ -22,6 +22,20 @@ constexpr char kScreenshotDirVariable[] = "KTW_SCREENSHOT_DIR";
 constexpr int kExposeSlices = 50;
 constexpr int kExposeSliceMs = 100;
 
+// Whether two pictures of a window agree but for a blinking text cursor and the like: at most
+// one pixel in kMismatchShare differs.
+constexpr int kMismatchShare = 100;
+bool NearlySame(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  qsizetype differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) differing += ra[x] != rb[x];
+  }
+  return differing * kMismatchShare <= qsizetype(a.width()) * a.height();
+}
+
 // Pictures the whole screen once the window is drawn, as <folder>/<template>.png (message
 // boxes and popups under their kind), written whole under a temporary name first so that
 // whoever waits for the file never reads half of it.
@@ -44,7 +58,17 @@ void Screenshot(const QString& folder, Dialog* dlg, QWidget& widget) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QPixmap shot = screen->grabWindow(0);
+  // The window system shows what was drawn a little later: the picture is taken once the
+  // screen shows the window as the window draws itself.
+  QPixmap shot = screen->grabWindow(0);
+  const QImage own = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 0; i < kExposeSlices && widget.isVisible(); ++i) {
+    const QImage onScreen =
+        shot.copy(widget.geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (NearlySame(onScreen, own)) break;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kExposeSliceMs);
+    shot = screen->grabWindow(0);
+  }
   QDir().mkpath(folder);
   const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
   const QString partial = path + QStringLiteral(".part");
