@@ -211,6 +211,17 @@ Window::Window(int id, WindowClass cls, std::string text, Rect rect, uint32_t st
 
 Window::~Window() = default;
 
+void Window::SetWindowState(WindowState s) {
+  if (s == window_state_) return;
+  window_state_ = s;
+  auto* dialog = dynamic_cast<Dialog*>(this);
+  if (dialog == nullptr) return;
+  const intptr_t kind = s == WindowState::Minimized   ? SIZE_MINIMIZED
+                        : s == WindowState::Maximized ? SIZE_MAXIMIZED
+                                                      : SIZE_RESTORED;
+  dialog->Send(WM_SIZE, kind, Dialog::MakeWParam(rect_.cx, rect_.cy));
+}
+
 uint32_t Window::button_kind() const {
   return HasButtonKind(cls_) ? (style_ & BS_TYPEMASK) : BS_PUSHBUTTON;
 }

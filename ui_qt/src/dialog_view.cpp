@@ -775,14 +775,8 @@ void DialogView::OnStateChanged() {
                                                       : WindowState::Normal;
   if (state == dlg_.window_state()) return;
   Dialog* d = &dlg_;
-  owner_.Input([d, state] {
-    d->SetWindowState(state);
-    const intptr_t kind = state == WindowState::Minimized   ? SIZE_MINIMIZED
-                          : state == WindowState::Maximized ? SIZE_MAXIMIZED
-                                                            : SIZE_RESTORED;
-    const Rect r = d->rect();
-    d->Send(WM_SIZE, kind, Dialog::MakeWParam(r.cx, r.cy));
-  });
+  // The model tells the handler (WM_SIZE) as the state changes.
+  owner_.Input([d, state] { d->SetWindowState(state); });
 }
 
 void DialogView::OnMoved() {

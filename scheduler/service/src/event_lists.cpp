@@ -111,6 +111,23 @@ void CompletedList::AddLaunch(std::string_view date, std::string_view time, std:
   selected = 0;
 }
 
+bool CompletedList::RemoveFirstEqual(std::string_view line) {
+  const auto it = std::find(lines.begin(), lines.end(), line);
+  if (it == lines.end()) return false;
+  const int index = static_cast<int>(it - lines.begin());
+  lines.erase(it);
+  if (selected == index)
+    selected = -1;
+  else if (selected > index)
+    --selected;
+  return true;
+}
+
+void CompletedList::Clear() {
+  lines.clear();
+  selected = -1;
+}
+
 std::string CompletedList::Caption() const { return "Completed: " + std::to_string(lines.size()); }
 
 std::optional<std::string> CompletedLogCriteria(std::string_view line) {

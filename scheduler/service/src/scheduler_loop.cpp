@@ -231,10 +231,9 @@ void SchedulerLoop::Tick() {
 
 void SchedulerLoop::Complete() {
   runner_.reset();
-  if (!active_.empty()) {
-    const ActiveLineParts line = ReadActiveLine(active_.lines().front());
-    completed_.AddLaunch(launch_date_, launch_time_, line.name);
-  }
+  // The texts the run-log row was given, not the active line's trimmed name, so that View
+  // Log and Delete Log Entries find the line's row and the row's line.
+  completed_.AddLaunch(launch_date_, launch_time_, launch_report_);
   busy_ = false;
   active_.RemoveFirst();
   status_ = std::string(kIdleText);
@@ -259,6 +258,7 @@ void SchedulerLoop::Launch(const std::string& key) {
   const std::string startingDate = dateNow();
   launch_date_ = dateNow();
   launch_time_ = timeNow();
+  launch_report_ = current_.EventName;
   if (logging) {
     const std::pair<LogField, std::string_view> fields[] = {
         {LogField::Report, current_.EventName},        {LogField::Path, current_.EventPath},

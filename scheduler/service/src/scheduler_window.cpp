@@ -26,6 +26,7 @@
 #include "scheduler/service/status_runner.h"
 #include "scheduler/store/event_table.h"
 #include "scheduler/store/log_table.h"
+#include "scheduler/store/schedule_dialog.h"
 #include "scheduler/store/scheduler_settings.h"
 #include "ui/host.h"
 #include "ui/modal.h"
@@ -89,6 +90,8 @@ struct FrmDorvan::Handler : ui::DialogHandler {
     return true;
   }
   void OnTimer(ui::Dialog& d, int id) override {
+    // A LogDel that unloaded goes here, outside its own handler.
+    if (form->log_del_ && form->log_del_->ended()) form->log_del_.reset();
     if (id == kClockTimer) {
       form->ShowClock(d);
       return;
@@ -114,7 +117,6 @@ struct FrmDorvan::Handler : ui::DialogHandler {
   }
   intptr_t OnMessage(ui::Dialog& d, uint32_t msg, intptr_t, intptr_t lparam) override {
     if (msg == kNotifyCallback) form->IconEvent(d, static_cast<uint32_t>(lparam));
-    // Form_Resize: a person minimized or restored the window on a desktop.
     if (msg == ui::WM_SIZE) form->Resized(d);
     return 0;
   }
@@ -292,8 +294,18 @@ void FrmDorvan::ApplyViewSettings(ui::Dialog& d) {
   ToolTipSetCaption(d);
   if (!On(SchedulerSwitch::ShowStatusBar)) {
     d.menu().Check(kMnuViewStatus, false);
-    if (ui::Window* sb = d.Child(kStatusBar)) sb->Show(false);
+    ShowStatusBar(d, false);
   }
+}
+
+// The window grows and shrinks by the bar, so the lists keep their size.
+void FrmDorvan::ShowStatusBar(ui::Dialog& d, bool on) {
+  ui::Window* sb = d.Child(kStatusBar);
+  if (!sb || sb->visible() == on) return;
+  sb->Show(on);
+  ui::Rect r = d.rect();
+  r.cy += on ? sb->rect().cy : -sb->rect().cy;
+  d.Move(r);
 }
 
 void FrmDorvan::ToolTipSetCaption(ui::Dialog& d) {
@@ -361,7 +373,7 @@ void FrmDorvan::Toggle(ui::Dialog& d, int menuId) {
       procedure = "mnuOptionsHide_Click";
       break;
     case kMnuViewStatus:
-      if (ui::Window* sb = d.Child(kStatusBar)) sb->Show(on);
+      ShowStatusBar(d, on);
       which = SchedulerSwitch::ShowStatusBar;
       procedure = "mnuViewStatus_Click";
       break;
@@ -400,6 +412,13 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
     case kMnuViewLog:
       ViewLog(d);
       return true;
+    case kMnuFileDelete:
+      OpenLogDel(d);
+      return true;
+    case kMnuViewPrefs:
+      // Its answer is not used: the dialog writes what it changed itself.
+      SchedulerPreferences().ShowDialog(always_on_top_, nullptr, &d);
+      return true;
     case kMenuContents:
       platform::WinHelp(help_file_, platform::HELP_CONTENTS, 0);
       return true;
@@ -436,8 +455,24 @@ void FrmDorvan::ViewLog(ui::Dialog& d) {
   if (completed.selected < 0 || static_cast<size_t>(completed.selected) >= completed.lines.size())
     return;
   LogTable log;
-  if (!FindCompletedRun(log, completed.lines[completed.selected])) return;
+  if (!FindCompletedRun(log, completed.lines[completed.selected])) {
+    // Not found is no error (the row was deleted meanwhile); a store that failed is.
+    if (!log.LastError().empty())
+      ReportError(kLoopModule, "mnuViewLog_Click", kReportErrorStyle, kStoreRefusedError,
+                  log.LastError());
+    return;
+  }
   ShowLogRecord(log, always_on_top_, &d);
+}
+
+// mnuFileDelete_Click: LogDel beside the window, which stays disabled until it unloads.
+void FrmDorvan::OpenLogDel(ui::Dialog& d) {
+  if (!loop_) return;
+  if (log_del_ && log_del_->ended()) log_del_.reset();
+  if (log_del_) return;
+  log_del_ =
+      std::make_unique<LogDel>(loop_->completed(), always_on_top_, [this, &d] { ShowLists(d); });
+  if (!log_del_->Show(d)) log_del_.reset();
 }
 
 void FrmDorvan::Resized(ui::Dialog& d) {
@@ -483,6 +518,7 @@ void FrmDorvan::Unload(ui::Dialog& d) {
   d.KillTimer(kLoopTimer);
   d.KillTimer(kClockTimer);
   ui::CurrentHost().DeleteNotifyIcon(d, kNotifyIconId);
+  log_del_.reset();
   if (!unloading_at_check_ && !store_unusable_) {
     loop_->ExitSteps();
     if (!words_.commandWord) StartKVServer(kNoWindowHandle);

@@ -287,6 +287,21 @@ TEST_F(LoopTest, WritesOneRunLogRowPerLaunchWithTheRunnersResult) {
   }
 }
 
+// The completed line is made of the run-log row's own texts, so it finds its row even when
+// the list shows the name trimmed.
+TEST_F(LoopTest, ACompletedLineFindsItsRowWhateverBlanksTheNameHas) {
+  AddEvent(DailyEvent(" padded.ktw  ", "08:00"));
+  SchedulerLoop& loop = StartAt(At(kY, kM, kD, 7, 59, 59));
+  Run(2);
+  ASSERT_EQ(loop.completed().lines.size(), 1u);
+  LogTable log;
+  ASSERT_TRUE(FindCompletedRun(log, loop.completed().lines.front()))
+      << loop.completed().lines.front();
+  EXPECT_EQ(loop.completed().lines.front(),
+            CompletedLine(log.Text(LogField::EndingDate), log.Text(LogField::EndingTime),
+                          log.Text(LogField::Report)));
+}
+
 TEST_F(LoopTest, ABadDateTextLeavesItsEventOutAndIsReportedOncePerRebuild) {
   SchRecord bad = DailyEvent("bad-date.ktw", "08:00");
   bad.SD = "13/45/2026";

@@ -18,7 +18,9 @@
 #include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/scheduler_window.h"
 #include "scheduler/store/log_table.h"
+#include "scheduler/store/schedule_dialog.h"
 #include "scheduler/store/scheduler_settings.h"
+#include "ui/month_calendar.h"
 #include "ui/testing/scripted_gtest.h"
 
 namespace ktw::scheduler {
@@ -65,9 +67,10 @@ class SchedulerWindow : public testing::LoopTest {
     ASSERT_TRUE(log.SetText(LogField::EndingTime, time));
     ASSERT_TRUE(log.Update()) << log.LastError();
   }
-  bool LauncherStarted() const {
+  bool LauncherStarted() const { return Logged("KVServer.exe"); }
+  bool Logged(const std::string& what) const {
     for (const std::string& l : log_)
-      if (l.find("KVServer.exe") != std::string::npos) return true;
+      if (l.find(what) != std::string::npos) return true;
     return false;
   }
 
@@ -157,6 +160,46 @@ TEST_F(SchedulerWindow, TheIconAndTheViewSettingsFollowTheLoopAndTheMenus) {
   EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowItemTooltips), "1");
   EXPECT_TRUE(host.notify_icons().empty());
   EXPECT_EQ(SchedulerSettings().NextRunTime(), "09:00:00");
+}
+
+// Without the status bar the window is shorter by the bar's height, and View > Status Bar
+// gives both back.
+TEST_F(SchedulerWindow, TheStatusBarSettingTakesTheBarsHeightFromTheWindow) {
+  ui::Rect withBar;
+  int barHeight = 0;
+  {
+    FrmDorvan form({"", runners_.Factory()});
+    host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+        .Check([&](const ui::Dialog& d) {
+          withBar = d.rect();
+          barHeight = d.Child(kStatusBar)->rect().cy;
+          EXPECT_TRUE(d.Child(kStatusBar)->visible());
+        })
+        .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewStatus)); })
+        .Check([&](const ui::Dialog& d) {
+          EXPECT_FALSE(d.Child(kStatusBar)->visible());
+          EXPECT_EQ(d.rect().cy, withBar.cy - barHeight);
+        })
+        .Close();
+    form.Run();
+  }
+  ASSERT_GT(barHeight, 0);
+  EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowStatusBar), "0");
+  FrmDorvan form({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_FALSE(d.menu().IsChecked(kMnuViewStatus));
+        EXPECT_FALSE(d.Child(kStatusBar)->visible());
+        EXPECT_EQ(d.rect().cy, withBar.cy - barHeight);
+      })
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewStatus)); })
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.Child(kStatusBar)->visible());
+        EXPECT_EQ(d.rect().cy, withBar.cy);
+      })
+      .Close();
+  form.Run();
+  EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::ShowStatusBar), "1");
 }
 
 // A click on a column header sorts by it; the same column again turns the order round, and a
@@ -255,6 +298,184 @@ TEST_F(SchedulerWindow, ViewLogShowsTheSelectedRunAndNothingForADeletedRow) {
       })
       .Click(ui::IDOK);
   form.Run();
+}
+
+// A store that fails under View Log is reported; a row that is only gone is not.
+TEST_F(SchedulerWindow, ViewLogReportsAStoreThatFails) {
+  clock_.Set(At(2026, 3, 5, 9, 0, 0));
+  AddRun("03/04/2026", "08:00:05", "old.ktw");
+  FrmDorvan form({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Do([this](ui::Dialog&) { Sql("ALTER TABLE runlog ADD COLUMN extra TEXT"); })
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewLog)); })
+      .Do([this](ui::Dialog&) { Sql("ALTER TABLE runlog DROP COLUMN extra"); })
+      .Close();
+  host_.host.ExpectMessageBox(ProgramTitle()).CheckBox([](const ui::MessageBoxCall& box) {
+    EXPECT_NE(box.text.find("Error occured in: frmDorvan->mnuViewLog_Click"), std::string::npos)
+        << box.text;
+    EXPECT_NE(box.text.find("runlog"), std::string::npos) << box.text;
+  });
+  form.Run();
+}
+
+// File > Delete Log Table: the window is disabled while "Delete Log Entries" is open beside it,
+// and shows the shorter list and its count once the dialog unloads.
+TEST_F(SchedulerWindow, DeleteLogTableRunsBesideTheDisabledWindow) {
+  clock_.Set(At(2026, 3, 5, 7, 0, 0));
+  AddEvent(DailyEvent("nine.ktw", "09:00"));
+  AddRun("03/03/2026", "08:00:05", "old.ktw");
+  AddRun("03/04/2026", "08:00:07", "mid.ktw");
+  AddRun("03/05/2026", "06:00:00", "new.ktw");
+  ASSERT_TRUE(SchedulerSettings().SetSwitch(SchedulerSwitch::AlwaysOnTop, true));
+  FrmDorvan form({"", runners_.Factory()});
+  const auto deleteLogTable = [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.ChooseMenu(kMnuFileDelete));
+    ASSERT_NE(form.log_del(), nullptr);
+    EXPECT_FALSE(d.enabled());
+    EXPECT_TRUE(form.log_del()->dialog()->topmost());
+  };
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Do(deleteLogTable)
+      // The loop lets the pending input reach the dialog when it ticks.
+      .Tick(kLoopTimer)
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.enabled());
+        EXPECT_EQ(ui::Items(d, kLstCompleted),
+                  (std::vector<std::string>{"03/05/2026 06:00:00 new.ktw",
+                                            "03/03/2026 08:00:05 old.ktw"}));
+        EXPECT_EQ(d.Child(kLblCompleted)->text(), "Completed: 2");
+      })
+      .Tick(kClockTimer)
+      .Check([&](const ui::Dialog&) { EXPECT_EQ(form.log_del(), nullptr); })
+      .Do(deleteLogTable)
+      .Tick(kLoopTimer)
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.enabled());
+        EXPECT_TRUE(ui::Items(d, kLstCompleted).empty());
+        EXPECT_EQ(d.Child(kLblCompleted)->text(), "Completed: 0");
+      })
+      // Left open when the window closes, it goes with it.
+      .Do(deleteLogTable)
+      .Close();
+  host_.host.AtPump(std::string(kLogDelTemplate))
+      .Do([](ui::Dialog& d) {
+        ui::ClickCalendarDate(d, kSSMonthFrom, {2026, 3, 4});
+        ui::ClickCalendarDate(d, kSSMonthTo, {2026, 3, 4});
+      })
+      .Click(ui::IDOK);
+  host_.host.AtPump(std::string(kLogDelTemplate)).Click(kCmdDeleteAll);
+  EXPECT_EQ(form.Run(), SchedulerEnd::Unloaded);
+  EXPECT_EQ(SchedulerSettings().NextRunTime(), "09:00:00");
+  LogTable log;
+  EXPECT_EQ(log.AtEnd(), 1);
+}
+
+TEST_F(SchedulerWindow, PreferencesOpensTheStoresDialogOnTopAsTheWindowIs) {
+  ASSERT_TRUE(SchedulerSettings().SetSwitch(SchedulerSwitch::AlwaysOnTop, true));
+  FrmDorvan form({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuViewPrefs)); })
+      .Close();
+  host_.host.ExpectDialog(kPreferencesTemplate)
+      .Check([](const ui::Dialog& d) { EXPECT_EQ(d.GetProp("TopMost"), 1); })
+      .Select(preferences_ids::kFiscalStartMonth, 3)
+      .Click(ui::IDOK);
+  form.Run();
+  EXPECT_EQ(SchedulerPreferences().FiscalStartMonth(), 4);
+}
+
+// Minimizing hides the window to the icon only with "Hide When Minimized" on; the icon's
+// double click restores a hidden window where the load put it, and does nothing to a shown one.
+TEST_F(SchedulerWindow, MinimizingHidesToTheIconWhenAskedAndTheIconRestores) {
+  clock_.Set(At(2026, 3, 5, 7, 0, 0));
+  FrmDorvan form({"", runners_.Factory()});
+  ui::Host& host = host_.host;
+  ui::Rect centred;
+  const auto minimize = [](ui::Dialog& d) { d.SetWindowState(ui::WindowState::Minimized); };
+  const auto doubleClickIcon = [&](ui::Dialog& d) {
+    EXPECT_TRUE(host.NotifyIconEvent(d, kNotifyIconId, ui::WM_LBUTTONDBLCLK));
+  };
+  host_.host
+      .ExpectDialog(std::string(kSchedulerWindowTemplate))
+      // Hide When Minimized is off: the load minimizes the window and leaves it shown.
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.window_state(), ui::WindowState::Minimized);
+        EXPECT_FALSE(d.menu().IsChecked(kMnuOptionsHide));
+      })
+      .Do([&](ui::Dialog& d) {
+        centred = d.rect();
+        d.SetWindowState(ui::WindowState::Normal);
+        minimize(d);
+      })
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.window_state(), ui::WindowState::Minimized);
+      })
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuOptionsHide)); })
+      .Do([&](ui::Dialog& d) {
+        d.SetWindowState(ui::WindowState::Normal);
+        EXPECT_FALSE(form.hidden());
+        d.Move({0, 0, centred.cx, centred.cy});
+        doubleClickIcon(d);
+      })
+      .Check(
+          [&](const ui::Dialog& d) { EXPECT_EQ(d.rect().x, 0) << "a shown window is not moved"; })
+      .Do(minimize)
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_FALSE(d.visible());
+        EXPECT_TRUE(form.hidden());
+      })
+      .Do(doubleClickIcon)
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.window_state(), ui::WindowState::Normal);
+        EXPECT_EQ(d.rect(), centred);
+        EXPECT_FALSE(form.hidden());
+      })
+      .Close();
+  form.Run();
+  EXPECT_EQ(SchedulerSettings().Switch(SchedulerSwitch::HideWhenMinimized), "1");
+}
+
+// The icon's right click offers the hidden popup at the window; each item does what its menu
+// command does.
+TEST_F(SchedulerWindow, TheIconsPopupRestoresStartsTheEditorAndExits) {
+  clock_.Set(At(2026, 3, 5, 7, 0, 0));
+  ASSERT_TRUE(SchedulerSettings().SetSwitch(SchedulerSwitch::HideWhenMinimized, true));
+  FrmDorvan form({"", runners_.Factory()});
+  ui::Host& host = host_.host;
+  const auto rightClickIcon = [&](ui::Dialog& d) {
+    EXPECT_TRUE(host.NotifyIconEvent(d, kNotifyIconId, ui::WM_RBUTTONUP));
+  };
+  ui::Point at{-1, -1};
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Check([](const ui::Dialog& d) { EXPECT_FALSE(d.visible()); })
+      .Do(rightClickIcon)
+      .Check([&](const ui::Dialog& d) {
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.window_state(), ui::WindowState::Normal);
+        EXPECT_EQ(at.x, d.rect().x);
+        EXPECT_EQ(at.y, d.rect().y);
+      })
+      .Do(rightClickIcon)
+      .Check([&](const ui::Dialog&) { EXPECT_TRUE(Logged("KVSched.exe")); })
+      .Do(rightClickIcon)  // a click beside the menu chooses nothing
+      .Do(rightClickIcon);
+  host_.host.ExpectPopupMenu()
+      .CheckPopup([&](const ui::Menu& popup, ui::Point p) {
+        at = p;
+        EXPECT_TRUE(popup.CanChoose(kMnuPopupRestore));
+        EXPECT_TRUE(popup.CanChoose(kMnuPopupClose));
+        EXPECT_TRUE(popup.CanChoose(kMnuPopupStart));
+        EXPECT_EQ(popup.Find(kMnuPopupRestore)->caption, "&Restore Background Scheduler");
+      })
+      .Choose(kMnuPopupRestore);
+  host_.host.ExpectPopupMenu().Choose(kMnuPopupStart);
+  host_.host.ExpectPopupMenu();
+  host_.host.ExpectPopupMenu().Choose(kMnuPopupClose);
+  EXPECT_EQ(form.Run(), SchedulerEnd::Unloaded);
+  EXPECT_TRUE(LauncherStarted());
 }
 
 TEST(EventProperties, TheOutputTypeNamesEveryDestinationTheEditorOffers) {

@@ -41,8 +41,8 @@ inline constexpr int LB_ERR = -1;
 
 // Messages the model dispatches.
 inline constexpr uint32_t WM_DESTROY = 0x0002;
-// A top-level window was minimized, maximized or restored by a person (a host with a screen
-// sends it): wparam the kind (SIZE_*), lparam the client width and height (MakeWParam).
+// A top-level window's state changed (Window::SetWindowState): wparam is one of the SIZE_
+// kinds below, lparam the width in the low and the height in the high 16 bits.
 inline constexpr uint32_t WM_SIZE = 0x0005;
 inline constexpr intptr_t SIZE_RESTORED = 0;
 inline constexpr intptr_t SIZE_MINIMIZED = 1;
@@ -250,7 +250,9 @@ class Window {
   // Minimized and shown, minimized and hidden (in the notification area), and so on: the
   // state and visible() are apart, as in Win32.
   WindowState window_state() const { return window_state_; }
-  void SetWindowState(WindowState s) { window_state_ = s; }
+  // As ShowWindow does, for the program or a person alike: a dialog whose state changes is
+  // sent WM_SIZE at once, so its handler can follow (hide itself when minimized, say).
+  void SetWindowState(WindowState s);
   bool topmost() const { return topmost_; }
   void SetTopmost(bool on) { topmost_ = on; }
   // The tooltip a control shows while the mouse rests on it; empty: none.

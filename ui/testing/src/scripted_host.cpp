@@ -142,13 +142,23 @@ Exp& Exp::CheckBox(std::function<void(const MessageBoxCall&)> fn) {
   box_checks.push_back(std::move(fn));
   return *this;
 }
+Exp& Exp::Choose(int id) {
+  choice = id;
+  return *this;
+}
+Exp& Exp::CheckPopup(std::function<void(const Menu&, Point)> fn) {
+  popup_checks.push_back(std::move(fn));
+  return *this;
+}
 
 ScriptedHost::ScriptedHost(FailureSink sink) : sink_(std::move(sink)) {}
 
 ScriptedHost::~ScriptedHost() {
   for (auto& e : queue_)
-    Fail(std::string(e.message_box ? "message box " : "dialog ") + Quote(e.name) +
-         " was expected but never shown");
+    Fail(std::string(e.popup_menu    ? "popup menu "
+                     : e.message_box ? "message box "
+                                     : "dialog ") +
+         Quote(e.name) + " was expected but never shown");
   for (auto& e : pump_queue_)
     Fail("modeless dialog " + Quote(e.name) + " was expected at a pump point but never pumped");
 }
@@ -195,6 +205,35 @@ Exp& ScriptedHost::ExpectMessageBox(std::string caption) {
   return queue_.back();
 }
 
+Exp& ScriptedHost::ExpectPopupMenu() {
+  queue_.emplace_back();
+  queue_.back().popup_menu = true;
+  return queue_.back();
+}
+
+std::string ScriptedHost::Next() const {
+  if (queue_.empty()) return "nothing";
+  const Expectation& e = queue_.front();
+  if (e.popup_menu) return "a popup menu";
+  return (e.message_box ? "message box " : "dialog ") + Quote(e.name);
+}
+
+int ScriptedHost::TrackPopupMenu(Window&, const Menu& popup, Point at) {
+  shown_.push_back("popup at " + std::to_string(at.x) + "," + std::to_string(at.y));
+  if (queue_.empty() || !queue_.front().popup_menu) {
+    Fail("unexpected popup menu (expected " + Next() + ")");
+    return 0;
+  }
+  Expectation e = std::move(queue_.front());
+  queue_.pop_front();
+  for (auto& check : e.popup_checks) check(popup, at);
+  if (e.choice != 0 && !popup.CanChoose(e.choice)) {
+    Fail("popup menu has no item " + std::to_string(e.choice) + " that can be chosen");
+    return 0;
+  }
+  return e.choice;
+}
+
 void ScriptedHost::Fail(const std::string& what) {
   failures_.push_back(what);
   if (sink_) sink_(what);
@@ -202,8 +241,8 @@ void ScriptedHost::Fail(const std::string& what) {
 
 bool ScriptedHost::CanCreate(const DialogTemplate& tmpl) {
   // A refusal is consumed here: the dialog is never shown.
-  if (!queue_.empty() && !queue_.front().message_box && queue_.front().refuse &&
-      EqualsNoCase(queue_.front().name, tmpl.name)) {
+  if (!queue_.empty() && !queue_.front().message_box && !queue_.front().popup_menu &&
+      queue_.front().refuse && EqualsNoCase(queue_.front().name, tmpl.name)) {
     shown_.push_back("refused " + tmpl.name);
     queue_.pop_front();
     return false;
@@ -213,12 +252,9 @@ bool ScriptedHost::CanCreate(const DialogTemplate& tmpl) {
 
 void ScriptedHost::RunModal(Dialog& dlg) {
   shown_.push_back("dialog " + dlg.template_name());
-  if (queue_.empty() || queue_.front().message_box ||
+  if (queue_.empty() || queue_.front().message_box || queue_.front().popup_menu ||
       !EqualsNoCase(queue_.front().name, dlg.template_name())) {
-    std::string next = queue_.empty()               ? "nothing"
-                       : queue_.front().message_box ? "message box " + Quote(queue_.front().name)
-                                                    : "dialog " + Quote(queue_.front().name);
-    Fail("unexpected dialog " + Quote(dlg.template_name()) + " (expected " + next + ")\n" +
+    Fail("unexpected dialog " + Quote(dlg.template_name()) + " (expected " + Next() + ")\n" +
          Snapshot(dlg));
     dlg.EndDialog(IDCANCEL);
     return;

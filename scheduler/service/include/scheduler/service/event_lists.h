@@ -91,6 +91,10 @@ struct CompletedList {
   int selected = -1;
   // Puts the launch at the top and selects it.
   void AddLaunch(std::string_view date, std::string_view time, std::string_view name);
+  // Removes the first line equal to `line`, as a list box's DeleteString does: the selection
+  // follows its line, and is cleared when that line went. False when no line is equal.
+  bool RemoveFirstEqual(std::string_view line);
+  void Clear();
   // "Completed: " and the number of lines.
   std::string Caption() const;
 };

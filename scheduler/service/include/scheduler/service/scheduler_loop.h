@@ -199,7 +199,8 @@ class SchedulerLoop {
   bool unload_ = false;
   std::optional<LastChangeStamp> last_change_;
   SchRecord current_;
-  std::string launch_date_, launch_time_;
+  // The EndingDate, EndingTime and Report of the run under way, as its run-log row has them.
+  std::string launch_date_, launch_time_, launch_report_;
 
   std::unique_ptr<EventTable> table_;
   std::unique_ptr<LogTable> log_;

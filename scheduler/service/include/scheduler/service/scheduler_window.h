@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/scheduler_loop.h"
 #include "ui/window.h"
 
@@ -125,8 +126,8 @@ class FrmDorvan {
   const CommandWords& command_words() const { return words_; }
   bool hidden() const { return hidden_; }
   const std::string& help_file() const { return help_file_; }
-  // Form_Resize: the window's state changed (minimized, restored).
-  void Resized(ui::Dialog& window);
+  // "Delete Log Entries" while it is open, else null.
+  LogDel* log_del() { return log_del_.get(); }
 
  private:
   struct Handler;
@@ -136,6 +137,7 @@ class FrmDorvan {
   void BuildMenus(ui::Dialog& window);
   void ApplyViewSettings(ui::Dialog& window);
   void ToolTipSetCaption(ui::Dialog& window);
+  void ShowStatusBar(ui::Dialog& window, bool on);
   void ShowLists(ui::Dialog& window);
   void ShowClock(ui::Dialog& window);
   bool Command(ui::Dialog& window, int id);
@@ -145,6 +147,8 @@ class FrmDorvan {
   void ViewLog(ui::Dialog& window);
   void ListClick(int item);
   void ViewEvent(ui::Dialog& window);
+  void OpenLogDel(ui::Dialog& window);
+  void Resized(ui::Dialog& window);
 
   Options options_;
   std::unique_ptr<Handler> handler_;
@@ -164,6 +168,8 @@ class FrmDorvan {
   SchedulerEnd end_ = SchedulerEnd::Unloaded;
   HostMessageSink sink_;
   std::unique_ptr<SchedulerLoop> loop_;
+  // After the loop: it works on the loop's completed list, so it goes first.
+  std::unique_ptr<LogDel> log_del_;
 };
 
 }  // namespace ktw::scheduler

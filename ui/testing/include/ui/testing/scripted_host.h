@@ -3,7 +3,8 @@
 // action the window cannot take, or a dialog still open after its script is a failure. Like a
 // real loop it delivers posted messages before the first step and after each one. Modeless
 // windows ask nobody anything, so showing one is recorded, not expected; a test scripts them at
-// the pump points (AtPump), where the program lets pending input run.
+// the pump points (AtPump), where the program lets pending input run. A popup menu opened at a
+// point (TrackPopupMenu) is expected as a window is, and the script chooses its item.
 #pragma once
 #include <deque>
 #include <functional>
@@ -54,6 +55,10 @@ class ScriptedHost : public Host {
     // A message box: the answer given, and an assertion on what it showed.
     Expectation& Answer(int command);
     Expectation& CheckBox(std::function<void(const MessageBoxCall&)> fn);
+    // A popup menu: the item chosen (0: none, as a click beside the menu), and an assertion
+    // on the menu and the point it was opened at. An item that cannot be chosen is a failure.
+    Expectation& Choose(int id);
+    Expectation& CheckPopup(std::function<void(const Menu&, Point)> fn);
 
    private:
     friend class ScriptedHost;
@@ -62,23 +67,28 @@ class ScriptedHost : public Host {
       std::function<bool(Dialog&)> act;  // false: the action could not be taken
     };
     bool message_box = false;
+    bool popup_menu = false;
     std::string name;  // template name, or the message box's caption ("" matches any)
     std::vector<Step> steps;
     bool refuse = false;
     int answer = -1;
     std::vector<std::function<void(const MessageBoxCall&)>> box_checks;
+    int choice = 0;
+    std::vector<std::function<void(const Menu&, Point)>> popup_checks;
   };
 
   Expectation& ExpectDialog(std::string templateName);
   // A message box (caption "" matches any caption).
   Expectation& ExpectMessageBox(std::string caption = {});
+  // A popup menu opened at a point (TrackPopupMenu).
+  Expectation& ExpectPopupMenu();
   // Steps for an open modeless dialog of templateName, played at the first pump point
   // (PumpMessages) that finds one open; one such expectation per pump point, in order. An
   // action the window cannot take, or an expectation never played, is a failure.
   Expectation& AtPump(std::string templateName);
 
   // Each shown window, in order: "dialog <template>", "modeless <template>" or
-  // "box <caption>: <text>".
+  // "box <caption>: <text>", "popup at <x>,<y>".
   const std::vector<std::string>& shown() const { return shown_; }
   const std::vector<MessageBoxCall>& boxes() const { return boxes_; }
   const std::vector<std::string>& failures() const { return failures_; }
@@ -96,9 +106,12 @@ class ScriptedHost : public Host {
   Rect MeasureText(std::string_view text, const Rect& bounds, uint32_t flags) const override;
   void OnModelessShown(Dialog& dlg, bool shown) override;
   void PumpModeless(const std::vector<Dialog*>& open) override;
+  int TrackPopupMenu(Window& owner, const Menu& popup, Point at) override;
 
  private:
   void Fail(const std::string& what);
+  // What the front of the queue expects, for a failure's text.
+  std::string Next() const;
   FailureSink sink_;
   std::deque<Expectation> queue_;
   std::deque<Expectation> pump_queue_;
