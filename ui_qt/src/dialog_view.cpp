@@ -86,6 +86,23 @@ void Describe(const std::vector<MenuItem>& items, std::string& out) {
   }
 }
 
+// Check boxes and radio buttons take a click anywhere in their rectangle, as the platform's
+// buttons do; Qt's own take it on the box and the label only.
+class WholeCheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+class WholeRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 }  // namespace
 
 void FillMenu(QMenu* menu, const std::vector<MenuItem>& items,
@@ -223,7 +240,7 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
       break;
     }
     case WindowClass::CheckBox: {
-      auto* b = new QCheckBox(parent);
+      auto* b = new WholeCheckBox(parent);
       b->setTristate(IsTristate(w));
       QObject::connect(b, &QCheckBox::clicked, b, [input, id] {
         input([id](Dialog& d) { d.Click(id); });
@@ -232,7 +249,7 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
       break;
     }
     case WindowClass::RadioButton: {
-      auto* b = new QRadioButton(parent);
+      auto* b = new WholeRadioButton(parent);
       // The model keeps the group's rule (WS_GROUP up to the next WS_GROUP), not Qt.
       b->setAutoExclusive(false);
       QObject::connect(b, &QRadioButton::clicked, b, [input, id] {

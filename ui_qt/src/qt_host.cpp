@@ -118,9 +118,10 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
     return nullptr;
   }
   QWidget* TopWidgetOf(Window* w) const {
+    // By object, not by class: a plain window may carry the dialog class (a popup's owner).
     for (Window* p = w; p; p = p->parent())
-      if (p->cls() == WindowClass::Dialog)
-        if (DialogView* v = ViewOf(static_cast<Dialog*>(p))) return v->top();
+      if (auto* d = dynamic_cast<Dialog*>(p))
+        if (DialogView* v = ViewOf(d)) return v->top();
     return nullptr;
   }
   DialogView& AddView(Dialog& d, bool modal) {

@@ -16,9 +16,6 @@ namespace {
 using testing::LambdaHandler;
 using testing::QtHostTest;
 
-// Qt takes a button's click on its box and label only, not anywhere in its rectangle.
-const QPoint kOnTheBox(6, 6);
-
 enum { kName = 10, kLabel, kList, kCombo, kCheck, kSmall, kLarge, kGroup };
 
 const TemplateRegistrar kForm{{
@@ -95,10 +92,12 @@ TEST_F(QtHostTest, ClicksAndTypingReachTheHandlerAndTheWidgetsFollowTheModel) {
     auto* edit = Widget<QLineEdit>(*d, kName);
     testing::TypeText(edit, QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"));
     typed = d->Child(kName)->text();
-    QTest::mouseClick(Widget<QCheckBox>(*d, kCheck), Qt::LeftButton, {}, kOnTheBox);
+    // Anywhere in the rectangle, the blank right of the label too.
+    QCheckBox* check = Widget<QCheckBox>(*d, kCheck);
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(check->width() - 2, check->height() / 2));
     checkedOnScreen = Widget<QCheckBox>(*d, kCheck)->isChecked();
-    QTest::mouseClick(Widget<QRadioButton>(*d, kSmall), Qt::LeftButton, {}, kOnTheBox);
-    QTest::mouseClick(Widget<QRadioButton>(*d, kLarge), Qt::LeftButton, {}, kOnTheBox);
+    QTest::mouseClick(Widget<QRadioButton>(*d, kSmall), Qt::LeftButton);
+    QTest::mouseClick(Widget<QRadioButton>(*d, kLarge), Qt::LeftButton);
     largeOnScreen = Widget<QRadioButton>(*d, kLarge)->isChecked();
     smallCleared = !Widget<QRadioButton>(*d, kSmall)->isChecked();
     // The list as the model sorted it, and a click selecting a row of it.
