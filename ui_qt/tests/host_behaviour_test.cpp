@@ -331,6 +331,34 @@ TEST_F(QtHostTest, AColumnClickReachesTheHandlerAndTheRowsItSortedShowInTheirNew
   EXPECT_EQ(previous, 20260309);
 }
 
+TEST_F(QtHostTest, WithoutANotificationAreaAWindowHiddenWithAnIconStaysOnTheTaskBar) {
+  ASSERT_FALSE(host_->HasNotificationArea());  // offscreen has none
+  LambdaHandler h;
+  struct Seen {
+    bool visible, minimized;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  host_->set_shown_hook([&](Dialog* d, QWidget& top) {
+    auto look = [&] { seen.push_back({top.isVisible(), top.isMinimized()}); };
+    host_->AddNotifyIcon(*d, 1, WM_USER + 1, "tip");
+    d->SetWindowState(WindowState::Minimized);
+    d->Show(false);  // hidden "in the notification area"
+    host_->Refresh();
+    look();
+    host_->DeleteNotifyIcon(*d, 1);  // no icon: hidden is hidden
+    look();
+    d->Show(true);
+    d->SetWindowState(WindowState::Normal);
+    host_->Refresh();
+    look();
+    d->EndDialog(IDOK);
+    host_->Refresh();
+  });
+  EXPECT_EQ(RunDialog(&h, "QTLEVEL", nullptr, 0), IDOK);
+  EXPECT_EQ(seen, (std::vector<Seen>{{true, true}, {false, true}, {true, false}}));
+}
+
 TEST_F(QtHostTest, TextIsMeasuredWithTheDialogFont) {
   const QFontMetrics fm(DialogFont());
   const Rect one = host_->MeasureText("Report", {4, 6, 1000, 0}, 0);
