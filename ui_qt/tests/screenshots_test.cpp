@@ -160,6 +160,11 @@ TEST_F(Screenshots, TheBackgroundSchedulerWithItsIconInTheNotificationArea) {
   EXPECT_TRUE(iconDrawn);
 }
 
+TEST_F(Screenshots, TheSchedulerEditor) {
+  Picture({(fs::path(KTW_PRODUCT_DIR) / "kvsched").string(), "--host=desktop"}, "FORMMAIN",
+          "kvsched");
+}
+
 TEST_F(Screenshots, TheRuntimesReportChooserCalledFromADesktopProgram) {
   Picture({KTW_SHOW_CHOOSER, "--host=desktop", (scratch_ / "lib").string()}, "DREPPICK",
           "report-chooser");
