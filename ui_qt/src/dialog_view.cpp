@@ -41,8 +41,6 @@ namespace ktw::ui::qt {
 
 namespace {
 
-// The tab control's selection change, as a sheet listens for it.
-constexpr int kTcnSelChange = -551;
 // Icons are drawn at the size the platform's icon controls have.
 constexpr int kIconPixels = 32;
 
@@ -387,8 +385,10 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
       bar->setObjectName(QStringLiteral("tabs"));
       bar->setDrawBase(false);
       bar->setExpanding(false);
+      // A click selects the page in the model, which shows its controls (SetTabPages) and
+      // tells the handler (TCN_SELCHANGE).
       QObject::connect(bar, &QTabBar::currentChanged, bar, [input, id](int index) {
-        if (index >= 0) input([id, index](Dialog& d) { d.Notify({id, kTcnSelChange, index}); });
+        if (index >= 0) input([id, index](Dialog& d) { d.Select(id, index); });
       });
       widget = area;
       break;

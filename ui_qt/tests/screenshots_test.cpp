@@ -170,6 +170,10 @@ TEST_F(Screenshots, TheSchedulerEditor) {
           "kvsched");
 }
 
+TEST_F(Screenshots, TheSchedulerEditorsEventTab) {
+  Picture({KTW_EDITOR_ON_TAB, "--host=desktop", "0"}, "FORMMAIN", "kvsched-event-tab");
+}
+
 TEST_F(Screenshots, TheRuntimesReportChooserCalledFromADesktopProgram) {
   Picture({KTW_SHOW_CHOOSER, "--host=desktop", (scratch_ / "lib").string()}, "DREPPICK",
           "report-chooser");

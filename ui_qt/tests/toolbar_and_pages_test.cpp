@@ -1,10 +1,11 @@
 // A form's toolbar on the desktop (a picture, tooltip and enabled state for each button, a line
 // for each separator, a click that reaches the form as the button's command) and the controls
-// a tab page holds: drawn inside the page, and reached by Tab.
+// a tab page holds: drawn inside the page, reached by Tab, and shown by a click on its tab.
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "qt_fixture.h"
@@ -120,7 +121,7 @@ TEST_F(QtHostTest, APagesOwnControlsAreDrawnInsideItAndTabReachesThem) {
   LambdaHandler h;
   h.init = BuildForm;
   std::vector<int> focusOrder;
-  bool otherHidden = false, nameInsidePage = false;
+  bool otherHidden = false, nameInsidePage = false, secondPage = false;
   host_->set_shown_hook([&](Dialog* d, QWidget& top) {
     ASSERT_NE(d, nullptr);
     auto* name = Widget<QLineEdit>(*d, kName);
@@ -141,10 +142,18 @@ TEST_F(QtHostTest, APagesOwnControlsAreDrawnInsideItAndTabReachesThem) {
         EXPECT_EQ(top.focusWidget(), host_->WidgetOf(*w)) << w->id();
       }
     }
+    // A click on the second tab shows its page in place of the first.
+    auto* bar = host_->WidgetOf(*d->Child(kTab))->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    secondPage = d->Child(kTab)->position == 1 && d->Child(kOther)->visible() &&
+                 Widget<QLineEdit>(*d, kOther)->isVisibleTo(&top) &&
+                 !Widget<QLineEdit>(*d, kName)->isVisibleTo(&top);
     d->EndDialog(IDOK);
     host_->Refresh();
   });
   EXPECT_EQ(RunDialog(&h, "QTTOOLFORM", nullptr, 0), IDOK);
+  EXPECT_TRUE(secondPage);
   EXPECT_TRUE(nameInsidePage);
   EXPECT_TRUE(otherHidden);
   // The group is entered at its checked button; Allow has no tab stop.
