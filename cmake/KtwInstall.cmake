@@ -9,6 +9,7 @@
 #     libktwplatform.so        the platform services (one clock, root and registry per process)
 #     ktwrun                   the runtime program (the stand-in of outside/ktwrun)
 #     kvbgsch                  the background scheduler (scheduler/service)
+#     kvsched                  the scheduler editor (scheduler/editor)
 #     ktwsql.ini               the per-DBMS settings
 #   PREFIX/lib/systemd/user/kvbgsch.service   the background scheduler as a user service
 #
@@ -32,7 +33,7 @@ set(KTW_INSTALL_PRODUCTDIR ${KTW_INSTALL_LIBDIR}/ktw)
 # Product-directory binaries find the shared libraries installed beside them.
 set(ktw_product_binaries ktrpt32 ktwrun)
 # Deliverables that have landed add themselves here.
-foreach(deliverable ktw32 ktw-regsvr kvbgsch)
+foreach(deliverable ktw32 ktw-regsvr kvbgsch kvsched)
   if(TARGET ${deliverable})
     list(APPEND ktw_product_binaries ${deliverable})
   endif()

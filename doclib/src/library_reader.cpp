@@ -23,6 +23,10 @@ namespace plat = ktw::platform;
 
 namespace {
 
+// A cache smaller than this evicts by use alone: keeping the three commit blocks must leave
+// the two entries a chain write works in.
+constexpr size_t kMinCacheForKeeping = 5;
+
 // Blocks read from the file at once on a cache miss.
 constexpr uint32_t kReadAheadBlocks = 128;
 
@@ -42,12 +46,15 @@ bool DefaultPublish(const std::filesystem::path& from, const std::filesystem::pa
 
 }  // namespace
 
+bool KvDefaultTruncate(plat::File& file, uint64_t size) { return file.Truncate(size); }
+
 std::string KvDirectoryNameKey(const char* name, size_t n) {
   return plat::FoldCaseAscii(std::string_view(name, n));
 }
 
 const KvFileCalls& KvDefaultFileCalls() {
-  static constexpr KvFileCalls calls{DefaultReadAt, DefaultWriteAt, DefaultSync, DefaultPublish};
+  static constexpr KvFileCalls calls{DefaultReadAt, DefaultWriteAt, DefaultSync, DefaultPublish,
+                                     KvDefaultTruncate};
   return calls;
 }
 
@@ -100,9 +107,10 @@ void CKvDoc::RenumberStamps() {
   m_cacheCounter = n + 1;
 }
 
-bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count) {
+bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count,
+                             uint32_t zeros) {
   if (!lib->file || lib->writeStopped) return false;
-  size_t bytes = size_t{count} * KV_LIB_BLOCK_SIZE;
+  size_t bytes = size_t{count + zeros} * KV_LIB_BLOCK_SIZE;
   if (m_fileCalls->writeAt(*lib->file, uint64_t{first} * KV_LIB_BLOCK_SIZE, {data, bytes}) !=
       static_cast<int64_t>(bytes))
     return false;
@@ -113,12 +121,27 @@ bool CKvDoc::WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data
     std::memcpy(lib->ahead.data() + size_t{b - lib->aheadFirst} * KV_LIB_BLOCK_SIZE,
                 data + size_t{b - first} * KV_LIB_BLOCK_SIZE, KV_LIB_BLOCK_SIZE);
   lib->fileBlocks = std::max(lib->fileBlocks, first + count);
+  lib->fileEnd = std::max(lib->fileEnd, first + count + zeros);
+  if (zeros) lib->grownAhead = true;
   return true;
 }
 
 bool CKvDoc::FlushTail(KvLibrary* lib) {
   if (lib->tailCount == 0) return true;
-  if (!WriteFileBlocks(lib, lib->tailFirst, lib->tail.data(), lib->tailCount)) return false;
+  // A run that passes the file's end takes the zeros up to the next growth step with it, in the
+  // same write, so that a kill can only leave a prefix of it. Step by step syncing would write
+  // those zeros to the disk as well, so a durable library grows by its runs only.
+  const uint32_t end = lib->tailFirst + lib->tailCount;
+  uint32_t zeros = 0;
+  if (!lib->durable && end > lib->fileEnd) {
+    const uint32_t room =
+        static_cast<uint32_t>(lib->tail.size() / KV_LIB_BLOCK_SIZE) - lib->tailCount;
+    zeros = std::min((end + KV_LIB_GROW_BLOCKS - 1) / KV_LIB_GROW_BLOCKS * KV_LIB_GROW_BLOCKS - end,
+                     room);
+    std::memset(lib->tail.data() + size_t{lib->tailCount} * KV_LIB_BLOCK_SIZE, 0,
+                size_t{zeros} * KV_LIB_BLOCK_SIZE);
+  }
+  if (!WriteFileBlocks(lib, lib->tailFirst, lib->tail.data(), lib->tailCount, zeros)) return false;
   lib->tailCount = 0;
   return true;
 }
@@ -159,8 +182,10 @@ int CKvDoc::WriteBackCacheEntry(KvCacheEntry* entry) {
     if (!inTail() && !extendsTail() && lib->tailCount && !FlushTail(lib)) return 1;
     if (b >= lib->fileBlocks) {
       try {
-        if (lib->tail.size() < size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE)
-          lib->tail.resize(size_t{KV_LIB_TAIL_BLOCKS} * KV_LIB_BLOCK_SIZE);
+        // Room for the run and for the zeros that may grow the file ahead with it.
+        constexpr size_t kTailBytes =
+            size_t{KV_LIB_TAIL_BLOCKS + KV_LIB_GROW_BLOCKS} * KV_LIB_BLOCK_SIZE;
+        if (lib->tail.size() < kTailBytes) lib->tail.resize(kTailBytes);
         if (lib->tailCount == 0) lib->tailFirst = b;
         std::memcpy(lib->tail.data() + size_t{b - lib->tailFirst} * KV_LIB_BLOCK_SIZE, entry->data,
                     KV_LIB_BLOCK_SIZE);
@@ -254,9 +279,25 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
     }
   }
 
-  KvCacheEntry* victim = &m_cache[0];
+  // A writer asks for the header block, the block with the entry count and the directory's last
+  // block at every add, and streams a report's new blocks through the cache in between: those
+  // three stay, so that an add does not read back what the last one wrote. The stream needs
+  // two entries at most.
+  const uint32_t k = lib->recsPerBlock ? lib->recsPerBlock : 1;
+  const uint32_t countBlock = lib->dirRecord / k;
+  const uint32_t dirEnd = lib->dirMemo ? lib->dirMemo->endRecord / k : countBlock;
+  auto committing = [&](const KvCacheEntry& e) {
+    return lib->writable && e.owner == lib->ownerId &&
+           (e.block == 0 || e.block == countBlock || e.block == dirEnd);
+  };
+  KvCacheEntry* victim = nullptr;
   for (auto& e : m_cache)
-    if (e.stamp < victim->stamp) victim = &e;
+    if (!committing(e) && (!victim || e.stamp < victim->stamp)) victim = &e;
+  if (!victim || m_cache.size() < kMinCacheForKeeping) {
+    victim = &m_cache[0];
+    for (auto& e : m_cache)
+      if (e.stamp < victim->stamp) victim = &e;
+  }
   // A block that cannot be written back stays cached and dirty, and the caller hears of it:
   // dropping it would lose data silently.
   if (victim->dirty && WriteBackCacheEntry(victim)) return Fail(LIBERR_DISK_FULL);
@@ -265,7 +306,6 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
   victim->owner = KV_CACHE_FREE;
   victim->dirty = 0;
   victim->directory = 0;
-  std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
   stamp(*victim);
 
   if (block > lib->blockCount) return Fail(LIBERR_BLOCK_RANGE);
@@ -278,6 +318,7 @@ KvCacheEntry* CKvDoc::GetLibraryBlock(uint32_t block) {
     if (lib->blockCount >= KV_LIB_MAX_BLOCKS) return Fail(LIBERR_FULL);
     // The new block reaches the file once, with its data, when it is written back; the header
     // that counts it is written only after that.
+    std::memset(victim->data, 0, KV_LIB_BLOCK_SIZE);
     victim->dirty = 1;
     lib->blockCount++;
     lib->headerDirty = true;
@@ -416,8 +457,11 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
   lib->file = std::move(*file);
   lib->writable = access == plat::FileAccess::ReadWrite;
   lib->durable = m_durableLibraries;
+  const uint64_t fileSize = lib->file->Size().value_or(0);
   lib->fileBlocks = static_cast<uint32_t>(
-      std::min<uint64_t>(lib->file->Size().value_or(0) / KV_LIB_BLOCK_SIZE, KV_LIB_MAX_BLOCKS + 1));
+      std::min<uint64_t>(fileSize / KV_LIB_BLOCK_SIZE, KV_LIB_MAX_BLOCKS + 1));
+  lib->fileEnd = static_cast<uint32_t>(std::min<uint64_t>(
+      (fileSize + KV_LIB_BLOCK_SIZE - 1) / KV_LIB_BLOCK_SIZE, KV_LIB_MAX_BLOCKS + 1));
   lib->ownerId = m_nextOwnerId++;
   lib->nextRecord = 1;
   lib->blockCount = 1;
@@ -456,6 +500,9 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
   lib->dirRecord = *plat::ReadU32LE(hdr, kvlibhdr::kDirRecord);
   lib->nextRecord = *plat::ReadU32LE(hdr, kvlibhdr::kNextRecord);
   lib->blockCount = blocks;
+  // Blocks past the count (zeros a killed writer grew the file by) are not the library's: new
+  // blocks there join the write-behind run like any new block.
+  lib->fileBlocks = std::min<uint32_t>(lib->fileBlocks, blocks);
   lib->libType = *plat::ReadU16LE(hdr, kvlibhdr::kLibType);
   lib->recordSize = size;
   lib->recsPerBlock = static_cast<uint8_t>(KV_LIB_BLOCK_SIZE / size);
@@ -502,6 +549,11 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
     m_activeLibrary = cb;
     if (cb->writable && cb->headerDirty && !cb->writeStopped) failed |= CommitHeader(cb);
     failed |= FlushLibraryCache(1);
+    // The zeros grown ahead go again: the file ends with its last counted block.
+    const uint64_t counted = uint64_t{std::max<uint32_t>(cb->fileBlocks, cb->blockCount)};
+    if (cb->grownAhead && cb->file && !cb->writeStopped &&
+        !m_fileCalls->truncate(*cb->file, counted * KV_LIB_BLOCK_SIZE))
+      failed = 1;
     m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));
   }
   if (cb->writeStopped)

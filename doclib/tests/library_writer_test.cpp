@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <span>
 
 #include "test_util.h"
 #include "testing/libimage.h"
@@ -198,6 +200,62 @@ TEST_F(WriterTest, ManyReportsRoundTripThroughTheReader) {
     EXPECT_EQ(i, 120);
     CKvDoc::FreeReportList(list);
     doc->CloseLibrary(lib);
+  }
+}
+
+namespace {
+// What the writer asked of the file: how many reads, each write's offset and length, and the
+// length the close cut the file to.
+struct IoLog {
+  int reads = 0;
+  std::vector<std::pair<uint64_t, size_t>> writes;
+  std::optional<uint64_t> truncatedTo;
+} g_io;
+int64_t CountedReadAt(plat::File& f, uint64_t offset, std::span<uint8_t> out) {
+  ++g_io.reads;
+  return KvDefaultFileCalls().readAt(f, offset, out);
+}
+int64_t RecordedWriteAt(plat::File& f, uint64_t offset, std::span<const uint8_t> data) {
+  g_io.writes.emplace_back(offset, data.size());
+  return KvDefaultFileCalls().writeAt(f, offset, data);
+}
+bool RecordedTruncate(plat::File& f, uint64_t size) {
+  g_io.truncatedTo = size;
+  return KvDefaultTruncate(f, size);
+}
+const KvFileCalls kIoLogCalls{CountedReadAt, RecordedWriteAt, KvDefaultFileCalls().sync,
+                              KvDefaultFileCalls().publish, RecordedTruncate};
+constexpr uint64_t kGrowthStep = uint64_t{KV_LIB_GROW_BLOCKS} * KV_LIB_BLOCK_SIZE;
+}  // namespace
+
+// Reports added one after another to a library open for writing: no add reads back a block the
+// writer wrote (the header, the count and the directory's end stay cached while a report's
+// blocks stream through), a write that lengthens the file ends on a growth step, and the close
+// cuts the file back to its counted blocks.
+TEST_F(WriterTest, AddsReadNothingBackAndTheFileGrowsInSteps) {
+  for (uint16_t size : {32, 512}) {
+    SCOPED_TRACE(size);
+    std::string path = dir / ("io" + std::to_string(size) + ".rp5");
+    g_io = {};
+    doc->m_fileCalls = &kIoLogCalls;
+    KvLibrary* lib = Create(path, size);
+    ASSERT_NE(lib, nullptr);
+    const auto report = MinimalReport({ReportRecord(100, Pattern(3000, 1))});
+    for (int i = 0; i < 60; ++i)
+      ASSERT_NE(AddReport(lib, "Report " + std::to_string(i), report), 0u) << doc->m_libError;
+    EXPECT_EQ(g_io.reads, 0);
+    uint64_t end = 0;
+    for (const auto& [offset, length] : g_io.writes) {
+      if (offset + length <= end) continue;
+      end = offset + length;
+      EXPECT_EQ(end % kGrowthStep, 0u) << "a write at " << offset << " of " << length;
+    }
+    EXPECT_GT(end, 2 * kGrowthStep);
+    ASSERT_EQ(doc->CloseLibrary(lib), 0);
+    doc->m_fileCalls = &KvDefaultFileCalls();
+    const auto bytes = ReadAll(path);
+    EXPECT_EQ(g_io.truncatedTo, bytes.size());
+    EXPECT_EQ(bytes.size(), size_t{Le16(bytes, 17)} * KV_LIB_BLOCK_SIZE);
   }
 }
 

@@ -119,8 +119,7 @@ bool PropertySheet::OnCommand(Dialog& d, int id, int /*code*/) {
 }
 
 void PropertySheet::OnNotify(Dialog& d, const Notification& n) {
-  constexpr int kTabSelChange = -551;  // TCN_SELCHANGE
-  if (n.id == kSheetTab && n.code == kTabSelChange) Activate(d, n.item);
+  if (n.id == kSheetTab && n.code == TCN_SELCHANGE) Activate(d, n.item);
 }
 
 void PropertySheet::OnDestroy(Dialog& /*d*/) {

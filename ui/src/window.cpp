@@ -493,7 +493,12 @@ void Dialog::Notify(const Notification& n) {
 
 Window* Dialog::Usable(int id) const {
   Window* w = Child(id);
-  if (w == nullptr || ended_ || !w->enabled() || !w->visible()) return nullptr;
+  if (w == nullptr || ended_) return nullptr;
+  if (!w->enabled() || !w->visible()) return nullptr;
+  // A control on a tab page that is not the current one takes no input, however deep in the
+  // page it sits.
+  for (const Window* p = w->parent(); p != nullptr && p != this; p = p->parent())
+    if (p->off_page()) return nullptr;
   return w;
 }
 
@@ -542,8 +547,7 @@ void Dialog::Select(int id, int index) {
       w->rows()[i].selected = static_cast<int>(i) == index;
     Notify({id, -101 /* LVN_ITEMCHANGED */, index});
   } else if (w->cls() == WindowClass::Tab) {
-    w->position = index;
-    Notify({id, -551 /* TCN_SELCHANGE */, index});
+    SelectTab(id, index, true);
   } else {
     w->SetCurSel(index);
     SendCommand(id, LBN_SELCHANGE);
@@ -573,6 +577,48 @@ void Dialog::DoubleClick(int id, int index) {
   }
 }
 
+void Dialog::RightClick(int id, int item, int x, int y) {
+  Window* w = Usable(id);
+  if (w == nullptr) return;
+  if (w->cls() == WindowClass::ListView && item >= 0 &&
+      static_cast<size_t>(item) < w->rows().size())
+    for (size_t i = 0; i < w->rows().size(); ++i)
+      w->rows()[i].selected = static_cast<int>(i) == item;
+  Notification n{id, NM_RCLICK, item};
+  n.x = x;
+  n.y = y;
+  Notify(n);
+}
+
+void Dialog::ClickToolbarButton(int toolbarId, int index) {
+  Window* bar = Usable(toolbarId);
+  if (bar == nullptr || bar->cls() != WindowClass::Toolbar || index < 0 ||
+      static_cast<size_t>(index) >= bar->toolbar_buttons.size())
+    return;
+  const ToolbarButton& b = bar->toolbar_buttons[index];
+  if (b.separator || !b.enabled) return;
+  SendCommand(b.command, BN_CLICKED);
+}
+
+void Dialog::SetTabPages(int tabId, std::vector<std::vector<int>> pages) {
+  Window* tab = Child(tabId);
+  if (tab == nullptr || tab->cls() != WindowClass::Tab) return;
+  tab->tab_pages = std::move(pages);
+  SelectTab(tabId, tab->position, false);
+}
+
+void Dialog::SelectTab(int tabId, int page, bool notify) {
+  Window* tab = Child(tabId);
+  if (tab == nullptr || tab->cls() != WindowClass::Tab) return;
+  tab->position = page;
+  for (size_t p = 0; p < tab->tab_pages.size(); ++p)
+    for (int id : tab->tab_pages[p])
+      if (Window* w = Child(id)) w->set_off_page(static_cast<int>(p) != page);
+  // The focus does not stay on a control that has gone with its page.
+  if (focus_ && !focus_->visible()) focus_ = nullptr;
+  if (notify) Notify({tabId, TCN_SELCHANGE, page});
+}
+
 void Dialog::MoveInGroup(bool forward) {
   std::vector<Window*> group = Group(focus_);
   const int n = static_cast<int>(group.size());
@@ -593,6 +639,12 @@ void Dialog::MoveInGroup(bool forward) {
 void Dialog::Key(int vk, bool ctrl, bool shift) {
   if (ended_) return;
   if (RunMessageFilters(*this, vk, ctrl)) return;
+  if (auto acc = accelerators_.find(vk); !ctrl && acc != accelerators_.end()) {
+    // As TranslateAccelerator: the key of a menu item that cannot be chosen does nothing.
+    if (menu_.Find(acc->second) == nullptr || menu_.CanChoose(acc->second))
+      SendCommand(acc->second, kAcceleratorCode);
+    return;
+  }
   switch (vk) {
     case VK_RETURN: {
       // A focused push button runs itself; otherwise the default button, or IDOK when the

@@ -170,7 +170,10 @@ class CKvDoc {
   KvLibrary* LibraryByOwner(uint32_t owner) const;
   bool ReadBlockFromFile(KvLibrary* lib, uint32_t block, uint8_t* out);
   void RenumberStamps();
-  bool WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count);
+  // data holds count blocks and then `zeros` blocks of zeros, written with them to grow the
+  // file ahead; only the count blocks are the file's blocks.
+  bool WriteFileBlocks(KvLibrary* lib, uint32_t first, const uint8_t* data, uint32_t count,
+                       uint32_t zeros = 0);
   bool FlushTail(KvLibrary* lib);
   bool SyncIfDurable(KvLibrary* lib);
   void MarkDirty(KvCacheEntry* e);

@@ -45,6 +45,11 @@ inline constexpr uint32_t KV_LIB_MAX_BLOCKS = 0xFFFF;  // the block count is a u
 inline constexpr uint32_t KV_LIB_MAX_NAME = 80;        // longest report name in a directory
 inline constexpr int KV_LIB_CACHE_ENTRIES = 6;
 inline constexpr uint32_t KV_LIB_TAIL_BLOCKS = 128;    // blocks new to the file written at once
+// A library that is not synced step by step grows its file ahead in steps of this many blocks
+// (64 KB), zeros past the counted blocks. The kernel caches a file that grows by the small,
+// unaligned runs a commit writes in small pages, which costs about twice as much as the data
+// itself; grown in large aligned steps, the runs land in pages that already exist.
+inline constexpr uint32_t KV_LIB_GROW_BLOCKS = 128;
 inline constexpr uint32_t KV_CACHE_FREE = 0xFFFFFFFF;  // owner of a cache entry holding nothing
 
 namespace kvlib {
@@ -60,12 +65,15 @@ inline constexpr int kMarker = 3, kRevision = 4, kFreeHead = 5, kDirRecord = 9, 
 // The calls the library code makes on library files, in one table so that a test can fail or
 // stop any of them at a chosen point (the way SQLite tests its I/O faults). The document uses
 // KvDefaultFileCalls() unless told otherwise.
+bool KvDefaultTruncate(ktw::platform::File& file, uint64_t size);
 struct KvFileCalls {
   int64_t (*readAt)(ktw::platform::File& file, uint64_t offset, std::span<uint8_t> out);
   int64_t (*writeAt)(ktw::platform::File& file, uint64_t offset, std::span<const uint8_t> data);
   bool (*sync)(ktw::platform::File& file);
   // Gives a new library its name; false, changing nothing, when `to` exists.
   bool (*publish)(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Cuts the file to size bytes (the blocks grown ahead, at the close).
+  bool (*truncate)(ktw::platform::File& file, uint64_t size) = KvDefaultTruncate;
 };
 const KvFileCalls& KvDefaultFileCalls();
 
@@ -106,8 +114,13 @@ struct KvLibrary {
   std::vector<uint8_t> ahead;
   uint32_t aheadFirst = 0, aheadCount = 0;
   uint32_t lastMiss = 0xFFFFFFF0;  // block of the last cache miss (sequential-walk detection)
-  // Blocks the file holds (found at open, or written since); blocks at and above it are new.
+  // Blocks the file holds (found at open, at most the counted ones, or written since); blocks
+  // at and above it are new.
   uint32_t fileBlocks = 0;
+  // Blocks the file's length covers: fileBlocks and the zeros it was grown ahead by
+  // (KV_LIB_GROW_BLOCKS), which the close cuts off again.
+  uint32_t fileEnd = 0;
+  bool grownAhead = false;
   // Write-behind of new blocks evicted from the cache: one contiguous run, written with one
   // call when it is full, when a block outside it must be written, and by every flush, so that
   // a new block is written once.

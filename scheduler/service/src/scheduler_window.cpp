@@ -1,22 +1,18 @@
 // frmDorvan: the background scheduler's main window.
 //
 // Map: the template and helpers · the command line · the handler · the load (Form_Load) with
-// the menus, the view settings, the tooltips, the clock and the lists · the help file · the
-// list view (column clicks, click, properties) · View Log · the view toggles and menu
-// commands · Form_Resize and the icon's events · the unload (Form_Unload).
+// the menus, the view settings, the tooltips, the clock and the lists · the list view (column
+// clicks, click, properties) · View Log · the view toggles and menu commands (the help file
+// and the about box are scheduler/common's) · Form_Resize and the icon's events · the unload
+// (Form_Unload).
 #include "scheduler/service/scheduler_window.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/help.h"
-#include "platform/module.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/roots.h"
 #include "platform/text.h"
 #include "scheduler/common/file_io.h"
 
@@ -197,50 +193,8 @@ void FrmDorvan::Load(ui::Dialog& d) {
   d.SetTimer(kLoopTimer, kLoopIntervalMs);
   d.SetTimer(kClockTimer, kLoopIntervalMs);
   ShowClock(d);
-  help_file_ = FindHelpFile(GetAppType());
-}
-
-namespace {
-
-std::string WithSeparator(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  return dir;
-}
-
-bool FileThere(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(platform::HostPath(path), ec);
-}
-
-// The help folder the outside library names, or "" when it is absent or names none.
-std::string HelpDirectoryFromLibrary(const std::string& dir) {
-  auto module = platform::Module::Load(kHelpDirectoryLibrary, {platform::HostPath(dir)});
-  if (!module) return "";
-  using Fn = int32_t (*)(char*, int32_t);
-  auto fn = reinterpret_cast<Fn>(module->Symbol(std::string(kHelpDirectoryFunction).c_str()));
-  if (!fn) return "";
-  char buffer[kHelpDirectoryBufferSize] = {};
-  if (fn(buffer, kHelpDirectoryBufferSize) == 0) return "";
-  buffer[kHelpDirectoryBufferSize - 1] = '\0';
-  return std::string(platform::Trim(std::string_view(buffer)));
-}
-
-}  // namespace
-
-std::string FindHelpFile(int edition) {
-  const std::string alone(kHelpFileName);
-  if (edition == 0) {
-    const std::string dir =
-        WithSeparator(platform::AppPathsValue("KTWRUN.EXE", "Path").value_or(""));
-    if (dir.size() > 1) {
-      const std::string helpDir = HelpDirectoryFromLibrary(dir);
-      if (!helpDir.empty()) return helpDir + alone;
-    }
-    const std::string beside = WithSeparator(platform::ProgramDir().string()) + alone;
-    return FileThere(beside) ? beside : alone;
-  }
-  const std::string dir = WithSeparator(platform::AppPathsValue("KVWRUN.EXE", "Path").value_or(""));
-  return dir.size() > 1 && FileThere(dir + alone) ? dir + alone : alone;
+  edition_ = GetAppType();
+  help_file_ = FindHelpFile(edition_);
 }
 
 void FrmDorvan::ColumnClick(ui::Dialog& d, int column) {
@@ -421,6 +375,9 @@ bool FrmDorvan::Command(ui::Dialog& d, int id) {
       return true;
     case kMenuContents:
       platform::WinHelp(help_file_, platform::HELP_CONTENTS, 0);
+      return true;
+    case kMnuHelpAbout:
+      ShowAbout(edition_, &d, kBackgroundSchedulerName, kBackgroundSchedulerAbout);
       return true;
     case kMnuPopupRestore:
       d.SetWindowState(ui::WindowState::Normal);

@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
+#include "scheduler/common/common.h"
 #include "scheduler/common/single_instance.h"
 #include "scheduler/service/scheduler_window.h"
 #include "scheduler/store/log_table.h"

@@ -243,29 +243,9 @@ TEST_F(SchedulerWindow, ColumnClicksSortTheEventsAsTheHeaderWasClicked) {
   form.Run();
 }
 
-TEST_F(SchedulerWindow, TheHelpFileIsFoundWhereTheEditionLooksOrNamedAlone) {
-  const std::filesystem::path older = root_ / "kvwrun";
-  std::filesystem::create_directories(older);
-  const auto setPath = [](const char* exe, const std::string& dir) {
-    ASSERT_TRUE(platform::Registry::Update([&](platform::Registry& r) {
-      r.SetValue(std::string("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\"
-                             "App Paths\\") +
-                     exe,
-                 "Path", dir);
-    }));
-  };
-  // Nothing registered, no help file beside the program, no help-directory library.
-  EXPECT_EQ(FindHelpFile(0), "SCHEDULE.HLP");
-  EXPECT_EQ(FindHelpFile(1), "SCHEDULE.HLP");
-  setPath("KVWRUN.EXE", older.string());
-  EXPECT_EQ(FindHelpFile(1), "SCHEDULE.HLP");  // the folder, but not the file
-  std::ofstream(older / "SCHEDULE.HLP") << "help";
-  EXPECT_EQ(platform::HostPath(FindHelpFile(1)), older / "SCHEDULE.HLP");
-  // The runtime program's folder without the library: the program's own folder is tried.
-  setPath("KTWRUN.EXE", older.string());
-  EXPECT_EQ(FindHelpFile(0), "SCHEDULE.HLP");
-
-  // Help > Contents asks for the file of this edition.
+// Help > Contents asks the help service for the file of this edition (the search itself is
+// scheduler/common's); Help > About of edition 1 is the program's own box.
+TEST_F(SchedulerWindow, HelpContentsOpensTheEditionsFileAndAboutShowsABox) {
   const std::string expected = FindHelpFile(GetAppType());
   platform::ClearHelpCalls();
   FrmDorvan form({"", runners_.Factory()});
@@ -276,6 +256,17 @@ TEST_F(SchedulerWindow, TheHelpFileIsFoundWhereTheEditionLooksOrNamedAlone) {
   ASSERT_EQ(platform::HelpCalls().size(), 1u);
   EXPECT_EQ(platform::HelpCalls()[0].file, expected);
   EXPECT_EQ(platform::HelpCalls()[0].command, platform::HELP_CONTENTS);
+
+  FrmDorvan again({"", runners_.Factory()});
+  host_.host.ExpectDialog(std::string(kSchedulerWindowTemplate))
+      .Do([](ui::Dialog& d) { EXPECT_TRUE(d.ChooseMenu(kMnuHelpAbout)); })
+      .Close();
+  // Without the runtime library the edition is 1; with it, the optional library is absent.
+  if (GetAppType() == 1)
+    host_.host.ExpectMessageBox("About KVBGSch").CheckBox([](const ui::MessageBoxCall& c) {
+      EXPECT_EQ(c.text, AboutText(kBackgroundSchedulerName, kBackgroundSchedulerAbout));
+    });
+  again.Run();
 }
 
 // View Log shows the selected line's row, read-only; a row deleted meanwhile shows nothing.

@@ -12,6 +12,8 @@ struct MenuItem {
   bool checked = false;
   bool enabled = true;
   bool separator = false;
+  bool is_default = false;      // drawn bold: the item a double click would choose
+  std::string shortcut;         // the accelerator's text shown beside the caption ("F5")
   std::vector<MenuItem> items;  // a submenu (a menu-bar title, a cascading item)
 };
 

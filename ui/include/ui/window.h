@@ -66,6 +66,7 @@ inline constexpr int VK_UP = 0x26;
 inline constexpr int VK_RIGHT = 0x27;
 inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F5 = 0x74;
 
 // The shortest timer interval, as Win32 rounds a smaller one up.
 inline constexpr int kMinTimerIntervalMs = 10;
@@ -140,6 +141,9 @@ inline constexpr uint32_t ES_READONLY = 0x0800;
 inline constexpr uint32_t SS_CENTER = 0x0001;
 inline constexpr uint32_t SS_RIGHT = 0x0002;
 inline constexpr uint32_t SS_NOPREFIX = 0x0080;  // "&" is text, not a mnemonic
+// List views: kept for the host, which draws the view and its in-place label editing.
+inline constexpr uint32_t LVS_REPORT = 0x0001;
+inline constexpr uint32_t LVS_EDITLABELS = 0x0200;
 
 // Check states (BM_SETCHECK).
 inline constexpr int BST_UNCHECKED = 0;
@@ -204,6 +208,34 @@ struct ListViewRow {
   bool selected = false;
 };
 
+// A toolbar's button: a click sends WM_COMMAND with its command; a separator only spaces the
+// buttons and has neither command nor image. The tooltip is the button's own, shown whatever a
+// form does with the tooltips of its other controls.
+struct ToolbarButton {
+  int command = 0;
+  bool separator = false;
+  int image = 0;  // 1-based into the toolbar's image list; 0: none
+  std::string tooltip;
+  bool enabled = true;
+};
+inline ToolbarButton ToolbarSeparator() {
+  ToolbarButton b;
+  b.separator = true;
+  return b;
+}
+
+// The images a toolbar draws its buttons with: count images of cx by cy pixels, the mask
+// colour (RGB) drawn as transparent. The model keeps the shape; a host draws them.
+struct ImageList {
+  int cx = 16, cy = 16;
+  uint32_t maskColour = 0;
+  int count = 0;
+};
+inline constexpr uint32_t RGB(int r, int g, int b) {
+  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+         (static_cast<uint32_t>(b) << 16);
+}
+
 class Dialog;
 
 enum class WindowState { Normal, Minimized, Maximized };
@@ -243,8 +275,14 @@ class Window {
 
   bool enabled() const { return enabled_; }
   void Enable(bool on) { enabled_ = on; }
-  bool visible() const { return visible_; }
+  // Shown: its own state, and not on a tab page that is not the current one.
+  bool visible() const { return visible_ && !off_page_; }
   void Show(bool on) { visible_ = on; }
+  // The window's own shown state, whatever its tab page.
+  bool shown_state() const { return visible_; }
+  // Set by the tab control that holds the window on one of its pages.
+  bool off_page() const { return off_page_; }
+  void set_off_page(bool off) { off_page_ = off; }
 
   // ---- window state of a top-level window (ShowWindow / SetWindowPos) ----
   // Minimized and shown, minimized and hidden (in the notification area), and so on: the
@@ -295,6 +333,7 @@ class Window {
 
   // ---- list view ----
   std::vector<std::string>& columns() { return columns_; }
+  const std::vector<std::string>& columns() const { return columns_; }
   std::vector<ListViewRow>& rows() { return rows_; }
   const std::vector<ListViewRow>& rows() const { return rows_; }
   // Sorts the rows by one column's text without regard to case (a missing cell is empty);
@@ -313,6 +352,11 @@ class Window {
 
   // ---- tab, toolbar and status bar: their panes or items ----
   std::vector<std::string> parts;
+  // A tab control's pages: the ids of the controls each page holds (Dialog::SetTabPages).
+  std::vector<std::vector<int>> tab_pages;
+  // A toolbar's buttons (Dialog::ClickToolbarButton) and the images they are drawn with.
+  std::vector<ToolbarButton> toolbar_buttons;
+  ImageList images;
 
   // ---- window properties (SetProp / GetProp; names compared as given) ----
   void SetProp(const std::string& name, intptr_t value) { props_[name] = value; }
@@ -335,6 +379,7 @@ class Window {
   uint32_t style_;
   bool enabled_ = true;
   bool visible_ = true;
+  bool off_page_ = false;
   WindowState window_state_ = WindowState::Normal;
   bool topmost_ = false;
   std::string tooltip_;
@@ -353,6 +398,13 @@ class Window {
 inline constexpr int LVN_COLUMNCLICK = -108;
 // A double click on a list view's item (the notification's item).
 inline constexpr int NM_DBLCLK = -3;
+// The right mouse button released over a control; the item under it (-1 for none) and the
+// point in the control's coordinates.
+inline constexpr int NM_RCLICK = -5;
+// A tab control's current page changed (the notification's item is the new page).
+inline constexpr int TCN_SELCHANGE = -551;
+// WM_COMMAND's notification code for a command that came from an accelerator key.
+inline constexpr int kAcceleratorCode = 1;
 
 // A notification from a control that carries more than a code (list views, tabs, calendars).
 struct Notification {
@@ -432,6 +484,26 @@ class Dialog : public Window {
   void Select(int id, int index);                  // list or combo: selection plus SELCHANGE
   bool SelectText(int id, std::string_view text);  // exact, case-insensitive
   void DoubleClick(int id, int index);
+  // The right mouse button released over a control at x, y (its coordinates): NM_RCLICK with
+  // the item under it (a list view: the row, which becomes the selection; -1 for none).
+  void RightClick(int id, int item, int x, int y);
+  // A click on the toolbar's button at index (0-based): WM_COMMAND with its command. Nothing
+  // for a separator, a disabled button, or a hidden or disabled toolbar.
+  void ClickToolbarButton(int toolbarId, int index);
+
+  // ---- tab control pages ----
+  // The controls each page of the tab control holds; those of pages other than the current
+  // one are kept off the screen (visible() false, their own shown state kept).
+  void SetTabPages(int tabId, std::vector<std::vector<int>> pages);
+  // Makes page current and shows its controls; notify: TCN_SELCHANGE follows, as a click on
+  // the tab sends it (Select on a tab control does this).
+  void SelectTab(int tabId, int page, bool notify);
+
+  // ---- accelerators: a key on the window runs a command ----
+  // The key without Ctrl runs command (WM_COMMAND, code kAcceleratorCode) before the dialog's
+  // own keys. A command that is a menu item runs only when the item can be chosen.
+  void AddAccelerator(int vk, int command) { accelerators_[vk] = command; }
+
   // Enter, Esc, F1 through the message filters; Tab and Shift+Tab among the tab stops; arrow
   // keys inside a group; Space on a focused button.
   void Key(int vk, bool ctrl = false, bool shift = false);
@@ -498,6 +570,7 @@ class Dialog : public Window {
   int default_id_ = IDOK;
   std::map<int, Timer> timers_;
   Menu menu_;
+  std::map<int, int> accelerators_;
 };
 
 // The posted-message queue of the user-interface thread, delivered in posting order. A loop

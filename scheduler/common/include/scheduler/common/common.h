@@ -41,6 +41,9 @@ bool StartKVSched(intptr_t window);
 // Gives ServerPath the value ProgramDirectory + "KVServer.exe" when it is empty.
 void EnsureServerPath();
 
+// The box both programs show before they end without a usable store, followed by its reason.
+inline constexpr std::string_view kStoreUnusableText = "The event store cannot be opened: ";
+
 // The message-box style of every caller (the critical icon), and of the fallback box.
 inline constexpr uint32_t kReportErrorStyle = 16;
 inline constexpr uint32_t kReportErrorFallbackStyle = 48;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "scheduler/common/help_about.h"
 #include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/service/scheduler_loop.h"
 #include "ui/window.h"
@@ -72,20 +73,10 @@ inline constexpr std::string_view kActiveTip =
 inline constexpr std::string_view kCompletedTip =
     "This view lists all of the events that have been completed by the Background Scheduler. "
     "Double click on an event name for more information.";
-// The box that says why the program ends without its store.
-inline constexpr std::string_view kStoreUnusableText = "The event store cannot be opened: ";
 
-inline constexpr std::string_view kHelpFileName = "SCHEDULE.HLP";
-inline constexpr std::string_view kHelpDirectoryLibrary = "MORLODIR.dll";
-inline constexpr std::string_view kHelpDirectoryFunction = "MorloGetHelpDirectory";
-// The buffer the help-directory function fills, and the size it is told.
-inline constexpr int kHelpDirectoryBufferSize = 260;
-
-// The program's help file for an edition (0 with the runtime library, 1 without): for 0, the
-// folder the help-directory library of the runtime program's App Paths folder names, else
-// SCHEDULE.HLP beside this program; for 1, SCHEDULE.HLP in the older runtime program's App
-// Paths folder; "SCHEDULE.HLP" alone when the file is nowhere. Nothing of it fails.
-std::string FindHelpFile(int edition);
+// What the program's own about box says it is (edition 1).
+inline constexpr std::string_view kBackgroundSchedulerAbout =
+    "The background scheduler: it starts the scheduled events at their times.";
 
 // The command line as the program received it: its arguments joined by single blanks.
 std::string CommandLineOf(int argc, const char* const* argv);
@@ -126,6 +117,7 @@ class FrmDorvan {
   const CommandWords& command_words() const { return words_; }
   bool hidden() const { return hidden_; }
   const std::string& help_file() const { return help_file_; }
+  int edition() const { return edition_; }
   // "Delete Log Entries" while it is open, else null.
   LogDel* log_del() { return log_del_.get(); }
 
@@ -163,6 +155,7 @@ class FrmDorvan {
   ui::Rect saved_position_;
   std::string shown_tip_;
   std::string help_file_;
+  int edition_ = 1;
   SchRecord current_record_;
   ui::Menu popup_;
   SchedulerEnd end_ = SchedulerEnd::Unloaded;

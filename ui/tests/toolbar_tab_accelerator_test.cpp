@@ -1,0 +1,214 @@
+// A form's toolbar (a click on a button sends its command; separators, disabled buttons and a
+// hidden toolbar send nothing), a tab control that shows the controls of its current page
+// only, accelerator keys that run menu commands, and the right-button release over a list
+// view.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/host.h"
+#include "ui/menu.h"
+#include "ui/testing/scripted_gtest.h"
+#include "ui/window.h"
+
+namespace ktw::ui {
+namespace {
+
+enum : int {
+  kBar = 10,
+  kTab = 11,
+  kOnFirst = 12,
+  kAlsoOnFirst = 13,
+  kOnSecond = 14,
+  kEverywhere = 15,
+  kList = 16,
+  kNewCommand = 501,
+  kAddCommand = 502,
+  kRefreshCommand = 601,
+  kHelpKeyCommand = 602,
+};
+
+const TemplateRegistrar kFormTemplate{
+    DialogTemplate{"TOOLFORM",
+                   "Form",
+                   {0, 0, 200, 150},
+                   {
+                       {kBar, WindowClass::Toolbar, "", {0, 0, 200, 14}},
+                       {kTab, WindowClass::Tab, "", {4, 16, 192, 130}},
+                       {kOnFirst, WindowClass::Edit, "", {10, 30, 80, 12}},
+                       {kAlsoOnFirst, WindowClass::PushButton, "&Go", {100, 30, 40, 14}},
+                       {kOnSecond, WindowClass::ListView, "", {10, 30, 170, 100}},
+                       {kEverywhere, WindowClass::Static, "Always", {10, 135, 80, 8}},
+                       {kList, WindowClass::ListView, "", {100, 50, 80, 50}},
+                   }}};
+
+struct Recorder : DialogHandler {
+  std::vector<std::pair<int, int>> commands;
+  std::vector<Notification> notes;
+  bool OnCommand(Dialog&, int id, int code) override {
+    commands.emplace_back(id, code);
+    return true;
+  }
+  void OnNotify(Dialog&, const Notification& n) override { notes.push_back(n); }
+};
+
+ToolbarButton Button(int command, int image, std::string tip, bool enabled = true) {
+  ToolbarButton b;
+  b.command = command;
+  b.image = image;
+  b.tooltip = std::move(tip);
+  b.enabled = enabled;
+  return b;
+}
+
+MenuItem Item(int id, std::string caption, bool enabled = true, std::vector<MenuItem> items = {}) {
+  MenuItem m;
+  m.id = id;
+  m.caption = std::move(caption);
+  m.enabled = enabled;
+  m.items = std::move(items);
+  return m;
+}
+
+TEST(Toolbar, OnlyAnEnabledButtonOfAShownToolbarSendsItsCommand) {
+  struct Case {
+    const char* what;
+    int index;
+    bool hideBar, disableBar;
+    std::vector<std::pair<int, int>> sent;
+  } cases[] = {
+      {"a button", 1, false, false, {{kNewCommand, BN_CLICKED}}},
+      {"a separator", 0, false, false, {}},
+      {"a disabled button", 2, false, false, {}},
+      {"past the last button", 3, false, false, {}},
+      {"a button of a hidden toolbar", 1, true, false, {}},
+      {"a button of a disabled toolbar", 1, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder r;
+    Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+    Window* bar = d.Child(kBar);
+    bar->toolbar_buttons = {ToolbarSeparator(), Button(kNewCommand, 1, "New Event"),
+                            Button(kAddCommand, 2, "Add Event", false)};
+    bar->Show(!c.hideBar);
+    bar->Enable(!c.disableBar);
+    d.ClickToolbarButton(kBar, c.index);
+    EXPECT_EQ(r.commands, c.sent);
+  }
+}
+
+TEST(TabPages, OnlyTheCurrentPagesControlsAreShownAndTheirOwnStateIsKept) {
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  d.Child(kTab)->parts = {"First", "Second"};
+  d.Child(kAlsoOnFirst)->Show(false);  // hidden by the form itself, whatever the page
+  d.SetTabPages(kTab, {{kOnFirst, kAlsoOnFirst}, {kOnSecond}});
+  const auto shown = [&] {
+    std::vector<int> ids;
+    for (int id : {kOnFirst, kAlsoOnFirst, kOnSecond, kEverywhere})
+      if (d.Child(id)->visible()) ids.push_back(id);
+    return ids;
+  };
+  EXPECT_EQ(shown(), (std::vector<int>{kOnFirst, kEverywhere}));
+  EXPECT_TRUE(r.notes.empty());  // setting the pages is no selection change
+
+  ASSERT_TRUE(d.SetFocus(kOnFirst));
+  d.Select(kTab, 1);
+  EXPECT_EQ(shown(), (std::vector<int>{kOnSecond, kEverywhere}));
+  EXPECT_EQ(d.Child(kTab)->position, 1);
+  EXPECT_EQ(d.focus(), nullptr);  // the focus went with its page
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0].code, TCN_SELCHANGE);
+  EXPECT_EQ(r.notes[0].item, 1);
+  // Input cannot reach a control off its page.
+  d.Type(kOnFirst, "x");
+  EXPECT_EQ(d.Child(kOnFirst)->text(), "");
+
+  // Shown again by the form while off its page: it appears when its page comes back.
+  d.Child(kAlsoOnFirst)->Show(true);
+  EXPECT_FALSE(d.Child(kAlsoOnFirst)->visible());
+  d.SelectTab(kTab, 0, false);
+  EXPECT_EQ(shown(), (std::vector<int>{kOnFirst, kAlsoOnFirst, kEverywhere}));
+  EXPECT_EQ(r.notes.size(), 1u);  // a selection the form makes itself tells nobody
+}
+
+TEST(Accelerators, AKeyRunsItsCommandOnlyWhileItsMenuItemCanBeChosen) {
+  struct Case {
+    const char* what;
+    int vk;
+    bool ctrl;
+    bool refreshEnabled;
+    std::vector<std::pair<int, int>> sent;
+  } cases[] = {
+      {"F5 with Refresh enabled", VK_F5, false, true, {{kRefreshCommand, kAcceleratorCode}}},
+      {"F5 with Refresh disabled", VK_F5, false, false, {}},
+      {"Ctrl+F5", VK_F5, true, true, {}},
+      {"a key bound to a command outside the menu",
+       VK_F1,
+       false,
+       false,
+       {{kHelpKeyCommand, kAcceleratorCode}}},
+      {"a key bound to nothing", VK_TAB, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder r;
+    Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+    d.menu() =
+        Menu({Item(600, "&Edit", true, {Item(kRefreshCommand, "Re&fresh", c.refreshEnabled)})});
+    d.AddAccelerator(VK_F5, kRefreshCommand);
+    d.AddAccelerator(VK_F1, kHelpKeyCommand);
+    d.Key(c.vk, c.ctrl);
+    EXPECT_EQ(r.commands, c.sent);
+  }
+}
+
+TEST(RightClick, TheRowUnderTheMouseIsSelectedAndTheFormToldWhere) {
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  Window* list = d.Child(kList);
+  list->rows() = {{{"a"}, 1, true}, {{"b"}, 2, false}};
+  d.RightClick(kList, 1, 30, 40);
+  EXPECT_FALSE(list->rows()[0].selected);
+  EXPECT_TRUE(list->rows()[1].selected);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0].code, NM_RCLICK);
+  EXPECT_EQ(r.notes[0].item, 1);
+  EXPECT_EQ(r.notes[0].x, 30);
+  EXPECT_EQ(r.notes[0].y, 40);
+  // Over no row: the selection stays.
+  d.RightClick(kList, -1, 5, 5);
+  EXPECT_TRUE(list->rows()[1].selected);
+  EXPECT_EQ(r.notes.back().item, -1);
+}
+
+}  // namespace
+}  // namespace ktw::ui
+
+namespace ktw::ui {
+namespace {
+
+// A tab page as a container: its controls are its children, and a page that is not current
+// keeps input from all of them.
+TEST(TabPages, AControlInsideAPageThatIsNotCurrentTakesNoInput) {
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  Window* page = d.AddChild(std::make_unique<Window>(900, WindowClass::Static));
+  Window* frame = page->AddChild(std::make_unique<Window>(901, WindowClass::GroupBox));
+  frame->AddChild(std::make_unique<Window>(902, WindowClass::Edit));
+  d.Type(902, "typed");
+  EXPECT_EQ(d.Child(902)->text(), "typed");
+  d.SetTabPages(kTab, {{}, {900}});  // page 1 is not current
+  d.Type(902, "lost");
+  EXPECT_EQ(d.Child(902)->text(), "typed");
+  d.SelectTab(kTab, 1, false);
+  d.Type(902, "back");
+  EXPECT_EQ(d.Child(902)->text(), "back");
+}
+
+}  // namespace
+}  // namespace ktw::ui
