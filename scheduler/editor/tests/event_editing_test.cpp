@@ -240,6 +240,23 @@ TEST_F(EditorTest, AnEventNamedWithoutADirectoryIsStoredWithTheCurrentOne) {
   EXPECT_EQ(platform::HostPath(row->OutputFile), reports_ / "out.txt");
 }
 
+// A current directory a system text cannot spell ("日" is not in Windows-1252) gives a stored
+// path that names no file: the background scheduler could never run it, so the add asks, as
+// for any event file it cannot find.
+TEST_F(EditorTest, AnEventInADirectoryNoSystemTextCanNameIsAskedAbout) {
+  const std::filesystem::path here = root_ / "\xE6\x97\xA5";
+  std::filesystem::create_directories(here);
+  std::ofstream(here / "sales.ktw") << "x";
+  const testing::ScopedCurrentDirectory in(here);
+  form().Type(kTextEventName, "sales.ktw");
+  host_.host.ExpectMessageBox(kTitle).Answer(ui::IDNO).CheckBox([](const ui::MessageBoxCall& b) {
+    EXPECT_EQ(b.text.rfind("Cannot find report:  sales.ktw  in current directory.", 0), 0u)
+        << b.text;
+  });
+  EXPECT_FALSE(editing().AddEvent());
+  EXPECT_EQ(RowCount(), 0);
+}
+
 TEST_F(EditorTest, AddFromTheMenuReloadsTheListAndResetsTheTab) {
   form().Type(kTextEventName, report_);
   form().Type(kTextDescription, "mine");
