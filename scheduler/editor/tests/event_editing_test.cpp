@@ -257,6 +257,22 @@ TEST_F(EditorTest, AnEventInADirectoryNoSystemTextCanNameIsAskedAbout) {
   EXPECT_EQ(RowCount(), 0);
 }
 
+// The same for an output file in a relative directory there: its stored path would name no
+// directory, so it is refused as a directory that does not exist.
+TEST_F(EditorTest, AnOutputDirectoryNoSystemTextCanNameIsRefused) {
+  const std::filesystem::path here = root_ / "\xE6\x97\xA5";
+  std::filesystem::create_directories(here / "out");
+  const testing::ScopedCurrentDirectory in(here);
+  form().Type(kTextEventName, report_);
+  form().Select(kCmbOutput, 3);
+  form().Type(kTextOutputFile, "out/sales.txt");
+  host_.host.ExpectMessageBox(kTitle).Answer(ui::IDOK).CheckBox([](const ui::MessageBoxCall& b) {
+    EXPECT_EQ(b.text, "Please enter in a valid path for the output file.");
+  });
+  EXPECT_FALSE(editing().AddEvent());
+  EXPECT_EQ(RowCount(), 0);
+}
+
 TEST_F(EditorTest, AddFromTheMenuReloadsTheListAndResetsTheTab) {
   form().Type(kTextEventName, report_);
   form().Type(kTextDescription, "mine");
