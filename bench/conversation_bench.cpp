@@ -40,7 +40,6 @@ class Host : public rt::ConversationHost {
     ++next_;
     return true;
   }
-  void RecordError(ktw::rt::ErrorLetter, const std::string&) override {}
   void KeepMessage(const std::string&) override {}
 
  private:
@@ -63,8 +62,7 @@ void BM_Conversation(benchmark::State& state) {
     rt::ConversationResults results;
     uint32_t status = 0, page = 0;
     char msg[256];
-    if (rt::RunRuntimeConversation(settings, results, host, {&status, &page, msg, sizeof msg}) !=
-        1) {
+    if (!rt::RunRuntimeConversation(settings, results, host, {&status, &page, msg, sizeof msg})) {
       state.SkipWithError("conversation failed");
       break;
     }

@@ -14,11 +14,10 @@ namespace {
 constexpr size_t kFileBufferChars = 260;
 
 // What the directory dialog needs of a report handle, for a page that has none: the chosen
-// directory, and errors nobody reads.
+// directory.
 class PageDialogContext final : public dialogs::DialogContext {
  public:
   CKvDoc* document() override { return nullptr; }
-  void SetError(dialogs::ErrorLetter, std::string_view) override {}
   void LoadDefaultPrinter() override {}
   dialogs::PrinterNames printer() const override { return {}; }
   void set_printer(const dialogs::PrinterNames&) override {}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_source.h"
@@ -43,31 +44,31 @@ struct BytesReport : ReportSource {
   std::optional<std::string> replace;
   size_t s = 0, g = 0, r = 0, u = 0;
 
-  bool ReadReportHeader() override { return true; }
-  bool ReadDataSourceName(std::string& name) override {
-    name = "DS";
-    return true;
-  }
-  bool ReadAliasesAndFields(CReportHandle& h) override {
+  Result<void> ReadReportHeader() override { return Success(); }
+  Result<std::string> ReadDataSourceName() override { return std::string("DS"); }
+  Result<void> ReadAliasesAndFields(CReportHandle& h) override {
     h.fields = fields;
     h.aliases = aliases;
-    return true;
+    return Success();
   }
-  bool FillKey(KeySource, std::string& value) override {
-    value.clear();
-    return true;
-  }
+  Result<std::string> FillKey(KeySource) override { return std::string(); }
   static ReadResult Next(const std::vector<std::string>& l, size_t& i, bool first, std::string& o) {
     if (first) i = 0;
     if (i >= l.size()) return ReadResult::End;
     o = l[i++];
     return ReadResult::Found;
   }
-  ReadResult NextSortEntry(bool f, std::string& e) override { return Next(sorts, s, f, e); }
-  ReadResult NextGroupEntry(bool f, std::string& e) override { return Next(groups, g, f, e); }
-  ReadResult NextRelationValue(bool f, std::string& v) override { return Next(relations, r, f, v); }
-  ReadResult NextUserParameter(bool f, std::string& n) override { return Next(params, u, f, n); }
-  std::optional<std::string> ReadReplaceText() override { return replace; }
+  Result<ReadResult> NextSortEntry(bool f, std::string& e) override { return Next(sorts, s, f, e); }
+  Result<ReadResult> NextGroupEntry(bool f, std::string& e) override {
+    return Next(groups, g, f, e);
+  }
+  Result<ReadResult> NextRelationValue(bool f, std::string& v) override {
+    return Next(relations, r, f, v);
+  }
+  Result<ReadResult> NextUserParameter(bool f, std::string& n) override {
+    return Next(params, u, f, n);
+  }
+  Result<std::optional<std::string>> ReadReplaceText() override { return replace; }
   void Close() override {}
 };
 
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t h = CreateReportHandle([&](CReportHandle& handle) {
     handle.libraryMode = library;
     handle.report = std::move(report);
-    return handle.BuildRuntimeRecord(nullptr, 0);
+    return Answer(handle.errorInfo, handle.BuildRuntimeRecord(nullptr, 0));
   });
   if (!h) return 0;
 

@@ -1,5 +1,6 @@
 // chooseDataSource and chooseTable: the data-source and table dialogs for a report handle.
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
@@ -30,10 +31,9 @@ int32_t Export_chooseDataSource(int32_t handle, char* dsBuf, int32_t dsSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(dsBuf, dsSize);
-  auto record = [h](ErrorLetter letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
   KvDataSourceState* ds = DialogDataSource(*h);
   if (!ds) return 0;
-  return PromptDataSource(*ds, h->document(), record, dsBuf, dsSize);
+  return Answer(h->errorInfo, PromptDataSource(*ds, h->document(), dsBuf, dsSize));
 }
 
 int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, char* dsBuf,
@@ -45,10 +45,10 @@ int32_t Export_chooseTable(int32_t handle, char* tableBuf, int32_t tableSize, ch
   // Space-filled buffers are empty inputs: the table and data source are then asked for.
   ClearBlankBuffer(tableBuf, tableSize);
   ClearBlankBuffer(dsBuf, dsSize);
-  auto record = [h](ErrorLetter letter, const std::string& m) { h->errorInfo.SetError(letter, m); };
   KvDataSourceState* ds = DialogDataSource(*h);
   if (!ds) return 0;
-  return ChooseTableWork(*ds, h->document(), record, tableBuf, tableSize, dsBuf, dsSize);
+  return Answer(h->errorInfo,
+                ChooseTableWork(*ds, h->document(), tableBuf, tableSize, dsBuf, dsSize));
 }
 
 }  // namespace ktw::rt

@@ -14,6 +14,7 @@
 #include "platform/fsutil.h"
 #include "platform/paths.h"
 #include "platform/storage.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/strings.h"
@@ -35,7 +36,7 @@ int WriteControlFile(CReportHandle& h, const char* fileName) {
   }
   std::vector<ctlfile::ControlFileEntry> entries;
   std::string name, value;
-  for (int more = h.FirstChangedVariable(name, value); more;
+  for (bool more = h.FirstChangedVariable(name, value); more;
        more = h.NextChangedVariable(name, value)) {
     if (!ctlfile::IsRepresentable(name, value)) {
       h.errorInfo.SetError(ErrorLetter::kFailed, IDS_UNWRITABLE_VALUE, {name});
@@ -196,7 +197,10 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
       h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_CANNOT_OPEN_FILE, {path});
       return fail();
     }
-    if (!h.BuildRuntimeRecord(dsBuf, dsSize)) return fail();
+    if (Result<void> built = h.BuildRuntimeRecord(dsBuf, dsSize); !built) {
+      h.errorInfo.Record(built.failure());
+      return fail();
+    }
   } else if (!rep) {
     h.errorInfo.SetError(ErrorLetter::kControlFile, IDS_NO_RI_REPORT, {controlFile});
     return fail();
@@ -210,8 +214,11 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
       ~CursorOff() { dialogs::WaitCursor(false); }
     } cursorOff;
     // Longer names than the handle's fields hold cannot name a library or a report.
-    KvLibrary* library =
-        libPath.size() <= kMaxPathText ? OpenLibraryForReport(h, libPath) : nullptr;
+    // The control file's own error stands for whatever kept the library from opening.
+    KvLibrary* library = nullptr;
+    if (libPath.size() <= kMaxPathText) {
+      if (Result<KvLibrary*> opened = OpenLibraryForReport(h, libPath)) library = opened.value();
+    }
     if (!library) {
       h.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {libPath});
       return fail();
@@ -231,7 +238,10 @@ int LoadControlFile(CReportHandle& h, const char* appName, const char* controlFi
     h.libraryPath = libPath;
     h.reportName = name;
     h.report = std::make_unique<ReportReader>(h, library, first);
-    if (!h.BuildRuntimeRecord(dsBuf, dsSize)) return fail();
+    if (Result<void> built = h.BuildRuntimeRecord(dsBuf, dsSize); !built) {
+      h.errorInfo.Record(built.failure());
+      return fail();
+    }
   }
   keepLogin();  // the build starts by freeing them
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "job_variables.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/runtime_app.h"
@@ -18,51 +19,51 @@ int32_t TextGetter(int32_t handle, const char* key, char* buf, int32_t size) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(buf, size);
-  return h->GetJobText(key, buf, size);
+  return Answer(h->errorInfo, h->GetJobText(key, buf, size));
 }
 
 // One-letter outputs are a two-byte caller buffer: the letter and a NUL.
 int32_t LetterGetter(int32_t handle, const char* key, char* letter) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->GetJobText(key, letter, 2);
+  return Answer(h->errorInfo, h->GetJobText(key, letter, 2));
 }
 
 int32_t BoolGetter(int32_t handle, const char* key, uint32_t* flag) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->GetJobBool(key, flag);
+  return Answer(h->errorInfo, h->GetJobBool(key, flag));
 }
 
 int32_t NumberGetter(int32_t handle, const char* key, uint32_t* number) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->GetJobInt(key, number);
+  return Answer(h->errorInfo, h->GetJobInt(key, number));
 }
 
 int32_t TextSetter(int32_t handle, const char* key, const char* text) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobText(key, text);
+  return Answer(h->errorInfo, h->SetJobText(key, text));
 }
 
 // The low byte of the argument is the letter; 0 returns the key to its default.
 int32_t LetterSetter(int32_t handle, const char* key, int32_t letter) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobLetter(key, static_cast<char>(letter & 0xFF));
+  return Answer(h->errorInfo, h->SetJobLetter(key, static_cast<char>(letter & 0xFF)));
 }
 
 int32_t BoolSetter(int32_t handle, const char* key, int32_t flag) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobBool(key, flag);
+  return Answer(h->errorInfo, h->SetJobBool(key, flag));
 }
 
 int32_t NumberSetter(int32_t handle, const char* key, int32_t number) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobInt(key, number);
+  return Answer(h->errorInfo, h->SetJobInt(key, number));
 }
 
 // Directory and file settings handed to the runtime program on its command line: a value with
@@ -71,7 +72,7 @@ int32_t QuotedSetter(int32_t handle, const char* key, const char* text) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   std::string value = QuoteIfBlank(text ? text : "");
-  return h->SetJobText(key, value.c_str());
+  return Answer(h->errorInfo, h->SetJobText(key, value.c_str()));
 }
 
 // Replaces a secret or a name kept on the heap; an empty or missing text leaves none. The old
@@ -172,7 +173,8 @@ int32_t Export_getStatusEveryPage(int32_t handle, uint32_t* flag) {
     return 0;
   }
   char text[2] = "";
-  if (!h->GetJobText("RI_CHKTIME", text, sizeof text)) return 0;
+  if (Result<void> r = h->GetJobText("RI_CHKTIME", text, sizeof text); !r)
+    return Answer(h->errorInfo, r);
   if (text[0] == 'P') {
     *flag = 1;
     return 1;
@@ -232,14 +234,14 @@ int32_t Export_setUserParam(int32_t handle, const char* name, const char* value)
 int32_t Export_setLibrary(int32_t handle, const char* text) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  if (!text) return h->SetJobText("RI_LIBRARY", text);
+  if (!text) return Answer(h->errorInfo, h->SetJobText("RI_LIBRARY", text));
   // The directory set on this handle wins over the installation's library directory.
   std::string dir;
   if (const JobControlVariable* libDir = h->FindJobVariable("DUMMY_LIBDIR"))
     dir = Unquoted(libDir->Effective());
   if (dir.empty()) dir = ReadSharedPaths().libDir;
   std::string path = JoinLibraryPath(dir, text);
-  return h->SetJobText("RI_LIBRARY", path.c_str());
+  return Answer(h->errorInfo, h->SetJobText("RI_LIBRARY", path.c_str()));
 }
 
 int32_t Export_setDataDir(int32_t handle, const char* directory) {
@@ -294,18 +296,18 @@ int32_t Export_setWinMinButton(int32_t handle, int32_t flag) {
 int32_t Export_setStatusEveryPage(int32_t handle, int32_t flag) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobText("RI_CHKTIME", flag ? "P" : "R");
+  return Answer(h->errorInfo, h->SetJobText("RI_CHKTIME", flag ? "P" : "R"));
 }
 
 int32_t Export_setBeginPage(int32_t handle, int32_t number) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobLong("RI_BEGPAGE", number);
+  return Answer(h->errorInfo, h->SetJobLong("RI_BEGPAGE", number));
 }
 int32_t Export_setEndPage(int32_t handle, int32_t number) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
-  return h->SetJobLong("RI_ENDPAGE", number);
+  return Answer(h->errorInfo, h->SetJobLong("RI_ENDPAGE", number));
 }
 int32_t Export_setCopies(int32_t handle, int32_t number) {
   return NumberSetter(handle, "RI_COPIES", number);
@@ -334,7 +336,7 @@ int32_t Export_setWinBorderStyle(int32_t handle, int32_t style) {
     h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_ARGUMENT);
     return 0;
   }
-  return h->SetJobInt("RI_WBORDER", style);
+  return Answer(h->errorInfo, h->SetJobInt("RI_WBORDER", style));
 }
 
 // ---- settings kept in the handle

@@ -1,6 +1,7 @@
 // Lifecycle, error-information and version exports of the frame.
 #include <cstring>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/api/wiring.h"
 #include "runtime/core/handle_tables.h"
@@ -38,7 +39,7 @@ int32_t Export_getNewReportHandle(const char* appName) {
     h.appName = appName ? std::string(appName, strnlen(appName, kAppNameMax)) : std::string();
     h.libraryMode = 1;
     PrepareDocument(h);  // regional settings and paths, as for an opened report
-    return h.BuildRuntimeRecord(nullptr, 0);
+    return Answer(h.errorInfo, h.BuildRuntimeRecord(nullptr, 0));
   });
 }
 
@@ -49,8 +50,9 @@ int32_t Export_chooseReport(const char* appName, char* libBuf, int32_t libSize, 
     ClearBlankBuffer(libBuf, libSize);
     ClearBlankBuffer(reportBuf, reportSize);
     ClearBlankBuffer(dsBuf, dsSize);
-    return OpenReportForHandle(handle, appName, libBuf, libSize, reportBuf, reportSize, userName,
-                               password, dsBuf, dsSize);
+    return Answer(handle.errorInfo,
+                  OpenReportForHandle(handle, appName, libBuf, libSize, reportBuf, reportSize,
+                                      userName, password, dsBuf, dsSize));
   });
 }
 

@@ -8,6 +8,7 @@
 #include "doclib/KvRecords.h"
 #include "job_variables.h"
 #include "platform/text.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/key_table.h"
@@ -208,14 +209,15 @@ int32_t LevelWalk(int32_t handle, bool group, bool first, char* buf, int32_t siz
   if (n == 0) return 0;
   const uint32_t endId = group ? IDS_NO_MORE_GROUP_FIELDS : IDS_NO_MORE_SORT_FIELDS;
   const std::string key = FormatText(group ? kGroupKeyFormat : kSortKeyFormat, {std::to_string(n)});
-  const char* value = nullptr;
-  if (!h->GetJobValue(key.c_str(), &value)) {
+  Result<const char*> value = h->GetJobValue(key.c_str());
+  if (!value) {
     if (n > static_cast<uint32_t>(kSortGroupCount)) return EndOfList(*h, buf, endId);
     buf[0] = '\0';
-    return 0;
+    return Answer(h->errorInfo, value);
   }
   const JobControlVariable* v = h->FindJobVariable(key);
-  if (!v->overrideValue.empty() || !v->controlValue.empty()) return PutItem(*h, value, buf, size);
+  if (!v->overrideValue.empty() || !v->controlValue.empty())
+    return PutItem(*h, value.value(), buf, size);
   std::optional<SortGroupLevel> level = DecodeSortGroupLevel(v->defaultBlock, h->libraryMode != 0);
   const FieldEntry* field = level ? FindFieldById(*h, level->fieldId) : nullptr;
   if (!field) return EndOfList(*h, buf, endId);
@@ -234,9 +236,9 @@ int32_t JoinWalk(int32_t handle, bool first, char* tableBuf, int32_t tableSize, 
   const uint32_t n = TakeNumber(h->relatedTableCounter, first);
   if (n == 0) return 0;
   const std::string key = FormatText(kAliasKeyFormat, {std::to_string(n)});
-  const char* value = nullptr;
+  Result<const char*> value = h->GetJobValue(key.c_str());
   std::string table, alias;
-  if (!h->GetJobValue(key.c_str(), &value)) {
+  if (!value) {
     aliasBuf[0] = '\0';
     return EndOfList(*h, tableBuf, IDS_NO_MORE_RELATED_TABLES);
   }
@@ -244,9 +246,9 @@ int32_t JoinWalk(int32_t handle, bool first, char* tableBuf, int32_t tableSize, 
   // them was cut to the key's width inside the table name, which would then name another table.
   const JobControlVariable* v = h->FindJobVariable(key);
   const bool reportValue = v->overrideValue.empty() && v->controlValue.empty();
-  const std::string_view text(value);
+  const std::string_view text(value.value());
   const bool cut = reportValue && text.find(',', text.find('=')) == std::string_view::npos;
-  if (cut || !SplitJoinValue(value, table, alias)) {
+  if (cut || !SplitJoinValue(text, table, alias)) {
     tableBuf[0] = aliasBuf[0] = '\0';
     h->errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_JOIN_STRING);
     return 0;
@@ -303,7 +305,7 @@ int32_t SetLevel(int32_t handle, bool group, const char* field, int32_t number) 
   }
   const std::string key =
       FormatText(group ? kGroupKeyFormat : kSortKeyFormat, {std::to_string(number)});
-  return h->SetJobText(key.c_str(), field);
+  return Answer(h->errorInfo, h->SetJobText(key.c_str(), field));
 }
 
 }  // namespace
@@ -384,7 +386,7 @@ int32_t Export_setJoinInfo(int32_t handle, const char* table, const char* alias,
   if (!table || !*table) return 1;
   const std::string key = FormatText(kAliasKeyFormat, {std::to_string(number)});
   const std::string value = JoinValue(alias, table);
-  return h->SetJobText(key.c_str(), value.c_str());
+  return Answer(h->errorInfo, h->SetJobText(key.c_str(), value.c_str()));
 }
 
 }  // namespace ktw::rt

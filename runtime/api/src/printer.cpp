@@ -5,6 +5,7 @@
 
 #include "doclib/KvDoc.h"
 #include "platform/printers.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/dialogs/printer.h"
@@ -26,9 +27,6 @@ class HandlePrinterContext : public dialogs::DialogContext {
  public:
   explicit HandlePrinterContext(CReportHandle& h) : h_(h) {}
   CKvDoc* document() override { return h_.document(); }
-  void SetError(ErrorLetter letter, std::string_view message) override {
-    h_.errorInfo.SetError(letter, message);
-  }
   void LoadDefaultPrinter() override {
     if (CKvDoc* doc = h_.document()) {
       doc->LoadDefaultPrinter(0);
@@ -66,8 +64,9 @@ int32_t Export_choosePrinter(int32_t handle, char* printerBuf, int32_t printerSi
   ClearBlankBuffer(printerBuf, printerSize);
   ClearBlankBuffer(portBuf, portSize);
   HandlePrinterContext ctx(*h);
-  return dialogs::ChoosePrinterWork(ctx, dialogs::PlatformPrinters(), printerBuf, printerSize,
-                                    portBuf, portSize);
+  return Answer(h->errorInfo,
+                dialogs::ChoosePrinterWork(ctx, dialogs::PlatformPrinters(), printerBuf,
+                                           printerSize, portBuf, portSize));
 }
 
 }  // namespace ktw::rt

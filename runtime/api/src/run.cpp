@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
@@ -29,10 +30,7 @@ class HandleHost : public ConversationHost {
  public:
   explicit HandleHost(CReportHandle& h) : h_(h) {}
   bool NextVariable(bool first, std::string& name, std::string& value) override {
-    return h_.NextUserVariable(first, false, name, value) == 1;
-  }
-  void RecordError(ErrorLetter letter, const std::string& message) override {
-    h_.errorInfo.SetError(letter, message);
+    return h_.NextUserVariable(first, false, name, value);
   }
   void KeepMessage(const std::string& message) override {
     // The program's message goes into the error record, which reports no error after it.
@@ -61,8 +59,12 @@ void SetRunConnectionDropper(std::function<void(CReportHandle&)> dropper) {
   ConnectionDropper() = std::move(dropper);
 }
 
-int RunRuntimeConversation(CReportHandle& h, int32_t wait, int32_t showCommand, uint32_t* status,
-                           uint32_t* page, char* msgBuf, int32_t msgSize) {
+namespace {
+
+// execRuntime for a report handle: settings from the handle and its runtime record, results
+// back into the handle (its status letter, message, numbers and flags, and its error record).
+int32_t RunForHandle(CReportHandle& h, int32_t wait, int32_t showCommand, uint32_t* status,
+                     uint32_t* page, char* msgBuf, int32_t msgSize) {
   LaunchSettings s;
   s.handleNumber = h.handleNumber;
   s.wait = wait != 0;
@@ -80,21 +82,24 @@ int RunRuntimeConversation(CReportHandle& h, int32_t wait, int32_t showCommand, 
 
   ConversationResults r;
   HandleHost host(h);
-  int result = RunRuntimeConversation(s, r, host, RunOutputs{status, page, msgBuf, msgSize});
+  Result<void> result =
+      RunRuntimeConversation(s, r, host, RunOutputs{status, page, msgBuf, msgSize});
   h.statusLetter = r.statusLetter;
   h.runMessage = r.message;
   for (int i = 0; i < 3; ++i) h.messageNumbers[i] = r.numbers[i];
   h.finished = r.finished ? 1 : 0;
   h.released = r.released ? 1 : 0;
-  return result;
+  return Answer(h.errorInfo, result);
 }
+
+}  // namespace
 
 int32_t Export_execRuntime(int32_t handle, int32_t wait, int32_t showCommand, uint32_t* status,
                            uint32_t* page, char* msgBuf, int32_t msgSize) {
   CReportHandle* h = LookupReportHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(msgBuf, msgSize);
-  return RunRuntimeConversation(*h, wait, showCommand, status, page, msgBuf, msgSize);
+  return RunForHandle(*h, wait, showCommand, status, page, msgBuf, msgSize);
 }
 
 }  // namespace ktw::rt

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/exports.h"
 #include "runtime/core/handle_tables.h"
 #include "runtime/datasource/document_link.h"
@@ -25,16 +26,13 @@ ktw::rt::TableSelection& SelectionOf(CTableHandle& h) {
     // With the document's own layer, the choices that are not given are asked in the dialogs.
     if (KvDataSourceState* ds = DataSourceStateOf(h.document())) {
       if (!ds->dataSourceDialog) InstallDataSourceDialog(*ds, h.document());
-      auto record = [&h](ErrorLetter letter, const std::string& m) {
-        h.errorInfo.SetError(letter, m);
-      };
       CKvDoc* doc = h.document();
-      selection.chooseDataSource = [ds, doc, record](char* dsBuf, int32_t dsSize) {
-        return PromptDataSource(*ds, doc, record, dsBuf, dsSize);
+      selection.chooseDataSource = [ds, doc](char* dsBuf, int32_t dsSize) {
+        return PromptDataSource(*ds, doc, dsBuf, dsSize);
       };
-      selection.chooseTable = [ds, doc, record](char* tableBuf, int32_t tableSize, char* dsBuf,
-                                                int32_t dsSize) {
-        return ChooseTableWork(*ds, doc, record, tableBuf, tableSize, dsBuf, dsSize);
+      selection.chooseTable = [ds, doc](char* tableBuf, int32_t tableSize, char* dsBuf,
+                                        int32_t dsSize) {
+        return ChooseTableWork(*ds, doc, tableBuf, tableSize, dsBuf, dsSize);
       };
     }
   }
@@ -46,7 +44,8 @@ int32_t FieldInfo(int32_t handle, bool first, char* nameBuf, int32_t nameSize, c
   CTableHandle* h = LookupTableHandle(handle);
   if (!h) return 0;
   ClearBlankBuffer(nameBuf, nameSize);
-  return SelectionOf(*h).GetFieldInfo(first, nameBuf, nameSize, type, width, decimals);
+  return Answer(h->errorInfo,
+                SelectionOf(*h).GetFieldInfo(first, nameBuf, nameSize, type, width, decimals));
 }
 
 }  // namespace
@@ -58,8 +57,9 @@ int32_t Export_tabChooseTable(char* tableBuf, int32_t tableSize, char* fullNameB
   ClearBlankBuffer(fullNameBuf, fullNameSize);
   ClearBlankBuffer(dsBuf, dsSize);
   return CreateTableHandle([&](CTableHandle& h) {
-    return SelectionOf(h).SelectTable(tableBuf, tableSize, fullNameBuf, fullNameSize, userName,
-                                      password, dsBuf, dsSize);
+    return Answer(h.errorInfo,
+                  SelectionOf(h).SelectTable(tableBuf, tableSize, fullNameBuf, fullNameSize,
+                                             userName, password, dsBuf, dsSize));
   });
 }
 

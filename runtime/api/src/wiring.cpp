@@ -8,6 +8,7 @@
 #include <string>
 
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/core/library_state.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/report_source.h"
@@ -53,6 +54,8 @@ void InstallRuntimeWiring() {
   static Link* link = new (storage) Link;
   InstallDataSourceLink(link);
   SetDocumentMessageHook(&AskInMessageDialog);
+  SetDatabaseErrorHook(
+      [](const CKvDoc* doc, const std::string& message) { RouteDatabaseError(doc, message); });
   // Kept in the library's own storage and never destroyed (see TheRuntimeReportDialogs).
   SetDefaultReportDialogs(&TheRuntimeReportDialogs());
   SetRunConnectionDropper([](CReportHandle& handle) {

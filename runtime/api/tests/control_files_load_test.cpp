@@ -23,10 +23,10 @@ class ControlFileLoad : public OpenFixture {
     return ktw::rt::Export_getRuntimeRecord("test", file.c_str(), "", "", nullptr, 0);
   }
   static std::string Value(int32_t h, const char* key) {
-    const char* v = nullptr;
     CReportHandle* handle = Handle(h);
-    if (!handle || !handle->GetJobValue(key, &v) || !v) return "<none>";
-    return v;
+    if (!handle) return "<none>";
+    ktw::rt::Result<const char*> v = handle->GetJobValue(key);
+    return v ? v.value() : "<none>";
   }
   static std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -49,7 +49,7 @@ TEST_F(ControlFileLoad, LibraryEntryThenWriteBack) {
   EXPECT_EQ(Value(h, "RI_MASTER"), "CUST");  // from the report itself
 
   // An empty name writes back to the control file, with only the set variables.
-  ASSERT_EQ(Handle(h)->SetJobOverride("RI_COPIES", "2"), 1);
+  ASSERT_TRUE(Handle(h)->SetJobOverride("RI_COPIES", "2"));
   ASSERT_EQ(ktw::rt::Export_writeRuntimeRecord(h, ""), 1) << LastError(h).message;
   std::string text = Slurp(ctl);
   EXPECT_NE(text.find("RI_LIBRARY=" + lib + "\r\n"), std::string::npos) << text;

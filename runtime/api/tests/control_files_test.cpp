@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/testing/frame_fixture.h"
 
 using ktw::rt::CReportHandle;
@@ -37,8 +38,8 @@ TEST_F(ControlFileExport, WritesTheSetVariablesWithCrLf) {
   int32_t h = NewHandle();
   ASSERT_NE(h, 0);
   CReportHandle* rh = ktw::rt::LookupReportHandle(h);
-  ASSERT_EQ(rh->SetJobOverride("RI_COPIES", "3"), 1);
-  ASSERT_EQ(rh->SetJobOverride("ri_library", "C:\\LIB\\SALES.RP6"), 1);
+  ASSERT_TRUE(rh->SetJobOverride("RI_COPIES", "3"));
+  ASSERT_TRUE(rh->SetJobOverride("ri_library", "C:\\LIB\\SALES.RP6"));
   fs::path out = dir / "job.ctl";
   ASSERT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 1) << ReportError(h).message;
   std::string text = Slurp(out);
@@ -59,14 +60,14 @@ TEST_F(ControlFileExport, Refusals) {
   // A value the format cannot carry is refused and the old file stays.
   fs::path out = dir / "old.ctl";
   std::ofstream(out) << "RI_COPIES=1\r\n";
-  ASSERT_EQ(rh->SetJobOverride("RI_FILTER", "A=1;B=2"), 1);
+  ASSERT_TRUE(rh->SetJobOverride("RI_FILTER", "A=1;B=2"));
   EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 0);
   EXPECT_EQ(ReportError(h).letter, 'D');
   EXPECT_NE(ReportError(h).message.find("RI_FILTER"), std::string::npos);
   EXPECT_EQ(Slurp(out), "RI_COPIES=1\r\n");
 
   // A read-only file cannot be rewritten, even by root.
-  ASSERT_EQ(rh->SetJobOverride("RI_FILTER", "A=1"), 1);
+  ASSERT_TRUE(rh->SetJobOverride("RI_FILTER", "A=1"));
   chmod(out.c_str(), 0444);
   EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 0);
   EXPECT_EQ(ReportError(h).message, "Cannot open file '" + out.string() + "'");
@@ -83,7 +84,7 @@ TEST_F(ControlFileExport, FileThatCannotBeCreatedCannotBeOpened) {
   fs::path out = dir / "no such dir" / "job.ctl";
   for (bool withVariable : {false, true}) {
     if (withVariable) {
-      ASSERT_EQ(rh->SetJobOverride("RI_COPIES", "3"), 1);
+      ASSERT_TRUE(rh->SetJobOverride("RI_COPIES", "3"));
     }
     EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 0);
     EXPECT_EQ(ReportError(h).letter, 'D');
@@ -98,7 +99,7 @@ TEST_F(ControlFileExport, LineTooLongToReadBackIsRefused) {
   CReportHandle* rh = ktw::rt::LookupReportHandle(h);
   fs::path out = dir / "job.ctl";
   std::ofstream(out) << "RI_COPIES=1\r\n";
-  ASSERT_EQ(rh->SetJobOverride("RI_WHERE", std::string(1020, 'w').c_str()), 1);
+  ASSERT_TRUE(rh->SetJobOverride("RI_WHERE", std::string(1020, 'w').c_str()));
   EXPECT_EQ(ktw::rt::Export_writeRuntimeRecord(h, out.c_str()), 0);
   EXPECT_EQ(ReportError(h).letter, 'D');
   EXPECT_NE(ReportError(h).message.find("RI_WHERE"), std::string::npos) << ReportError(h).message;
@@ -110,7 +111,7 @@ TEST_F(ControlFileExport, LineTooLongToReadBackIsRefused) {
 TEST_F(ControlFileExport, RewriteKeepsTheFilesIdentity) {
   int32_t h = NewHandle();
   CReportHandle* rh = ktw::rt::LookupReportHandle(h);
-  ASSERT_EQ(rh->SetJobOverride("RI_COPIES", "3"), 1);
+  ASSERT_TRUE(rh->SetJobOverride("RI_COPIES", "3"));
   fs::create_directories(dir / "real");
   const fs::path target = dir / "real" / "job.ctl";
   std::ofstream(target) << "RI_COPIES=1\r\n";

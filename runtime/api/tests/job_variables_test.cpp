@@ -135,8 +135,8 @@ TEST_F(AccessorFrame, ReportDefaultsControlValuesAndOverridesInTurn) {
 
   // A control file's value hides the report's; the caller's hides both; clearing the
   // caller's shows the control file's again.
-  ASSERT_EQ(H(h).SetJobControlValue("RI_COPIES", "5"), 1);
-  ASSERT_EQ(H(h).SetJobControlValue("RI_MASTER", "CTL_ORDERS"), 1);
+  ASSERT_TRUE(H(h).SetJobControlValue("RI_COPIES", "5"));
+  ASSERT_TRUE(H(h).SetJobControlValue("RI_MASTER", "CTL_ORDERS"));
   ASSERT_EQ(Export_getCopies(h, &n), 1);
   EXPECT_EQ(n, 5u);
   ASSERT_EQ(Export_setCopies(h, 9), 1);
@@ -248,7 +248,7 @@ TEST_F(AccessorFrame, FlagKeysStoreTAndFAndRefuseOtherValues) {
     EXPECT_EQ(ReportError(h).message, "Missing result-buffer argument");
     // A control file may hold anything; the getter refuses it and leaves it as it is.
     ASSERT_EQ(Export_setUserParam(h, c.key, ""), 1);
-    ASSERT_EQ(H(h).SetJobControlValue(c.key, "X"), 1);
+    ASSERT_TRUE(H(h).SetJobControlValue(c.key, "X"));
     flag = 7;
     EXPECT_EQ(c.get(h, &flag), 0);
     Error e = ReportError(h);
@@ -341,7 +341,7 @@ TEST_F(AccessorFrame, StatusEveryPageIsPOrR) {
   EXPECT_EQ(Export_getStatusEveryPage(h, nullptr), 0);
   EXPECT_EQ(ReportError(h).message, "Missing result-buffer argument");
   ASSERT_EQ(Export_setUserParam(h, "RI_CHKTIME", ""), 1);
-  ASSERT_EQ(H(h).SetJobControlValue("RI_CHKTIME", "X"), 1);
+  ASSERT_TRUE(H(h).SetJobControlValue("RI_CHKTIME", "X"));
   flag = 7;
   EXPECT_EQ(Export_getStatusEveryPage(h, &flag), 0);
   Error e = ReportError(h);
@@ -470,7 +470,7 @@ TEST_F(AccessorFrame, UserNamePasswordAndFlagsStayInTheHandle) {
   EXPECT_FALSE(H(h).password);
   // Neither is a job control variable.
   std::string name, value;
-  EXPECT_EQ(H(h).FirstChangedVariable(name, value), 0);
+  EXPECT_FALSE(H(h).FirstChangedVariable(name, value));
 
   ASSERT_EQ(Export_setSuppressTitle(h, 1), 1);
   EXPECT_EQ(H(h).suppressTitle, 1u);

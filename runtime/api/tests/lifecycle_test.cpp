@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/testing/frame_fixture.h"
 #include "runtime/core/strings.h"
 

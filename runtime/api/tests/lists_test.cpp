@@ -309,7 +309,7 @@ TEST_F(ListFrame, SetLevelsAreTextsGivenAsTheyStand) {
   WalkResult groups = Collect(h, Export_getFirstGroupField, Export_getNextGroupField);
   EXPECT_EQ(groups.items, (std::vector<std::string>{"NOT.A.FIELD"}));
   // A control file's text counts the same way; clearing the override shows it.
-  ASSERT_EQ(H(h).SetJobControlValue("RI_SORT2", "+C.NAME"), 1);
+  ASSERT_TRUE(H(h).SetJobControlValue("RI_SORT2", "+C.NAME"));
   ASSERT_EQ(Export_setSortField(h, "", 2), 1);
   char buf[32];
   ASSERT_EQ(Export_getFirstSortField(h, buf, sizeof buf), 1);
@@ -382,7 +382,7 @@ TEST_F(ListFrame, JoinWalkCountersAndBadValues) {
   ASSERT_EQ(Export_getNextJoinInfo(h, table, sizeof table, alias, sizeof alias), 1);
   EXPECT_STREQ(table, "CUSTOMER");
 
-  ASSERT_EQ(H(h).SetJobControlValue("RI_ALIAS2", "NOEQUALS"), 1);
+  ASSERT_TRUE(H(h).SetJobControlValue("RI_ALIAS2", "NOEQUALS"));
   EXPECT_EQ(Export_getNextJoinInfo(h, table, sizeof table, alias, sizeof alias), 0);
   Error e = ReportError(h);
   EXPECT_EQ(e.letter, 'S');
@@ -532,8 +532,8 @@ TEST_F(ListFrame, UserParametersWithTheirValues) {
   int32_t h = OpenReport(report);
   ASSERT_GT(h, 0);
   ASSERT_EQ(Export_setUserParam(h, "region", "West"), 1);
-  ASSERT_EQ(H(h).SetJobControlValue("YEAR", "1999"), 1);
-  ASSERT_EQ(H(h).SetJobControlValue("Region", "North"), 1);
+  ASSERT_TRUE(H(h).SetJobControlValue("YEAR", "1999"));
+  ASSERT_TRUE(H(h).SetJobControlValue("Region", "North"));
   // Ordinary keys are not user parameters, even when set.
   ASSERT_EQ(Export_setCopies(h, 4), 1);
 

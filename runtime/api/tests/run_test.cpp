@@ -84,10 +84,10 @@ class ExecRuntime : public RuntimeFrame {
 
 TEST_F(ExecRuntime, RunsAHandleEndToEndAndWritesTheRunSummary) {
   fs::path out = root / "out.txt";
-  ASSERT_EQ(h->SetJobOverride("RI_OUTFILE", out.c_str()), 1);
-  ASSERT_EQ(h->SetJobOverride("RI_DSOURCE", "Sales"), 1);
-  ASSERT_EQ(h->SetJobOverride("RI_COPIES", "3"), 1);
-  ASSERT_EQ(h->SetJobOverride("DUMMY_DATADIR", "\"C:\\My Data\""), 1);
+  ASSERT_TRUE(h->SetJobOverride("RI_OUTFILE", out.c_str()));
+  ASSERT_TRUE(h->SetJobOverride("RI_DSOURCE", "Sales"));
+  ASSERT_TRUE(h->SetJobOverride("RI_COPIES", "3"));
+  ASSERT_TRUE(h->SetJobOverride("DUMMY_DATADIR", "\"C:\\My Data\""));
   h->userName = "joe";
   h->password = "pw";
 
@@ -139,9 +139,9 @@ TEST_F(ExecRuntime, ControlFileValuesCannotReplaceTheCallersCredentials) {
   ::setenv("KTW_ARGV_OUT", argvFile.c_str(), 1);
   h->userName = "alice";
   h->password = "alicepw";
-  ASSERT_EQ(h->SetJobControlValue("DUMMY_DATADIR", "x\""), 1);
-  ASSERT_EQ(h->SetJobControlValue("DUMMY_IMAGEDIR", "y\" /Uattacker /Pattackerpw"), 1);
-  ASSERT_EQ(h->SetJobControlValue("DUMMY_LIBDIR", "C:\\LIB /Pguess"), 1);
+  ASSERT_TRUE(h->SetJobControlValue("DUMMY_DATADIR", "x\""));
+  ASSERT_TRUE(h->SetJobControlValue("DUMMY_IMAGEDIR", "y\" /Uattacker /Pattackerpw"));
+  ASSERT_TRUE(h->SetJobControlValue("DUMMY_LIBDIR", "C:\\LIB /Pguess"));
   EXPECT_EQ(Exec(1), 0);  // the recorder ends without a conversation
   ::unsetenv("KTW_ARGV_OUT");
   std::string all = ReadFile(argvFile);
@@ -195,14 +195,14 @@ TEST_F(ExecOpened, ChosenLibraryReportRunsEndToEnd) {
   int32_t h = Choose(library, "MONTHLY");
   ASSERT_NE(h, 0) << LastError().message;
   fs::path out = Data("monthly.txt");
-  ASSERT_EQ(Handle(h)->SetJobOverride("RI_OUTFILE", out.c_str()), 1);
+  ASSERT_TRUE(Handle(h)->SetJobOverride("RI_OUTFILE", out.c_str()));
   // The report's own data source stays at home; an overridden one travels.
   {
     uint32_t status = 0;
     ASSERT_EQ(Export_execRuntime(h, 1, 1, &status, nullptr, nullptr, 0), 1);
     EXPECT_NE(ReadFile(out).find("Data source: (the report's own)\n"), std::string::npos);
   }
-  ASSERT_EQ(Handle(h)->SetJobOverride("RI_DSOURCE", "DS2"), 1);
+  ASSERT_TRUE(Handle(h)->SetJobOverride("RI_DSOURCE", "DS2"));
 
   uint32_t status = 0, page = 0;
   char msg[64] = "";

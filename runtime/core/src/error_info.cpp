@@ -10,11 +10,16 @@ void CErrorInfo::SetError(ktw::rt::ErrorLetter letter, std::string_view message)
   letter_ = LetterChar(letter);
 }
 
-void CErrorInfo::SetError(ktw::rt::ErrorLetter letter, uint32_t id,
-                          std::initializer_list<std::string_view> args) {
+Failure ktw::rt::Fail(ErrorLetter letter, uint32_t id,
+                      std::initializer_list<std::string_view> args) {
   std::string text = LoadRuntimeString(id);
   if (args.size() > 0 || text.find('%') != std::string::npos) text = FormatText(text, args);
-  SetError(letter, text);
+  return Failure{letter, std::move(text)};
+}
+
+void CErrorInfo::SetError(ktw::rt::ErrorLetter letter, uint32_t id,
+                          std::initializer_list<std::string_view> args) {
+  Record(Fail(letter, id, args));
 }
 
 int CErrorInfo::GetError(char* buf, int32_t size, uint32_t* letter) const {

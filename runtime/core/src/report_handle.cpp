@@ -44,9 +44,9 @@ const JobControlVariable* CReportHandle::FindJobVariable(std::string_view name) 
   return nullptr;
 }
 
-int CReportHandle::AddJobVariable(std::string_view name, uint32_t width, bool userParameter,
-                                  const char* def, bool enforced, uint32_t defaultLength) {
-  if (name.empty() || name.size() > kMaxVariableName || !def) return 0;
+bool CReportHandle::AddJobVariable(std::string_view name, uint32_t width, bool userParameter,
+                                   const char* def, bool enforced, uint32_t defaultLength) {
+  if (name.empty() || name.size() > kMaxVariableName || !def) return false;
   try {
     JobControlVariable v;
     v.width = width;
@@ -59,144 +59,101 @@ int CReportHandle::AddJobVariable(std::string_view name, uint32_t width, bool us
                                   : std::min<size_t>(defaultLength, size_t{width} + 1);
     std::memcpy(v.defaultBlock.data(), def, n);
     record_.push_back(std::move(v));
-    return 1;
+    return true;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return false;
   }
 }
 
-int CReportHandle::SetJobOverride(const char* name, const char* value) {
-  if (!name || !*name) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
-    return 0;
-  }
-  if (!value) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
+Result<void> CReportHandle::SetJobOverride(const char* name, const char* value) {
+  if (!name || !*name) return Fail(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
+  if (!value) return Fail(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
   JobControlVariable* v = FindJobVariable(name);
-  if (!v) {
-    errorInfo.SetError(ErrorLetter::kFailed, IDS_UNDEFINED_JOB_VARIABLE, {name});
-    return 0;
-  }
+  if (!v) return Fail(ErrorLetter::kFailed, IDS_UNDEFINED_JOB_VARIABLE, {name});
   size_t len = strnlen(value, size_t{v->width} + 1);
-  if (v->enforced && len > v->width) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_VALUE_WIDTH, {name});
-    return 0;
-  }
+  if (v->enforced && len > v->width)
+    return Fail(ErrorLetter::kArgument, IDS_INVALID_VALUE_WIDTH, {name});
   try {
     std::string copy(value, std::min<size_t>(len, v->width));
     v->overrideValue.swap(copy);
   } catch (const std::bad_alloc&) {
-    errorInfo.SetError(ErrorLetter::kFailed, IDS_NO_MEMORY_FOR_VALUE, {name});
-    return 0;
+    return Fail(ErrorLetter::kFailed, IDS_NO_MEMORY_FOR_VALUE, {name});
   }
-  return 1;
+  return Success();
 }
 
-int CReportHandle::SetJobControlValue(const char* name, const char* value) {
-  if (!name || !value) return 0;
+bool CReportHandle::SetJobControlValue(const char* name, const char* value) {
+  if (!name || !value) return false;
   JobControlVariable* v = FindJobVariable(name);
-  if (!v) return 0;
+  if (!v) return false;
   size_t len = strnlen(value, size_t{v->width} + 1);
-  if (v->enforced && len > v->width) return 0;
+  if (v->enforced && len > v->width) return false;
   try {
     std::string copy(value, std::min<size_t>(len, v->width));
     v->controlValue.swap(copy);
   } catch (const std::bad_alloc&) {
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int CReportHandle::GetJobValue(const char* name, const char** valueOut) {
-  if (!name) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_NAME);
-    return 0;
-  }
-  if (!valueOut) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_VALUE);
-    return 0;
-  }
+Result<const char*> CReportHandle::GetJobValue(const char* name) {
+  if (!name) return Fail(ErrorLetter::kArgument, IDS_MISSING_NAME);
   JobControlVariable* v = FindJobVariable(name);
-  if (!v) {
-    errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
-    return 0;
-  }
+  if (!v) return Fail(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
   if (ktw::platform::EqualsNoCaseAscii(v->name, "RI_OUTFILE") && v->overrideValue.empty() &&
       v->controlValue.empty()) {
     // A named export destination (more than a one-letter code) writes to the export file.
-    const char* dest = nullptr;
-    if (!GetJobValue("RI_PRINTER", &dest)) return 0;
-    if (std::strlen(dest) >= 2) {
+    Result<const char*> dest = GetJobValue("RI_PRINTER");
+    if (!dest) return dest;
+    if (std::strlen(dest.value()) >= 2) {
       const JobControlVariable* exportFile = FindJobVariable("DUMMY_EXPORT_OUTFILE");
-      if (!exportFile) {
-        errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {"DUMMY_EXPORT_OUTFILE"});
-        return 0;
-      }
-      *valueOut = exportFile->DefaultText();
-      return 1;
+      if (!exportFile)
+        return Fail(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {"DUMMY_EXPORT_OUTFILE"});
+      return exportFile->DefaultText();
     }
-    *valueOut = v->DefaultText();
-    return 1;
+    return v->DefaultText();
   }
-  *valueOut = v->Effective();
-  return 1;
+  return v->Effective();
 }
 
-int CReportHandle::GetJobText(const char* name, char* buffer, int32_t size) {
-  if (!name || !*name) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
-    return 0;
-  }
-  if (!buffer) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
-  if (size < 1) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_SIZE);
-    return 0;
-  }
-  const char* value = nullptr;
-  if (!GetJobValue(name, &value)) return 0;
-  ktw::platform::CopyToBufferPadded(value, buffer, static_cast<size_t>(size));
-  return 1;
+Result<void> CReportHandle::GetJobText(const char* name, char* buffer, int32_t size) {
+  if (!name || !*name) return Fail(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
+  if (!buffer) return Fail(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
+  if (size < 1) return Fail(ErrorLetter::kArgument, IDS_MISSING_RESULT_SIZE);
+  Result<const char*> value = GetJobValue(name);
+  if (!value) return value.failure();
+  ktw::platform::CopyToBufferPadded(value.value(), buffer, static_cast<size_t>(size));
+  return Success();
 }
 
 // SetJobOverride checks the name and the value.
-int CReportHandle::SetJobText(const char* name, const char* value) {
+Result<void> CReportHandle::SetJobText(const char* name, const char* value) {
   return SetJobOverride(name, value);
 }
 
-int CReportHandle::SetJobLetter(const char* name, char letter) {
+Result<void> CReportHandle::SetJobLetter(const char* name, char letter) {
   const char text[2] = {letter, '\0'};
   return SetJobText(name, text);
 }
 
-int CReportHandle::GetJobBool(const char* name, uint32_t* flagOut) {
-  if (!name || !*name) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
-    return 0;
-  }
-  if (!flagOut) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
-  const char* value = nullptr;
-  if (!GetJobValue(name, &value)) return 0;
-  if (std::strcmp(value, "T") == 0) {
+Result<void> CReportHandle::GetJobBool(const char* name, uint32_t* flagOut) {
+  if (!name || !*name) return Fail(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
+  if (!flagOut) return Fail(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
+  Result<const char*> value = GetJobValue(name);
+  if (!value) return value.failure();
+  if (std::strcmp(value.value(), "T") == 0) {
     *flagOut = 1;
-    return 1;
+    return Success();
   }
-  if (std::strcmp(value, "F") == 0) {
+  if (std::strcmp(value.value(), "F") == 0) {
     *flagOut = 0;
-    return 1;
+    return Success();
   }
-  errorInfo.SetError(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
-  return 0;
+  return Fail(ErrorLetter::kNoValue, IDS_NO_VALUE_FOR, {name});
 }
 
-int CReportHandle::SetJobBool(const char* name, int32_t flag) {
+Result<void> CReportHandle::SetJobBool(const char* name, int32_t flag) {
   return SetJobText(name, flag ? "T" : "F");
 }
 
@@ -217,56 +174,52 @@ int32_t ParseDecimal(const char* s) {
 }
 }  // namespace
 
-int CReportHandle::GetJobInt(const char* name, uint32_t* numberOut) {
-  if (!name || !*name) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
-    return 0;
-  }
-  if (!numberOut) {
-    errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
-    return 0;
-  }
-  const char* value = nullptr;
-  if (!GetJobValue(name, &value)) return 0;
-  *numberOut = static_cast<uint32_t>(ParseDecimal(value));
-  return 1;
+Result<void> CReportHandle::GetJobInt(const char* name, uint32_t* numberOut) {
+  if (!name || !*name) return Fail(ErrorLetter::kArgument, IDS_MISSING_OR_INVALID_NAME);
+  if (!numberOut) return Fail(ErrorLetter::kArgument, IDS_MISSING_RESULT_BUFFER);
+  Result<const char*> value = GetJobValue(name);
+  if (!value) return value.failure();
+  *numberOut = static_cast<uint32_t>(ParseDecimal(value.value()));
+  return Success();
 }
 
-int CReportHandle::GetJobLong(const char* name, uint32_t* numberOut) {
+Result<void> CReportHandle::GetJobLong(const char* name, uint32_t* numberOut) {
   return GetJobInt(name, numberOut);
 }
 
-int CReportHandle::SetJobInt(const char* name, int32_t number) {
+Result<void> CReportHandle::SetJobInt(const char* name, int32_t number) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", number);
   return SetJobText(name, text);
 }
 
-int CReportHandle::SetJobLong(const char* name, int32_t number) { return SetJobInt(name, number); }
+Result<void> CReportHandle::SetJobLong(const char* name, int32_t number) {
+  return SetJobInt(name, number);
+}
 
-int CReportHandle::NextChanged(std::string& nameOut, std::string& valueOut) {
+bool CReportHandle::NextChanged(std::string& nameOut, std::string& valueOut) {
   for (; cursor_ != record_.end(); ++cursor_) {
     const JobControlVariable& v = *cursor_;
     if (v.overrideValue.empty() && v.controlValue.empty()) continue;
     nameOut = v.name;
     valueOut = v.overrideValue.empty() ? v.controlValue : v.overrideValue;
     ++cursor_;
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
-int CReportHandle::FirstChangedVariable(std::string& nameOut, std::string& valueOut) {
+bool CReportHandle::FirstChangedVariable(std::string& nameOut, std::string& valueOut) {
   cursor_ = record_.begin();
   return NextChanged(nameOut, valueOut);
 }
 
-int CReportHandle::NextChangedVariable(std::string& nameOut, std::string& valueOut) {
+bool CReportHandle::NextChangedVariable(std::string& nameOut, std::string& valueOut) {
   return NextChanged(nameOut, valueOut);
 }
 
-int CReportHandle::NextUserVariable(bool first, bool userParametersOnly, std::string& nameOut,
-                                    std::string& valueOut) {
+bool CReportHandle::NextUserVariable(bool first, bool userParametersOnly, std::string& nameOut,
+                                     std::string& valueOut) {
   if (first) cursor_ = record_.begin();
   for (; cursor_ != record_.end(); ++cursor_) {
     const JobControlVariable& v = *cursor_;
@@ -281,9 +234,9 @@ int CReportHandle::NextUserVariable(bool first, bool userParametersOnly, std::st
     nameOut = v.name;
     valueOut = value;
     ++cursor_;
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
 void CReportHandle::FreeReportLists() {

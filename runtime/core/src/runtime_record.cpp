@@ -31,9 +31,8 @@ std::string NumberedKey(std::string_view format, int n) {
 void DataSourceLink::SetCurrentDataSource(CReportHandle&, const std::string&) {}
 void DataSourceLink::SetReportDataSource(CReportHandle&, const std::string&) {}
 void DataSourceLink::SetReportDatabase(CReportHandle&, const std::string&) {}
-bool DataSourceLink::AskDataSource(CReportHandle& handle, std::string&) {
-  handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
-  return false;
+Result<std::string> DataSourceLink::AskDataSource(CReportHandle&) {
+  return Fail(ErrorLetter::kCancelled, IDS_USER_CANCELED);
 }
 void DataSourceLink::ReleaseDocument(CKvDoc*) {}
 
@@ -53,19 +52,18 @@ void InstallDataSourceLink(DataSourceLink* link) { State().dataSourceLink = link
 
 using namespace ktw::rt;
 
-int CReportHandle::CloseAndFail() {
+Failure CReportHandle::CloseAndFail(Failure failure) {
   if (report) {
     report->Close();
     report.reset();
   }
-  return 0;
+  return failure;
 }
 
-bool CReportHandle::AddOrFail(const std::string& name, uint32_t width, bool userParam,
-                              const char* def, bool enforced, uint32_t defLength) {
-  if (AddJobVariable(name, width, userParam, def, enforced, defLength)) return true;
-  errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
-  return false;
+Result<void> CReportHandle::AddOrFail(const std::string& name, uint32_t width, bool userParam,
+                                      const char* def, bool enforced, uint32_t defLength) {
+  if (AddJobVariable(name, width, userParam, def, enforced, defLength)) return Success();
+  return Fail(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
 }
 
 void CReportHandle::ResetRunState() {
@@ -79,7 +77,7 @@ void CReportHandle::ResetRunState() {
 // RI_DSOURCE: the caller's data source when its buffer names one, else the report's, else the
 // one the user is asked for (only when the caller gave a buffer to receive it); without a
 // report, a free entry.
-bool CReportHandle::AddDataSourceKey(char* dsBuffer, int32_t dsSize) {
+Result<void> CReportHandle::AddDataSourceKey(char* dsBuffer, int32_t dsSize) {
   // The caller's data-source buffer is read within its size when it has one.
   std::string callerDs;
   if (dsBuffer)
@@ -88,45 +86,49 @@ bool CReportHandle::AddDataSourceKey(char* dsBuffer, int32_t dsSize) {
   const std::string dsKey(kDataSourceKey);
 
   if (!callerDs.empty()) {
-    if (!AddOrFail(dsKey, kDataSourceWidthNamed, false, "", true)) return false;
-    if (!SetJobOverride(dsKey.c_str(), callerDs.c_str())) return false;
+    if (Result<void> added = AddOrFail(dsKey, kDataSourceWidthNamed, false, "", true); !added)
+      return added;
+    if (Result<void> set = SetJobOverride(dsKey.c_str(), callerDs.c_str()); !set) return set;
     DataSources().SetCurrentDataSource(*this, callerDs);
-    return true;
+    return Success();
   }
   if (!report) return AddOrFail(dsKey, kDataSourceWidthFree, false, "", true);
 
-  std::string name;
-  if (!report->ReadDataSourceName(name)) return false;
-  DataSources().SetReportDataSource(*this, name);
-  if (!name.empty()) return AddOrFail(dsKey, kDataSourceWidthNamed, false, name.c_str(), true);
-  if (!dsBuffer) {
-    errorInfo.SetError(ErrorLetter::kLibrary, IDS_NO_DATA_SOURCE_IN_REPORT);
-    return false;
-  }
-  std::string chosen;
-  if (!DataSources().AskDataSource(*this, chosen)) return false;
-  if (!AddOrFail(dsKey, kDataSourceWidthNamed, false, "", true)) return false;
-  return SetJobOverride(dsKey.c_str(), chosen.c_str()) != 0;
+  Result<std::string> name = report->ReadDataSourceName();
+  if (!name) return name.failure();
+  DataSources().SetReportDataSource(*this, name.value());
+  if (!name.value().empty())
+    return AddOrFail(dsKey, kDataSourceWidthNamed, false, name.value().c_str(), true);
+  if (!dsBuffer) return Fail(ErrorLetter::kLibrary, IDS_NO_DATA_SOURCE_IN_REPORT);
+  Result<std::string> chosen = DataSources().AskDataSource(*this);
+  if (!chosen) return chosen.failure();
+  if (Result<void> added = AddOrFail(dsKey, kDataSourceWidthNamed, false, "", true); !added)
+    return added;
+  return SetJobOverride(dsKey.c_str(), chosen.value().c_str());
 }
 
-bool CReportHandle::AddFixedKeys() {
+Result<void> CReportHandle::AddFixedKeys() {
   for (const KeyRow& row : KeyTable()) {
     std::string value;
     if (report && row.source != KeySource::None) {
-      if (!report->FillKey(row.source, value)) return false;
+      Result<std::string> filled = report->FillKey(row.source);
+      if (!filled) return filled.failure();
+      value = std::move(filled.value());
       if (value.size() > kFillLimit) value.resize(kFillLimit);
       if (row.source == KeySource::Database) DataSources().SetReportDatabase(*this, value);
     }
     std::string def = value.empty() ? std::string(row.fixedDefault) : value;
-    if (!AddOrFail(std::string(row.name), row.width, false, def.c_str(), row.enforced))
-      return false;
+    if (Result<void> added =
+            AddOrFail(std::string(row.name), row.width, false, def.c_str(), row.enforced);
+        !added)
+      return added;
   }
-  return true;
+  return Success();
 }
 
 // Sort and group keys: the report's entries, and for the keys past them (or with no report)
 // the entry number, no field (FF FF FF FF) and the direction byte (1 sort, 0 group).
-bool CReportHandle::AddSortAndGroupKeys() {
+Result<void> CReportHandle::AddSortAndGroupKeys() {
   for (int group = 0; group < 2; ++group) {
     std::string_view format = group ? kGroupKeyFormat : kSortKeyFormat;
     uint32_t width = group ? kGroupWidth : kSortWidth;
@@ -134,56 +136,71 @@ bool CReportHandle::AddSortAndGroupKeys() {
     for (int n = 1; n <= kSortGroupCount; ++n) {
       std::string entry;
       if (!atEnd) {
-        ReadResult r =
+        Result<ReadResult> r =
             group ? report->NextGroupEntry(n == 1, entry) : report->NextSortEntry(n == 1, entry);
-        if (r == ReadResult::Failed) return false;
-        if (r == ReadResult::End) atEnd = true;
+        if (!r) return r.failure();
+        if (r.value() == ReadResult::End) atEnd = true;
       }
       if (atEnd || entry.empty()) {
         const char none[6] = {
             static_cast<char>(n), '\xFF', '\xFF', '\xFF', '\xFF', static_cast<char>(group ? 0 : 1)};
         entry.assign(none, sizeof none);
       }
-      if (!AddOrFail(NumberedKey(format, n), width, false, entry.data(), true,
-                     static_cast<uint32_t>(entry.size())))
-        return false;
+      if (Result<void> added = AddOrFail(NumberedKey(format, n), width, false, entry.data(), true,
+                                         static_cast<uint32_t>(entry.size()));
+          !added)
+        return added;
     }
   }
-  return true;
+  return Success();
 }
 
 // The report's relations (RI_ALIASn) and user parameters, its replace text and names; the
 // report is closed at the end. Without a report only RI_REPORT is set, from the handle's name.
-bool CReportHandle::AddReportLists() {
+Result<void> CReportHandle::AddReportLists() {
   if (!report) {
-    if (!reportName.empty()) SetJobControlValue("RI_REPORT", reportName.c_str());
-    return true;
+    // A name wider than the key leaves it at its default, as the runtime program expects.
+    if (!reportName.empty()) static_cast<void>(SetJobControlValue("RI_REPORT", reportName.c_str()));
+    return Success();
   }
   std::string value;
   int n = 0;
-  for (ReadResult r = report->NextRelationValue(true, value); r != ReadResult::End;
+  for (Result<ReadResult> r = report->NextRelationValue(true, value);;
        r = report->NextRelationValue(false, value)) {
-    if (r == ReadResult::Failed) return false;
+    if (!r) return r.failure();
+    if (r.value() == ReadResult::End) break;
     if (++n > kMaxListEntries) break;
-    if (!AddOrFail(NumberedKey(kAliasKeyFormat, n), kAliasWidth, false, value.c_str(), true))
-      return false;
+    if (Result<void> added =
+            AddOrFail(NumberedKey(kAliasKeyFormat, n), kAliasWidth, false, value.c_str(), true);
+        !added)
+      return added;
   }
   std::string name;
   n = 0;
-  for (ReadResult r = report->NextUserParameter(true, name); r != ReadResult::End;
+  for (Result<ReadResult> r = report->NextUserParameter(true, name);;
        r = report->NextUserParameter(false, name)) {
-    if (r == ReadResult::Failed) return false;
+    if (!r) return r.failure();
+    if (r.value() == ReadResult::End) break;
     if (++n > kMaxListEntries) break;
     // A name the record cannot hold (empty or past 64 characters) makes no entry.
-    AddJobVariable(name, kUserParamWidth, true, "", true);
+    static_cast<void>(AddJobVariable(name, kUserParamWidth, true, "", true));
   }
-  replaceText = report->ReadReplaceText();
+  // The replace text is the one read whose error does not end the build: the report opens
+  // without it, and the error stays readable on the handle as the runtime always left it.
+  Result<std::optional<std::string>> replace = report->ReadReplaceText();
+  if (replace) {
+    replaceText = std::move(replace.value());
+  } else {
+    replaceText.reset();
+    errorInfo.Record(replace.failure());
+  }
   replaceCursor = 0;
-  SetJobControlValue("RI_LIBRARY", libraryPath.c_str());
-  SetJobControlValue("RI_REPORT", reportName.c_str());
+  // Paths wider than their keys leave the defaults, as the runtime program expects.
+  static_cast<void>(SetJobControlValue("RI_LIBRARY", libraryPath.c_str()));
+  static_cast<void>(SetJobControlValue("RI_REPORT", reportName.c_str()));
   report->Close();
   report.reset();
-  return true;
+  return Success();
 }
 
 // A caller whose buffer was empty gets the data source the record now holds.
@@ -194,23 +211,31 @@ void CReportHandle::CopyDataSourceBack(char* dsBuffer, int32_t dsSize) {
                                     static_cast<size_t>(dsSize));
 }
 
-int CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
+Result<void> CReportHandle::BuildRuntimeRecord(char* dsBuffer, int32_t dsSize) {
   try {
     ResetRunState();
-    if (report && !report->ReadReportHeader()) return CloseAndFail();
+    if (report) {
+      if (Result<void> header = report->ReadReportHeader(); !header)
+        return CloseAndFail(header.failure());
+    }
     const bool copyBack = dsBuffer && (dsSize > 0 ? strnlen(dsBuffer, static_cast<size_t>(dsSize))
                                                   : std::strlen(dsBuffer)) == 0;
-    if (!AddDataSourceKey(dsBuffer, dsSize)) return CloseAndFail();
+    if (Result<void> ds = AddDataSourceKey(dsBuffer, dsSize); !ds)
+      return CloseAndFail(ds.failure());
     if (report) {
-      if (!report->ReadAliasesAndFields(*this)) return CloseAndFail();
+      if (Result<void> read = report->ReadAliasesAndFields(*this); !read)
+        return CloseAndFail(read.failure());
       hasFieldCursor = true;
       fieldCursor = 0;
     }
-    if (!AddFixedKeys() || !AddSortAndGroupKeys() || !AddReportLists()) return CloseAndFail();
+    for (Result<void> (CReportHandle::*step)() :
+         {&CReportHandle::AddFixedKeys, &CReportHandle::AddSortAndGroupKeys,
+          &CReportHandle::AddReportLists}) {
+      if (Result<void> done = (this->*step)(); !done) return CloseAndFail(done.failure());
+    }
     if (copyBack) CopyDataSourceBack(dsBuffer, dsSize);
-    return 1;
+    return Success();
   } catch (const std::bad_alloc&) {
-    errorInfo.SetError(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY);
-    return CloseAndFail();
+    return CloseAndFail(Fail(ErrorLetter::kFailed, IDS_INSUFFICIENT_MEMORY));
   }
 }

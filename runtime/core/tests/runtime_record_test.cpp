@@ -19,6 +19,13 @@ using namespace ktw::rt;
 
 namespace {
 
+// "letter text" of a failed call, "" for success.
+template <class T>
+std::string Said(const Result<T>& result) {
+  return result ? ""
+                : std::string(1, LetterChar(result.failure().letter)) + " " + result.failure().text;
+}
+
 // A report built in the test, read through the narrow interface.
 struct FakeReport : ReportSource {
   std::string dataSource = "SALESDB";
@@ -28,42 +35,48 @@ struct FakeReport : ReportSource {
   std::vector<FieldEntry> fieldList;
   KeySource failingFill = KeySource::None;
   bool failHeader = false;
+  bool failReplace = false;
   bool* closed = nullptr;
 
-  bool ReadReportHeader() override { return !failHeader; }
-  bool ReadDataSourceName(std::string& name) override {
-    name = dataSource;
-    return true;
+  static Failure ReadError() { return {ErrorLetter::kLibrary, "Error reading report record"}; }
+  Result<void> ReadReportHeader() override {
+    if (failHeader) return ReadError();
+    return Success();
   }
-  bool ReadAliasesAndFields(CReportHandle& h) override {
+  Result<std::string> ReadDataSourceName() override { return dataSource; }
+  Result<void> ReadAliasesAndFields(CReportHandle& h) override {
     h.fields = fieldList;
-    return true;
+    return Success();
   }
-  bool FillKey(KeySource source, std::string& value) override {
-    if (source == failingFill) return false;
+  Result<std::string> FillKey(KeySource source) override {
+    if (source == failingFill) return ReadError();
     auto it = fills.find(source);
-    value = it == fills.end() ? "" : it->second;
-    return true;
+    return it == fills.end() ? std::string() : it->second;
   }
-  static ReadResult Next(const std::vector<std::string>& list, size_t& pos, bool first,
-                         std::string& out) {
+  static Result<ReadResult> Next(const std::vector<std::string>& list, size_t& pos, bool first,
+                                 std::string& out) {
     if (first) pos = 0;
     if (pos >= list.size()) return ReadResult::End;
     out = list[pos++];
     return ReadResult::Found;
   }
   size_t sortPos = 0, groupPos = 0, relPos = 0, paramPos = 0;
-  ReadResult NextSortEntry(bool f, std::string& e) override { return Next(sorts, sortPos, f, e); }
-  ReadResult NextGroupEntry(bool f, std::string& e) override {
+  Result<ReadResult> NextSortEntry(bool f, std::string& e) override {
+    return Next(sorts, sortPos, f, e);
+  }
+  Result<ReadResult> NextGroupEntry(bool f, std::string& e) override {
     return Next(groups, groupPos, f, e);
   }
-  ReadResult NextRelationValue(bool f, std::string& v) override {
+  Result<ReadResult> NextRelationValue(bool f, std::string& v) override {
     return Next(relations, relPos, f, v);
   }
-  ReadResult NextUserParameter(bool f, std::string& n) override {
+  Result<ReadResult> NextUserParameter(bool f, std::string& n) override {
     return Next(params, paramPos, f, n);
   }
-  std::optional<std::string> ReadReplaceText() override { return replace; }
+  Result<std::optional<std::string>> ReadReplaceText() override {
+    if (failReplace) return ReadError();
+    return replace;
+  }
   void Close() override {
     if (closed) *closed = true;
   }
@@ -72,10 +85,10 @@ struct FakeReport : ReportSource {
 // A handle whose record holds defaults only, as getNewReportHandle makes it.
 struct DefaultsHandle : ::testing::Test {
   CReportHandle h;
-  void SetUp() override { ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1); }
+  void SetUp() override { ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0)); }
   std::string Text(const char* key) {
     char buf[2048];
-    EXPECT_EQ(h.GetJobText(key, buf, sizeof buf), 1) << key;
+    EXPECT_TRUE(h.GetJobText(key, buf, sizeof buf)) << key;
     return buf;
   }
   std::string LastError() const {
@@ -134,7 +147,7 @@ TEST_F(DefaultsHandle, WidthsCutsAndEnforcement) {
   struct Case {
     const char* key;
     size_t length;
-    int result;
+    bool result;
     size_t stored;  // characters kept on success
   } cases[] = {
       {"RI_DSOURCE", 999, 1, 999}, {"RI_DSOURCE", 1000, 1, 1000}, {"RI_DSOURCE", 1001, 0, 0},
@@ -144,50 +157,50 @@ TEST_F(DefaultsHandle, WidthsCutsAndEnforcement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.length));
-    ASSERT_EQ(h.SetJobText(c.key, ""), 1);
-    h.errorInfo.ResetError();
+    ASSERT_TRUE(h.SetJobText(c.key, ""));
     std::string value(c.length, '7');
-    EXPECT_EQ(h.SetJobText(c.key, value.c_str()), c.result);
+    Result<void> set = h.SetJobText(c.key, value.c_str());
+    EXPECT_EQ(set.ok(), c.result);
     if (c.result) {
       EXPECT_EQ(Text(c.key), value.substr(0, c.stored));
     } else {
-      EXPECT_EQ(LastError(), std::string("S Invalid value width for ") + c.key);
+      EXPECT_EQ(Said(set), std::string("S Invalid value width for ") + c.key);
     }
   }
   // A refused value keeps the previous override.
-  ASSERT_EQ(h.SetJobText("RI_MASTER", "CUST"), 1);
-  EXPECT_EQ(h.SetJobText("RI_MASTER", std::string(261, 'x').c_str()), 0);
+  ASSERT_TRUE(h.SetJobText("RI_MASTER", "CUST"));
+  EXPECT_FALSE(h.SetJobText("RI_MASTER", std::string(261, 'x').c_str()));
   EXPECT_EQ(Text("RI_MASTER"), "CUST");
 }
 
 TEST_F(DefaultsHandle, CaseInsensitiveNamesReachTheSameEntry) {
   for (const char* spelling : {"ri_copies", "Ri_Copies", "RI_COPIES"}) {
-    ASSERT_EQ(h.SetJobInt(spelling, 3), 1);
+    ASSERT_TRUE(h.SetJobInt(spelling, 3));
     uint32_t n = 0;
-    EXPECT_EQ(h.GetJobInt("RI_COPIES", &n), 1);
+    EXPECT_TRUE(h.GetJobInt("RI_COPIES", &n));
     EXPECT_EQ(n, 3u);
-    ASSERT_EQ(h.SetJobText("RI_COPIES", ""), 1);
+    ASSERT_TRUE(h.SetJobText("RI_COPIES", ""));
   }
   // The first match wins when a name occurs twice.
-  ASSERT_EQ(h.AddJobVariable("ri_copies", 5, true, "9", true), 1);
+  ASSERT_TRUE(h.AddJobVariable("ri_copies", 5, true, "9", true));
   EXPECT_EQ(Text("RI_COPIES"), "1");
 }
 
 TEST_F(DefaultsHandle, EffectiveValueRule) {
   // Override over control-file value over default; empty means "not set".
   EXPECT_EQ(Text("RI_COPIES"), "1");
-  ASSERT_EQ(h.SetJobControlValue("RI_COPIES", "4"), 1);
+  ASSERT_TRUE(h.SetJobControlValue("RI_COPIES", "4"));
   EXPECT_EQ(Text("RI_COPIES"), "4");
-  ASSERT_EQ(h.SetJobText("RI_COPIES", "7"), 1);
+  ASSERT_TRUE(h.SetJobText("RI_COPIES", "7"));
   EXPECT_EQ(Text("RI_COPIES"), "7");
-  ASSERT_EQ(h.SetJobText("RI_COPIES", ""), 1);
+  ASSERT_TRUE(h.SetJobText("RI_COPIES", ""));
   EXPECT_EQ(Text("RI_COPIES"), "4");
-  ASSERT_EQ(h.SetJobControlValue("RI_COPIES", ""), 1);
+  ASSERT_TRUE(h.SetJobControlValue("RI_COPIES", ""));
   EXPECT_EQ(Text("RI_COPIES"), "1");
   // The control-file value is set silently: unknown or too long gives 0 and records nothing.
-  EXPECT_EQ(h.SetJobControlValue("RI_NOPE", "1"), 0);
-  EXPECT_EQ(h.SetJobControlValue("RI_COPIES", "123456"), 0);
-  EXPECT_EQ(h.SetJobControlValue("RI_WTITLE", std::string(300, 't').c_str()), 1);
+  EXPECT_FALSE(h.SetJobControlValue("RI_NOPE", "1"));
+  EXPECT_FALSE(h.SetJobControlValue("RI_COPIES", "123456"));
+  EXPECT_TRUE(h.SetJobControlValue("RI_WTITLE", std::string(300, 't').c_str()));
   EXPECT_EQ(Text("RI_WTITLE").size(), 200u);
   EXPECT_EQ(LastError(), "");
 }
@@ -205,87 +218,82 @@ TEST_F(DefaultsHandle, OutputFileFollowsANamedExportDestination) {
   } cases[] = {
       {"", "PRINT.TXT"}, {"P", "PRINT.TXT"}, {"Excel Chart", "CHART.XLS"}, {"DX", "CHART.XLS"}};
   for (const Case& c : cases) {
-    ASSERT_EQ(h.SetJobText("RI_PRINTER", c.printer), 1);
+    ASSERT_TRUE(h.SetJobText("RI_PRINTER", c.printer));
     EXPECT_EQ(Text("RI_OUTFILE"), c.expect) << c.printer;
   }
   // A value of its own always wins.
-  ASSERT_EQ(h.SetJobControlValue("RI_OUTFILE", "OWN.TXT"), 1);
+  ASSERT_TRUE(h.SetJobControlValue("RI_OUTFILE", "OWN.TXT"));
   EXPECT_EQ(Text("RI_OUTFILE"), "OWN.TXT");
 }
 
 TEST(EffectiveValue, OutputFileWithoutItsHelpers) {
   CReportHandle h;
-  ASSERT_EQ(h.AddJobVariable("RI_OUTFILE", 260, false, "", false), 1);
-  const char* v = nullptr;
-  EXPECT_EQ(h.GetJobValue("RI_OUTFILE", &v), 0);
-  EXPECT_EQ(*h.errorInfo.message(), "No value for 'RI_PRINTER'");
-  ASSERT_EQ(h.AddJobVariable("RI_PRINTER", 30, false, "Excel", true), 1);
-  EXPECT_EQ(h.GetJobValue("RI_OUTFILE", &v), 0);
-  EXPECT_EQ(*h.errorInfo.message(), "No value for 'DUMMY_EXPORT_OUTFILE'");
+  ASSERT_TRUE(h.AddJobVariable("RI_OUTFILE", 260, false, "", false));
+  EXPECT_EQ(Said(h.GetJobValue("RI_OUTFILE")), "V No value for 'RI_PRINTER'");
+  ASSERT_TRUE(h.AddJobVariable("RI_PRINTER", 30, false, "Excel", true));
+  EXPECT_EQ(Said(h.GetJobValue("RI_OUTFILE")), "V No value for 'DUMMY_EXPORT_OUTFILE'");
 }
 
 TEST_F(DefaultsHandle, AccessorArgumentErrors) {
   char buf[8];
-  const char* v = nullptr;
   uint32_t n = 0;
   struct Case {
-    std::function<int()> call;
+    std::function<std::string()> call;
     const char* error;
   } cases[] = {
-      {[&] { return h.GetJobValue(nullptr, &v); }, "S Missing name argument"},
-      {[&] { return h.GetJobValue("RI_COPIES", nullptr); }, "S Missing value argument"},
-      {[&] { return h.GetJobValue("RI_NONE", &v); }, "V No value for 'RI_NONE'"},
-      {[&] { return h.GetJobText("", buf, 8); }, "S Missing or invalid name argument"},
-      {[&] { return h.GetJobText(nullptr, buf, 8); }, "S Missing or invalid name argument"},
-      {[&] { return h.GetJobText("RI_COPIES", nullptr, 8); }, "S Missing result-buffer argument"},
-      {[&] { return h.GetJobText("RI_COPIES", buf, 0); }, "S Missing result-buffer size"},
-      {[&] { return h.GetJobText("RI_COPIES", buf, -1); }, "S Missing result-buffer size"},
-      {[&] { return h.SetJobText("", "x"); }, "S Missing or invalid name argument"},
-      {[&] { return h.SetJobText("RI_COPIES", nullptr); }, "S Missing result-buffer argument"},
-      {[&] { return h.SetJobText("RI_NONE", "x"); }, "D Undefined job control variable: RI_NONE"},
-      {[&] { return h.GetJobBool("RI_TEST", nullptr); }, "S Missing result-buffer argument"},
-      {[&] { return h.GetJobInt("", &n); }, "S Missing or invalid name argument"},
-      {[&] { return h.GetJobLong("RI_NONE", &n); }, "V No value for 'RI_NONE'"},
+      {[&] { return Said(h.GetJobValue(nullptr)); }, "S Missing name argument"},
+      {[&] { return Said(h.GetJobValue("RI_NONE")); }, "V No value for 'RI_NONE'"},
+      {[&] { return Said(h.GetJobText("", buf, 8)); }, "S Missing or invalid name argument"},
+      {[&] { return Said(h.GetJobText(nullptr, buf, 8)); }, "S Missing or invalid name argument"},
+      {[&] { return Said(h.GetJobText("RI_COPIES", nullptr, 8)); },
+       "S Missing result-buffer argument"},
+      {[&] { return Said(h.GetJobText("RI_COPIES", buf, 0)); }, "S Missing result-buffer size"},
+      {[&] { return Said(h.GetJobText("RI_COPIES", buf, -1)); }, "S Missing result-buffer size"},
+      {[&] { return Said(h.SetJobText("", "x")); }, "S Missing or invalid name argument"},
+      {[&] { return Said(h.SetJobText("RI_COPIES", nullptr)); },
+       "S Missing result-buffer argument"},
+      {[&] { return Said(h.SetJobText("RI_NONE", "x")); },
+       "D Undefined job control variable: RI_NONE"},
+      {[&] { return Said(h.GetJobBool("RI_TEST", nullptr)); }, "S Missing result-buffer argument"},
+      {[&] { return Said(h.GetJobInt("", &n)); }, "S Missing or invalid name argument"},
+      {[&] { return Said(h.GetJobLong("RI_NONE", &n)); }, "V No value for 'RI_NONE'"},
   };
-  for (const Case& c : cases) {
-    h.errorInfo.ResetError();
-    EXPECT_EQ(c.call(), 0) << c.error;
-    EXPECT_EQ(LastError(), c.error);
-  }
+  for (const Case& c : cases) EXPECT_EQ(c.call(), c.error);
+  // The handle's own record stays as it was: the caller files the failure.
+  EXPECT_EQ(LastError(), "");
 }
 
 TEST_F(DefaultsHandle, TextGetterCutsToTheBuffer) {
-  ASSERT_EQ(h.SetJobText("RI_MASTER", "CUSTOMERS"), 1);
+  ASSERT_TRUE(h.SetJobText("RI_MASTER", "CUSTOMERS"));
   char buf[5];
   std::memset(buf, 'x', sizeof buf);
-  EXPECT_EQ(h.GetJobText("RI_MASTER", buf, 4), 1);
+  EXPECT_TRUE(h.GetJobText("RI_MASTER", buf, 4));
   EXPECT_STREQ(buf, "CUS");
   EXPECT_EQ(buf[4], 'x');
 }
 
 TEST_F(DefaultsHandle, BooleansLettersAndNumbers) {
   uint32_t flag = 7;
-  EXPECT_EQ(h.GetJobBool("RI_TEST", &flag), 1);
+  EXPECT_TRUE(h.GetJobBool("RI_TEST", &flag));
   EXPECT_EQ(flag, 0u);
-  ASSERT_EQ(h.SetJobBool("RI_TEST", 5), 1);
+  ASSERT_TRUE(h.SetJobBool("RI_TEST", 5));
   EXPECT_EQ(Text("RI_TEST"), "T");
-  EXPECT_EQ(h.GetJobBool("RI_TEST", &flag), 1);
+  EXPECT_TRUE(h.GetJobBool("RI_TEST", &flag));
   EXPECT_EQ(flag, 1u);
   // Neither "T" nor "F" (here from a control file): "V", and the value stays.
   for (const char* bad : {"X", "t"}) {
-    ASSERT_EQ(h.SetJobControlValue("RI_DISPERR", bad), 1);
+    ASSERT_TRUE(h.SetJobControlValue("RI_DISPERR", bad));
     flag = 9;
-    EXPECT_EQ(h.GetJobBool("RI_DISPERR", &flag), 0);
+    EXPECT_EQ(Said(h.GetJobBool("RI_DISPERR", &flag)), "V No value for 'RI_DISPERR'");
     EXPECT_EQ(flag, 9u);
-    EXPECT_EQ(LastError(), "V No value for 'RI_DISPERR'");
     EXPECT_EQ(Text("RI_DISPERR"), bad);
   }
   // A Boolean key with an empty default has no value until set.
-  EXPECT_EQ(h.GetJobBool("RI_WMAX", &flag), 0);
+  EXPECT_FALSE(h.GetJobBool("RI_WMAX", &flag));
 
-  ASSERT_EQ(h.SetJobLetter("RI_EXPDST", 'W'), 1);
+  ASSERT_TRUE(h.SetJobLetter("RI_EXPDST", 'W'));
   EXPECT_EQ(Text("RI_EXPDST"), "W");
-  ASSERT_EQ(h.SetJobLetter("RI_EXPDST", '\0'), 1);
+  ASSERT_TRUE(h.SetJobLetter("RI_EXPDST", '\0'));
   EXPECT_EQ(Text("RI_EXPDST"), "D");
 
   struct Num {
@@ -299,55 +307,55 @@ TEST_F(DefaultsHandle, BooleansLettersAndNumbers) {
               {"9999999999", INT32_MAX},
               {"-9999999999", INT32_MIN}};
   for (const Num& c : nums) {
-    ASSERT_EQ(h.SetJobText("DUMMY_DATADIR", c.text), 1);
+    ASSERT_TRUE(h.SetJobText("DUMMY_DATADIR", c.text));
     uint32_t n = 1;
-    EXPECT_EQ(h.GetJobLong("DUMMY_DATADIR", &n), 1);
+    EXPECT_TRUE(h.GetJobLong("DUMMY_DATADIR", &n));
     EXPECT_EQ(static_cast<int32_t>(n), c.value) << '"' << c.text << '"';
   }
-  ASSERT_EQ(h.SetJobLong("RI_ENDPAGE", -5), 1);
+  ASSERT_TRUE(h.SetJobLong("RI_ENDPAGE", -5));
   EXPECT_EQ(Text("RI_ENDPAGE"), "-5");
-  EXPECT_EQ(h.SetJobInt("RI_COPIES", 123456), 0);  // six characters in a five-wide key
+  EXPECT_FALSE(h.SetJobInt("RI_COPIES", 123456));  // six characters in a five-wide key
 }
 
 TEST(AddJobVariable, NamesAndDefaults) {
   CReportHandle h;
-  EXPECT_EQ(h.AddJobVariable("", 5, false, "", true), 0);
-  EXPECT_EQ(h.AddJobVariable(std::string(65, 'N'), 5, false, "", true), 0);
-  EXPECT_EQ(h.AddJobVariable("NODEFAULT", 5, false, nullptr, true), 0);
+  EXPECT_FALSE(h.AddJobVariable("", 5, false, "", true));
+  EXPECT_FALSE(h.AddJobVariable(std::string(65, 'N'), 5, false, "", true));
+  EXPECT_FALSE(h.AddJobVariable("NODEFAULT", 5, false, nullptr, true));
   EXPECT_TRUE(h.record().empty());
   EXPECT_EQ(h.errorInfo.message(), nullptr);
-  ASSERT_EQ(h.AddJobVariable(std::string(64, 'N'), 5, false, "", true), 1);
+  ASSERT_TRUE(h.AddJobVariable(std::string(64, 'N'), 5, false, "", true));
   // A text default cut to its width keeps its terminator.
-  ASSERT_EQ(h.AddJobVariable("CUT", 3, false, "ABCDEFG", true), 1);
+  ASSERT_TRUE(h.AddJobVariable("CUT", 3, false, "ABCDEFG", true));
   const JobControlVariable* cut = h.FindJobVariable("cut");
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->defaultBlock, std::string("ABC\0", 4));
   EXPECT_STREQ(cut->DefaultText(), "ABC");
   // A binary default keeps its bytes, NULs included, up to width + 1.
   const char bin[] = {1, 0, 2, 0, 3, 4, 5};
-  ASSERT_EQ(h.AddJobVariable("BIN", 4, false, bin, true, sizeof bin), 1);
+  ASSERT_TRUE(h.AddJobVariable("BIN", 4, false, bin, true, sizeof bin));
   EXPECT_EQ(h.FindJobVariable("BIN")->defaultBlock, std::string(bin, 5));
 }
 
 TEST(ChangedWalks, ChangedAndUserVariables) {
   CReportHandle h;
-  ASSERT_EQ(h.AddJobVariable("RI_COPIES", 5, false, "1", true), 1);
-  ASSERT_EQ(h.AddJobVariable("RI_MASTER", 260, false, "cust", true), 1);
-  ASSERT_EQ(h.AddJobVariable("RI_SORT1", 140, false, "\x01\xFF\xFF\xFF\xFF\x01", true, 6), 1);
-  ASSERT_EQ(h.AddJobVariable("Region", 254, true, "", true), 1);
-  ASSERT_EQ(h.AddJobVariable("Year", 254, true, "", true), 1);
-  ASSERT_EQ(h.AddJobVariable("RI_WTITLE", 200, false, "", false), 1);
-  ASSERT_EQ(h.SetJobText("RI_COPIES", "1"), 1);             // equal to its default
-  ASSERT_EQ(h.SetJobControlValue("RI_MASTER", "CUST"), 1);  // equal without regard to case
-  ASSERT_EQ(h.SetJobText("RI_SORT1", "NAME"), 1);           // binary default: always changed
-  ASSERT_EQ(h.SetJobControlValue("Region", "West"), 1);
-  ASSERT_EQ(h.SetJobText("Region", "East"), 1);  // the override wins
-  ASSERT_EQ(h.SetJobControlValue("RI_WTITLE", "Sales"), 1);
+  ASSERT_TRUE(h.AddJobVariable("RI_COPIES", 5, false, "1", true));
+  ASSERT_TRUE(h.AddJobVariable("RI_MASTER", 260, false, "cust", true));
+  ASSERT_TRUE(h.AddJobVariable("RI_SORT1", 140, false, "\x01\xFF\xFF\xFF\xFF\x01", true, 6));
+  ASSERT_TRUE(h.AddJobVariable("Region", 254, true, "", true));
+  ASSERT_TRUE(h.AddJobVariable("Year", 254, true, "", true));
+  ASSERT_TRUE(h.AddJobVariable("RI_WTITLE", 200, false, "", false));
+  ASSERT_TRUE(h.SetJobText("RI_COPIES", "1"));             // equal to its default
+  ASSERT_TRUE(h.SetJobControlValue("RI_MASTER", "CUST"));  // equal without regard to case
+  ASSERT_TRUE(h.SetJobText("RI_SORT1", "NAME"));           // binary default: always changed
+  ASSERT_TRUE(h.SetJobControlValue("Region", "West"));
+  ASSERT_TRUE(h.SetJobText("Region", "East"));  // the override wins
+  ASSERT_TRUE(h.SetJobControlValue("RI_WTITLE", "Sales"));
 
   auto walk = [&](auto first, auto next) {
     std::vector<std::string> out;
     std::string n, v;
-    for (int r = first(n, v); r; r = next(n, v)) out.push_back(n + "=" + v);
+    for (bool r = first(n, v); r; r = next(n, v)) out.push_back(n + "=" + v);
     return out;
   };
   EXPECT_EQ(walk([&](auto& n, auto& v) { return h.FirstChangedVariable(n, v); },
@@ -362,12 +370,12 @@ TEST(ChangedWalks, ChangedAndUserVariables) {
             (std::vector<std::string>{"Region=East", "Year="}));
   // A walk can be restarted, and an empty record ends at once.
   std::string n, v;
-  EXPECT_EQ(h.FirstChangedVariable(n, v), 1);
+  EXPECT_TRUE(h.FirstChangedVariable(n, v));
   EXPECT_EQ(n, "RI_COPIES");
   h.FreeReportLists();
-  EXPECT_EQ(h.NextChangedVariable(n, v), 0);
-  EXPECT_EQ(h.FirstChangedVariable(n, v), 0);
-  EXPECT_EQ(h.NextUserVariable(true, true, n, v), 0);
+  EXPECT_FALSE(h.NextChangedVariable(n, v));
+  EXPECT_FALSE(h.FirstChangedVariable(n, v));
+  EXPECT_FALSE(h.NextUserVariable(true, true, n, v));
 }
 
 // --- Building from a report.
@@ -387,13 +395,8 @@ struct BuildFromReport : ::testing::Test {
   }
   std::string Text(const char* key) {
     char buf[2048] = "";
-    EXPECT_EQ(h.GetJobText(key, buf, sizeof buf), 1) << key;
+    EXPECT_TRUE(h.GetJobText(key, buf, sizeof buf)) << key;
     return buf;
-  }
-  std::string LastError() const {
-    return h.errorInfo.message()
-               ? std::string(1, LetterChar(h.errorInfo.letter())) + " " + *h.errorInfo.message()
-               : "";
   }
 };
 
@@ -409,7 +412,7 @@ TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
   report->params = {"Region", "Region", std::string(65, 'p'), "Year"};
   report->replace = "A B";
   report->fieldList = {FieldEntry{"NAME", 0, 1, 0, 0, 0}};
-  ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1) << LastError();
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_TRUE(closed);
   EXPECT_EQ(h.report, nullptr);
   EXPECT_EQ(Text("RI_DSOURCE"), "SALESDB");
@@ -441,43 +444,41 @@ TEST_F(BuildFromReport, DefaultsComeFromTheReport) {
   ASSERT_EQ(h.fields.size(), 1u);
   // The data-source key of an open report holds at most 32 characters.
   EXPECT_EQ(h.FindJobVariable("RI_DSOURCE")->width, 32u);
-  EXPECT_EQ(h.SetJobText("RI_DSOURCE", std::string(32, 'd').c_str()), 1);
-  EXPECT_EQ(h.SetJobText("RI_DSOURCE", std::string(33, 'd').c_str()), 0);
-  EXPECT_EQ(LastError(), "S Invalid value width for RI_DSOURCE");
+  EXPECT_TRUE(h.SetJobText("RI_DSOURCE", std::string(32, 'd').c_str()));
+  EXPECT_EQ(Said(h.SetJobText("RI_DSOURCE", std::string(33, 'd').c_str())),
+            "S Invalid value width for RI_DSOURCE");
 }
 
 TEST_F(BuildFromReport, CallersDataSourceWinsAndIsChecked) {
   char ds[64] = "ORACLE1";
-  ASSERT_EQ(h.BuildRuntimeRecord(ds, sizeof ds), 1);
+  ASSERT_TRUE(h.BuildRuntimeRecord(ds, sizeof ds));
   EXPECT_EQ(Text("RI_DSOURCE"), "ORACLE1");
   EXPECT_STREQ(h.FindJobVariable("RI_DSOURCE")->DefaultText(), "");
 
   CReportHandle other;
   std::string longName(33, 'n');
-  EXPECT_EQ(other.BuildRuntimeRecord(longName.data(), 64), 0);
-  EXPECT_EQ(*other.errorInfo.message(), "Invalid value width for RI_DSOURCE");
+  EXPECT_EQ(Said(other.BuildRuntimeRecord(longName.data(), 64)),
+            "S Invalid value width for RI_DSOURCE");
   // The caller's buffer is read within its size only.
   CReportHandle bounded;
   char unterminated[4] = {'A', 'B', 'C', 'D'};
-  ASSERT_EQ(bounded.BuildRuntimeRecord(unterminated, 4), 1);
+  ASSERT_TRUE(bounded.BuildRuntimeRecord(unterminated, 4));
   char buf[16];
-  ASSERT_EQ(bounded.GetJobText("RI_DSOURCE", buf, sizeof buf), 1);
+  ASSERT_TRUE(bounded.GetJobText("RI_DSOURCE", buf, sizeof buf));
   EXPECT_STREQ(buf, "ABCD");
 }
 
 TEST_F(BuildFromReport, ReportWithoutDataSource) {
   report->dataSource = "";
-  EXPECT_EQ(h.BuildRuntimeRecord(nullptr, 0), 0);
-  EXPECT_EQ(LastError(), "L No data source specified in report");
+  EXPECT_EQ(Said(h.BuildRuntimeRecord(nullptr, 0)), "L No data source specified in report");
   EXPECT_TRUE(closed);
 
   // With an empty buffer the user is asked; a cancelled dialog fails the build with its error.
   struct Cancelling : DataSourceLink {
     int asked = 0;
-    bool AskDataSource(CReportHandle& handle, std::string&) override {
+    Result<std::string> AskDataSource(CReportHandle&) override {
       ++asked;
-      handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
-      return false;
+      return Fail(ErrorLetter::kCancelled, IDS_USER_CANCELED);
     }
   } link;
   DataSourceLink* previous = &DataSources();
@@ -486,28 +487,22 @@ TEST_F(BuildFromReport, ReportWithoutDataSource) {
   again->dataSource = "";
   h.report = std::move(again);
   char ds[40] = "";
-  int ok = h.BuildRuntimeRecord(ds, sizeof ds);
+  Result<void> built = h.BuildRuntimeRecord(ds, sizeof ds);
   InstallDataSourceLink(previous);
-  EXPECT_EQ(ok, 0);
   EXPECT_EQ(link.asked, 1);
-  EXPECT_EQ(LastError(), "C User canceled");
+  EXPECT_EQ(Said(built), "C User canceled");
   EXPECT_EQ(h.report, nullptr);
   // A link that cannot ask cancels.
   struct Plain : DataSourceLink {
   } plain;
   CReportHandle other;
-  std::string chosen;
-  EXPECT_FALSE(plain.AskDataSource(other, chosen));
-  EXPECT_EQ(other.errorInfo.letter(), ErrorLetter::kCancelled);
+  EXPECT_EQ(Said(plain.AskDataSource(other)), "C User canceled");
 }
 
 TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
   struct Asking : DataSourceLink {
     std::string current, reported, database;
-    bool AskDataSource(CReportHandle&, std::string& chosen) override {
-      chosen = "PICKED";
-      return true;
-    }
+    Result<std::string> AskDataSource(CReportHandle&) override { return std::string("PICKED"); }
     void SetReportDataSource(CReportHandle&, const std::string& name) override { reported = name; }
     void SetReportDatabase(CReportHandle&, const std::string& name) override { database = name; }
   } link;
@@ -518,9 +513,9 @@ TEST_F(BuildFromReport, AskedDataSourceIsCopiedBack) {
   char ds[5];
   std::memset(ds, ' ', sizeof ds);
   ClearBlankBuffer(ds, sizeof ds);
-  int ok = h.BuildRuntimeRecord(ds, sizeof ds);
+  Result<void> built = h.BuildRuntimeRecord(ds, sizeof ds);
   InstallDataSourceLink(previous);
-  ASSERT_EQ(ok, 1) << LastError();
+  ASSERT_EQ(Said(built), "");
   EXPECT_EQ(Text("RI_DSOURCE"), "PICKED");
   EXPECT_STREQ(ds, "PICK");  // cut to the buffer
   EXPECT_EQ(link.reported, "");
@@ -536,7 +531,7 @@ TEST_F(BuildFromReport, ReadFailuresCloseTheReport) {
     r->failingFill = failing;
     r->closed = &closed;
     h.report = std::move(r);
-    EXPECT_EQ(h.BuildRuntimeRecord(nullptr, 0), 0);
+    EXPECT_EQ(Said(h.BuildRuntimeRecord(nullptr, 0)), "L Error reading report record");
     EXPECT_TRUE(closed);
     EXPECT_EQ(h.report, nullptr);
   }
@@ -545,8 +540,21 @@ TEST_F(BuildFromReport, ReadFailuresCloseTheReport) {
   r->failHeader = true;
   r->closed = &closed;
   h.report = std::move(r);
-  EXPECT_EQ(h.BuildRuntimeRecord(nullptr, 0), 0);
+  EXPECT_FALSE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_TRUE(closed);
+}
+
+// The replace record is read last and its error does not fail the build; the handle keeps the
+// error where getErrorInfo finds it.
+TEST_F(BuildFromReport, UnreadableReplaceTextLeavesItsErrorOnASuccessfulBuild) {
+  report->replace = "<<A>>";
+  report->failReplace = true;
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(h.replaceText.has_value());
+  ASSERT_NE(h.errorInfo.message(), nullptr);
+  EXPECT_EQ(h.errorInfo.letter(), ErrorLetter::kLibrary);
+  EXPECT_EQ(*h.errorInfo.message(), "Error reading report record");
 }
 
 TEST(BuildWithoutReport, KeepsTheReportNameAndClearsRunResults) {
@@ -556,7 +564,7 @@ TEST(BuildWithoutReport, KeepsTheReportNameAndClearsRunResults) {
   h.runMessage = "old";
   h.suppressTitle = 1;
   h.userName = "u";
-  ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1);
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_EQ(h.statusLetter, 0);
   EXPECT_EQ(h.runMessage, "");
   EXPECT_EQ(h.suppressTitle, 0u);
@@ -565,7 +573,7 @@ TEST(BuildWithoutReport, KeepsTheReportNameAndClearsRunResults) {
   EXPECT_FALSE(h.hasFieldCursor);
   // A rebuild starts from an empty record.
   size_t entries = h.record().size();
-  ASSERT_EQ(h.BuildRuntimeRecord(nullptr, 0), 1);
+  ASSERT_TRUE(h.BuildRuntimeRecord(nullptr, 0));
   EXPECT_EQ(h.record().size(), entries);
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "doclib/KvDoc.h"
-#include "runtime/core/handle_tables.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/report_source.h"
 #include "runtime/core/table_handle.h"
@@ -15,16 +14,20 @@ namespace ktw::rt {
 
 namespace {
 DocumentMessageHook g_messageHook = nullptr;
+DatabaseErrorHook g_errorHook = nullptr;
 }  // namespace
 
 void SetDocumentMessageHook(DocumentMessageHook hook) { g_messageHook = hook; }
+void SetDatabaseErrorHook(DatabaseErrorHook hook) { g_errorHook = hook; }
 
 KvDataSourceState* DataSourceStateOf(CKvDoc* doc) {
   if (!doc || !doc->m_composite) return nullptr;
   CKvComposite* composite = doc->m_composite;
   if (!composite->m_dataSource) {
     auto* ds = new KvDataSourceState;
-    ds->routeError = [doc](const std::string& m) { RouteDatabaseError(doc, m); };
+    ds->routeError = [doc](const std::string& m) {
+      if (g_errorHook) g_errorHook(doc, m);
+    };
     // A report handle's login copies are used for connecting (nothing can prompt for them).
     ds->refreshLogin = [doc](KvDataSourceState& state) {
       if (CReportHandle* h = ReportOwnerOf(doc)) {

@@ -50,17 +50,11 @@ int TableSelection::FreeTableLists() {
   return 1;
 }
 
-int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNameBuf,
-                                int32_t fullNameSize, const char* userName, const char* password,
-                                char* dsBuf, int32_t dsSize) {
-  if (!tableBuf || !dsBuf) {
-    record_(ErrorLetter::kArgument, "Missing result-buffer argument");
-    return 0;
-  }
-  if (tableSize <= 0) {
-    record_(ErrorLetter::kArgument, "Invalid result-buffer size");
-    return 0;
-  }
+Result<void> TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNameBuf,
+                                         int32_t fullNameSize, const char* userName,
+                                         const char* password, char* dsBuf, int32_t dsSize) {
+  if (!tableBuf || !dsBuf) return Failure{ErrorLetter::kArgument, "Missing result-buffer argument"};
+  if (tableSize <= 0) return Failure{ErrorLetter::kArgument, "Invalid result-buffer size"};
   FreeTableLists();
   if (userName && *userName) {
     ds_.SetLoginUser(userName);
@@ -73,10 +67,8 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   // The name is what the buffer holds within its size: a buffer without room names none.
   std::string ds(dsBuf, strnlen(dsBuf, dsSize > 0 ? static_cast<size_t>(dsSize) : 0));
   if (!ds.empty()) {
-    if (ds_.DBIconnect(ds.c_str(), true, true) != 1) {
-      record_(ErrorLetter::kArgument, "Cannot connect to data source '" + ds + "'");
-      return 0;
-    }
+    if (ds_.DBIconnect(ds.c_str(), true, true) != 1)
+      return Failure{ErrorLetter::kArgument, "Cannot connect to data source '" + ds + "'"};
     DataSourceConnection* active = ds_.DBIactiveConnection();
     if (!active || active->name != ds.substr(0, 32)) {
       std::string previous = active ? active->name : "";
@@ -84,20 +76,19 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
       if (!previous.empty()) ds_.DBIdisconnect(previous.c_str());
     }
   } else if (!ds_.DBIactiveConnection()) {
-    int ok = chooseDataSource ? chooseDataSource(dsBuf, dsSize) : 0;
-    if (!chooseDataSource) record_(ErrorLetter::kCancelled, "User canceled");
-    if (!ok) return 0;
+    if (!chooseDataSource) return Failure{ErrorLetter::kCancelled, "User canceled"};
+    if (Result<void> chosen = chooseDataSource(dsBuf, dsSize); !chosen) return chosen;
   }
   if (!tableBuf[0]) {
-    int ok = chooseTable ? chooseTable(tableBuf, tableSize, dsBuf, dsSize) : 0;
-    if (!chooseTable) record_(ErrorLetter::kCancelled, "User canceled");
-    if (!ok) return 0;
+    if (!chooseTable) return Failure{ErrorLetter::kCancelled, "User canceled"};
+    if (Result<void> chosen = chooseTable(tableBuf, tableSize, dsBuf, dsSize); !chosen)
+      return chosen;
   }
   // A caller's fixed-length field pads the name with blanks, which quoting would make part of
   // the identifier.
   std::string_view given(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
   std::string table(ktw::platform::Trim(given, ktw::platform::kSpaces));
-  if (!BuildFieldList(table)) return 0;
+  if (Result<void> built = BuildFieldList(table); !built) return built;
   // The name is normalised from what was read at tableSize, and written back cut to that
   // size: a name that filled the caller's buffer has no NUL of its own to stop at.
   std::string normal(table.size() + 1, '\0');
@@ -106,10 +97,10 @@ int TableSelection::SelectTable(char* tableBuf, int32_t tableSize, char* fullNam
   if (fullNameBuf && fullNameSize >= tableSize)
     CopyUtf8ToBuffer(table, fullNameBuf, ktw::platform::BufferRoom(fullNameSize));
   CopyUtf8ToBuffer(normal, tableBuf, ktw::platform::BufferRoom(tableSize));
-  return 1;
+  return Success();
 }
 
-bool TableSelection::BuildFieldList(const std::string& tableName) {
+Result<void> TableSelection::BuildFieldList(const std::string& tableName) {
   std::string name = tableName;
   std::string q = ds_.DBIquoteChar();
   char qc = q.empty() ? '\0' : q[0];
@@ -134,27 +125,21 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
     }
   }
   auto quoted = ds_.QuoteIdentifier(name);
-  if (!quoted) {
-    record_(ErrorLetter::kFailed, "DB access: invalid table name '" + name + "'");
-    return false;
-  }
+  if (!quoted) return Failure{ErrorLetter::kFailed, "DB access: invalid table name '" + name + "'"};
   std::string sql = "select * from " + *quoted;
   if (ds_.ProfileAddWhereFalse()) sql += " where 0 = 1";
   std::string err;
-  if (ds_.DBIexecSQL(sql.c_str(), &err) != 0) {
-    record_(ErrorLetter::kFailed, err);
-    return false;
-  }
+  if (ds_.DBIexecSQL(sql.c_str(), &err) != 0) return Failure{ErrorLetter::kFailed, err};
   std::vector<TableField> list;
   int n = ds_.DBInumCols();
   for (int col = 1; col <= n; ++col) {
     int k = ds_.DBIcolType(col);
     if (k == -1) continue;
     if (k == kColTypeError) {
-      // Already recorded by the layer: the list is not read on.
+      // The layer has filed the error: the list is not read on.
       ds_.DBIendSQL();
       fields_ = std::move(list);
-      return false;
+      return Failure::AlreadyFiled();
     }
     TableField f;
     char colName[QE_NAME_MAX + 1] = {};
@@ -201,39 +186,30 @@ bool TableSelection::BuildFieldList(const std::string& tableName) {
     try {
       list.push_back(std::move(f));
     } catch (const std::bad_alloc&) {
-      record_(ErrorLetter::kFailed, "Insufficient memory for field list");
       ds_.DBIendSQL();
       fields_ = std::move(list);
-      return false;
+      return Failure{ErrorLetter::kFailed, "Insufficient memory for field list"};
     }
   }
   ds_.DBIendSQL();
   fields_ = std::move(list);
   walk_ = SIZE_MAX;
-  return true;
+  return Success();
 }
 
-int TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut,
-                                 uint32_t* widthOut, uint32_t* decimalsOut) {
-  if (!nameBuf) {
-    record_(ErrorLetter::kArgument, "Missing result-buffer argument");
-    return 0;
-  }
-  if (nameSize < 1) {
-    record_(ErrorLetter::kArgument, "Invalid result-buffer size");
-    return 0;
-  }
+Result<void> TableSelection::GetFieldInfo(bool first, char* nameBuf, int32_t nameSize,
+                                          char* typeOut, uint32_t* widthOut,
+                                          uint32_t* decimalsOut) {
+  if (!nameBuf) return Failure{ErrorLetter::kArgument, "Missing result-buffer argument"};
+  if (nameSize < 1) return Failure{ErrorLetter::kArgument, "Invalid result-buffer size"};
   if (first) walk_ = 0;
-  if (walk_ >= fields_.size()) {
-    record_(ErrorLetter::kEndOfList, "No more fields");
-    return 0;
-  }
+  if (walk_ >= fields_.size()) return Failure{ErrorLetter::kEndOfList, "No more fields"};
   const TableField& f = fields_[walk_++];
   CopyUtf8ToBuffer(f.name, nameBuf, ktw::platform::BufferRoom(nameSize));
   if (typeOut) *typeOut = f.type;
   if (widthOut) *widthOut = f.width;
   if (decimalsOut) *decimalsOut = f.decimals;
-  return 1;
+  return Success();
 }
 
 }  // namespace ktw::rt

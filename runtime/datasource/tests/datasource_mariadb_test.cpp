@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/datasource/table_selection.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/datasource/testing/mariadb_fixture.h"
 
 namespace ktw::rt::testing {
@@ -22,7 +23,7 @@ class MariaDbTest : public MariaDbDataSourceTest {
   }
   // The first field of the table the name reaches, "" when it cannot be opened.
   std::string FirstField(const std::string& name) {
-    if (!sel_.BuildFieldList(name) || sel_.fields().empty()) return "";
+    if (!FileThrough(record_, sel_.BuildFieldList(name)) || sel_.fields().empty()) return "";
     return sel_.fields().front().name;
   }
   // name with every Q replaced by the quote character q.
@@ -33,9 +34,10 @@ class MariaDbTest : public MariaDbDataSourceTest {
   }
 
   std::vector<std::pair<char, std::string>> recorded_;
-  TableSelection sel_{ds_, [this](ErrorLetter e, const std::string& m) {
-                        recorded_.emplace_back(LetterChar(e), m);
-                      }};
+  ErrorRecorder record_ = [this](ErrorLetter e, const std::string& m) {
+    recorded_.emplace_back(LetterChar(e), m);
+  };
+  TableSelection sel_{ds_, record_};
 };
 
 TEST_F(MariaDbTest, TablesOfEveryDatabaseOpenInBothQuoteModes) {
@@ -99,9 +101,9 @@ TEST_F(MariaDbTest, TablesOfEveryDatabaseOpenInBothQuoteModes) {
 TEST_F(MariaDbTest, SelectTableOpensATableOfAnotherDatabase) {
   AddMariaDb("mariasel", kDefaultDb);
   char table[64] = "`other db`.`Orders`", full[64] = {}, dsn[33] = "mariasel";
-  ASSERT_EQ(
-      sel_.SelectTable(table, sizeof table, full, sizeof full, nullptr, nullptr, dsn, sizeof dsn),
-      1)
+  ASSERT_EQ(FileThrough(record_, sel_.SelectTable(table, sizeof table, full, sizeof full, nullptr,
+                                                  nullptr, dsn, sizeof dsn)),
+            1)
       << (recorded_.empty() ? "" : recorded_.back().second);
   EXPECT_STREQ(full, "`other db`.`Orders`");
   EXPECT_STREQ(table, "other db.Orders");
@@ -118,9 +120,9 @@ TEST_F(MariaDbTest, NonAsciiNamesArriveWhole) {
   char db[300] = {};
   ASSERT_EQ(ds_.DBIactiveDatabaseName(db, sizeof db), 1);
   EXPECT_EQ(std::string(db), kCjkDatabase);
-  ASSERT_TRUE(sel_.BuildFieldList(table)) << recorded_.back().second;
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList(table))) << recorded_.back().second;
   EXPECT_EQ(sel_.fields().front().name, "c");
-  ASSERT_TRUE(sel_.BuildFieldList("ktwdb.wide")) << recorded_.back().second;
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("ktwdb.wide"))) << recorded_.back().second;
   ASSERT_EQ(sel_.fields().size(), 2u);
   EXPECT_EQ(sel_.fields()[0].name, cjk);
   EXPECT_EQ(sel_.fields()[0].type, 'N');

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "runtime/datasource/table_selection.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/datasource/testing/pg_fixture.h"
 
 namespace ktw::rt::testing {
@@ -88,12 +89,14 @@ TEST_F(PostgresTest, OwnersCatalogsAndTheCurrentDatabase) {
 
 TEST_F(PostgresTest, TableFieldListOfAnOwnersTable) {
   std::vector<std::pair<char, std::string>> recorded;
-  TableSelection sel(ds_, [&](ktw::rt::ErrorLetter e, const std::string& m) {
-    const char l = ktw::rt::LetterChar(e);
-    recorded.emplace_back(l, m);
-  });
+  ErrorRecorder record = [&](ktw::rt::ErrorLetter e, const std::string& m) {
+    recorded.emplace_back(ktw::rt::LetterChar(e), m);
+  };
+  TableSelection sel(ds_, record);
   char table[64] = "sales.orders", full[64] = "", dsn[33] = "pgsales";
-  ASSERT_EQ(sel.SelectTable(table, sizeof table, full, sizeof full, "", "", dsn, sizeof dsn), 1)
+  ASSERT_EQ(FileThrough(record, sel.SelectTable(table, sizeof table, full, sizeof full, "", "", dsn,
+                                                sizeof dsn)),
+            1)
       << (recorded.empty() ? "" : recorded.back().second);
   EXPECT_STREQ(full, "sales.orders");
   EXPECT_STREQ(table, "sales.orders");
@@ -114,10 +117,14 @@ TEST_F(PostgresTest, TableFieldListOfAnOwnersTable) {
   }
   // A quoted owner and table name reach the server as one identifier each.
   char quoted[64] = "\"sales\".\"orders\"";
-  ASSERT_EQ(sel.SelectTable(quoted, sizeof quoted, nullptr, 0, "", "", dsn, sizeof dsn), 1);
+  ASSERT_EQ(FileThrough(record, sel.SelectTable(quoted, sizeof quoted, nullptr, 0, "", "", dsn,
+                                                sizeof dsn)),
+            1);
   EXPECT_STREQ(quoted, "sales.orders");
   char missing[64] = "sales.none";
-  EXPECT_EQ(sel.SelectTable(missing, sizeof missing, nullptr, 0, "", "", dsn, sizeof dsn), 0);
+  EXPECT_EQ(FileThrough(record, sel.SelectTable(missing, sizeof missing, nullptr, 0, "", "", dsn,
+                                                sizeof dsn)),
+            0);
   EXPECT_EQ(recorded.back().first, 'D');
   EXPECT_NE(recorded.back().second.find("none"), std::string::npos) << recorded.back().second;
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/datasource/table_selection.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
+#include "runtime/datasource/testing/filing.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -18,10 +19,10 @@ class ReviewTables : public DataSourceTest {
     Exec("create table orders (a integer)");
   }
   std::vector<std::pair<char, std::string>> recorded_;
-  TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
-                        const char l = ktw::rt::LetterChar(e);
-                        recorded_.emplace_back(l, m);
-                      }};
+  ErrorRecorder record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+    recorded_.emplace_back(ktw::rt::LetterChar(e), m);
+  };
+  TableSelection sel_{ds_, record_};
 };
 
 // A table name that fills its buffer to the stated size (no NUL inside it) is read at that
@@ -31,8 +32,9 @@ TEST_F(ReviewTables, ATableNameFillingItsBufferIsNeverWrittenPast) {
     char table[8] = {'o', 'r', 'd', 'e', 'r', 's', 'Z', '\0'};  // size 6: "orders", then a guard
     char full[64] = "";
     char dsn[33] = "review_tables";
-    ASSERT_EQ(sel_.SelectTable(table, 6, withFullName ? full : nullptr, withFullName ? 64 : 0,
-                               nullptr, nullptr, dsn, sizeof dsn),
+    ASSERT_EQ(FileThrough(record_, sel_.SelectTable(table, 6, withFullName ? full : nullptr,
+                                                    withFullName ? 64 : 0, nullptr, nullptr, dsn,
+                                                    sizeof dsn)),
               1)
         << (recorded_.empty() ? "" : recorded_.back().second);
     EXPECT_EQ(table[6], 'Z') << withFullName;
@@ -63,9 +65,10 @@ TEST_F(ReviewTables, BlanksAroundATableNameAreNotPartOfIt) {
     char full[64] = "";
     char dsn[33] = "review_tables";
     recorded_.clear();
-    ASSERT_EQ(sel_.SelectTable(table, static_cast<int32_t>(c.given.size()), full, sizeof full,
-                               nullptr, nullptr, dsn, sizeof dsn),
-              1)
+    ASSERT_EQ(
+        FileThrough(record_, sel_.SelectTable(table, static_cast<int32_t>(c.given.size()), full,
+                                              sizeof full, nullptr, nullptr, dsn, sizeof dsn)),
+        1)
         << "[" << c.given << "] " << (recorded_.empty() ? "" : recorded_.back().second);
     EXPECT_STREQ(full, c.found) << "[" << c.given << "]";
     EXPECT_EQ(sel_.fields().size(), 1u) << "[" << c.given << "]";
@@ -77,7 +80,9 @@ TEST_F(ReviewTables, BlanksAroundATableNameAreNotPartOfIt) {
 TEST_F(ReviewTables, ADataSourceBufferOfSizeZeroNamesNoDataSource) {
   char table[32] = "orders";
   char dsn[33] = "nowhere";
-  ASSERT_EQ(sel_.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, 0), 1)
+  ASSERT_EQ(FileThrough(record_, sel_.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr,
+                                                  dsn, 0)),
+            1)
       << (recorded_.empty() ? "" : recorded_.back().second);
   EXPECT_EQ(ds_.DBIactiveConnection()->name, "review_tables");
   EXPECT_EQ(ds_.DBIconnectionCount(), 1);

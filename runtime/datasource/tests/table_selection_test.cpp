@@ -5,6 +5,7 @@
 
 #include "runtime/datasource/table_selection.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
+#include "runtime/datasource/testing/filing.h"
 
 namespace ktw::rt::testing {
 namespace {
@@ -19,14 +20,14 @@ class TablesTest : public DataSourceTest {
         "price double, paid bit, due date, at time, stamp timestamp, pic blob)");
   }
   std::vector<std::pair<char, std::string>> recorded_;
-  TableSelection sel_{ds_, [this](ktw::rt::ErrorLetter e, const std::string& m) {
-                        const char l = ktw::rt::LetterChar(e);
-                        recorded_.emplace_back(l, m);
-                      }};
+  ErrorRecorder record_ = [this](ktw::rt::ErrorLetter e, const std::string& m) {
+    recorded_.emplace_back(ktw::rt::LetterChar(e), m);
+  };
+  TableSelection sel_{ds_, record_};
 };
 
 TEST_F(TablesTest, FieldListGivesLettersAndWidthsAndSkipsUnusableColumns) {
-  ASSERT_TRUE(sel_.BuildFieldList("orders")) << LastError();
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("orders"))) << LastError();
   struct Want {
     const char* name;
     char type;
@@ -45,24 +46,31 @@ TEST_F(TablesTest, FieldWalkAndItsErrors) {
   char name[5];
   char type = 0;
   uint32_t width = 0, dec = 9;
-  EXPECT_EQ(sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec), 0);
-  EXPECT_EQ(recorded_.back(), std::make_pair('I', std::string("No more fields")));
-  ASSERT_TRUE(sel_.BuildFieldList("orders"));
-  EXPECT_EQ(sel_.GetFieldInfo(true, nullptr, 5, &type, &width, &dec), 0);
-  EXPECT_EQ(recorded_.back(), std::make_pair('S', std::string("Missing result-buffer argument")));
-  EXPECT_EQ(sel_.GetFieldInfo(true, name, 0, &type, &width, &dec), 0);
-  EXPECT_EQ(recorded_.back().second, "Invalid result-buffer size");
-  ASSERT_EQ(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec), 1);
+  auto said = [](const Result<void>& r) {
+    return r ? std::make_pair('\0', std::string())
+             : std::make_pair(LetterChar(r.failure().letter), r.failure().text);
+  };
+  EXPECT_EQ(said(sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec)),
+            std::make_pair('I', std::string("No more fields")));
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("orders")));
+  EXPECT_EQ(said(sel_.GetFieldInfo(true, nullptr, 5, &type, &width, &dec)),
+            std::make_pair('S', std::string("Missing result-buffer argument")));
+  EXPECT_EQ(said(sel_.GetFieldInfo(true, name, 0, &type, &width, &dec)).second,
+            "Invalid result-buffer size");
+  ASSERT_TRUE(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec));
   EXPECT_STREQ(name, "name");
   EXPECT_EQ(type, 'C');
   EXPECT_EQ(dec, 0u);
-  ASSERT_EQ(sel_.GetFieldInfo(false, name, 3, nullptr, nullptr, nullptr), 1);
+  ASSERT_TRUE(sel_.GetFieldInfo(false, name, 3, nullptr, nullptr, nullptr));
   EXPECT_STREQ(name, "qt");  // cut to size - 1
   int more = 0;
-  while (sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec)) ++more;
+  Result<void> step = Success();
+  while ((step = sel_.GetFieldInfo(false, name, sizeof name, &type, &width, &dec))) ++more;
   EXPECT_EQ(more, 6);
-  EXPECT_EQ(recorded_.back().first, 'I');
-  EXPECT_EQ(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec), 1);  // again
+  EXPECT_EQ(said(step).first, 'I');
+  EXPECT_TRUE(sel_.GetFieldInfo(true, name, sizeof name, &type, &width, &dec));  // again
+  // The walk files nothing itself: the caller records what it returns.
+  EXPECT_TRUE(recorded_.empty());
 }
 
 // A legal name of 64 CJK letters is 192 bytes of UTF-8: it arrives whole, and a caller's
@@ -71,7 +79,7 @@ TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
   std::string name;
   for (int i = 0; i < 64; ++i) name += "\xE5\x88\x97";  // U+5217
   Exec("create table wide (\"" + name + "\" integer, \"" + name + "x\" integer)");
-  ASSERT_TRUE(sel_.BuildFieldList("wide")) << LastError();
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("wide"))) << LastError();
   ASSERT_EQ(sel_.fields().size(), 2u);
   EXPECT_EQ(sel_.fields()[0].name, name);
   EXPECT_EQ(sel_.fields()[1].name, name + "x");
@@ -81,7 +89,7 @@ TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
   } cuts[] = {{1, 0}, {3, 0}, {4, 3}, {128, 126}, {193, 192}};
   for (const Cut& c : cuts) {
     std::vector<char> buf(static_cast<size_t>(c.size), '?');
-    ASSERT_EQ(sel_.GetFieldInfo(true, buf.data(), c.size, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(sel_.GetFieldInfo(true, buf.data(), c.size, nullptr, nullptr, nullptr));
     EXPECT_EQ(std::string(buf.data()), name.substr(0, c.bytes)) << c.size;
   }
 }
@@ -89,27 +97,27 @@ TEST_F(TablesTest, NonAsciiColumnNamesAreNeverCutInsideACharacter) {
 TEST_F(TablesTest, TableNamesAreQuotedNeverPasted) {
   Exec("create table \"we\"\"ird; t\" (a integer)");
   EXPECT_EQ(ds_.QuoteIdentifier("we\"ird; t"), "\"we\"\"ird; t\"");
-  ASSERT_TRUE(sel_.BuildFieldList("we\"ird; t")) << LastError();
+  ASSERT_TRUE(FileThrough(record_, sel_.BuildFieldList("we\"ird; t"))) << LastError();
   ASSERT_EQ(sel_.fields().size(), 1u);
   // An attempt to run a second statement only names a table that does not exist.
-  EXPECT_FALSE(sel_.BuildFieldList("orders; drop table orders"));
+  EXPECT_FALSE(FileThrough(record_, sel_.BuildFieldList("orders; drop table orders")));
   EXPECT_EQ(recorded_.back().first, 'D');
   EXPECT_EQ(recorded_.back().second.rfind("DB access: ", 0), 0u);
-  EXPECT_TRUE(sel_.BuildFieldList("orders"));
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("orders")));
   EXPECT_EQ(ds_.QuoteIdentifier("main.orders"), "\"main\".\"orders\"");
 }
 
 TEST_F(TablesTest, ExtensionsDropOnlyFromTheLastPathPartWhenTheProfileSaysSo) {
   Exec("create table cust (a integer)");
-  EXPECT_FALSE(sel_.BuildFieldList("cust.dbf"));  // kept under the default
+  EXPECT_FALSE(FileThrough(record_, sel_.BuildFieldList("cust.dbf")));  // kept under the default
   WriteSqlIni("[Platforms]\nLite=dBASE\n[Lite]\nDataSourceDBMS=SQLite\nUseFileExt=0\n");
   ds_.DropDataSource();
   UseSqlite("tables2");
   Exec("create table cust (a integer)");
   Exec("create table \"my.dir\\cust\" (a integer)");
-  EXPECT_TRUE(sel_.BuildFieldList("cust.dbf")) << recorded_.back().second;
-  EXPECT_TRUE(sel_.BuildFieldList("\"cust.dbf\"")) << recorded_.back().second;
-  EXPECT_TRUE(sel_.BuildFieldList("my.dir\\cust")) << recorded_.back().second;
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("cust.dbf"))) << recorded_.back().second;
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("\"cust.dbf\""))) << recorded_.back().second;
+  EXPECT_TRUE(FileThrough(record_, sel_.BuildFieldList("my.dir\\cust"))) << recorded_.back().second;
 }
 
 TEST_F(TablesTest, NormalisedNames) {
@@ -131,32 +139,46 @@ TEST_F(TablesTest, NormalisedNames) {
 TEST_F(TablesTest, SelectTableConnectsNamesAndNormalises) {
   sandbox_.AddSqlite("other");
   char table[32] = "orders", full[64] = "", dsn[33] = "tables";
-  ASSERT_EQ(sel_.SelectTable(table, sizeof table, full, sizeof full, "", "", dsn, sizeof dsn), 1)
+  ASSERT_EQ(FileThrough(record_, sel_.SelectTable(table, sizeof table, full, sizeof full, "", "",
+                                                  dsn, sizeof dsn)),
+            1)
       << (recorded_.empty() ? "" : recorded_.back().second);
   EXPECT_STREQ(full, "orders");
   EXPECT_EQ(sel_.fields().size(), 8u);
   // Another data source replaces the active one.
   char t2[32] = "orders", ds2[33] = "other";
-  EXPECT_EQ(sel_.SelectTable(t2, sizeof t2, nullptr, 0, nullptr, nullptr, ds2, sizeof ds2), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t2, sizeof t2, nullptr, 0, nullptr, nullptr, ds2,
+                                                  sizeof ds2)),
+            0);
   EXPECT_EQ(ds_.DBIactiveConnection()->name, "other");
   EXPECT_EQ(ds_.DBIisConnected("tables"), 0);
   EXPECT_EQ(recorded_.back().first, 'D');  // no such table there
 
   char t3[32] = "x", ds3[33] = "nowhere";
-  EXPECT_EQ(sel_.SelectTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t3, sizeof t3, nullptr, 0, nullptr, nullptr, ds3,
+                                                  sizeof ds3)),
+            0);
   EXPECT_EQ(recorded_.back(),
             std::make_pair('S', std::string("Cannot connect to data source 'nowhere'")));
-  EXPECT_EQ(sel_.SelectTable(nullptr, 1, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(nullptr, 1, nullptr, 0, nullptr, nullptr, ds3,
+                                                  sizeof ds3)),
+            0);
   EXPECT_EQ(recorded_.back().second, "Missing result-buffer argument");
-  EXPECT_EQ(sel_.SelectTable(t3, 0, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3), 0);
+  EXPECT_EQ(
+      FileThrough(record_, sel_.SelectTable(t3, 0, nullptr, 0, nullptr, nullptr, ds3, sizeof ds3)),
+      0);
   EXPECT_EQ(recorded_.back().second, "Invalid result-buffer size");
   // No table named: the table dialog, which ends as cancelled for now.
   char t4[32] = "", ds4[33] = "";
-  EXPECT_EQ(sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4, sizeof ds4), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4,
+                                                  sizeof ds4)),
+            0);
   EXPECT_EQ(recorded_.back(), std::make_pair('C', std::string("User canceled")));
   // Nothing active and no data source named: the data-source dialog, cancelled.
   ds_.DropDataSource();
-  EXPECT_EQ(sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4, sizeof ds4), 0);
+  EXPECT_EQ(FileThrough(record_, sel_.SelectTable(t4, sizeof t4, nullptr, 0, nullptr, nullptr, ds4,
+                                                  sizeof ds4)),
+            0);
   EXPECT_EQ(recorded_.back(), std::make_pair('C', std::string("User canceled")));
 }
 
@@ -216,12 +238,13 @@ TEST_F(DataSourceTest, SelectionWithALayerOfItsOwn) {
   sandbox_.AddSqlite("own");
   std::vector<std::pair<char, std::string>> recorded;
   {
-    TableSelection sel(nullptr, [&](ktw::rt::ErrorLetter e, const std::string& m) {
-      const char l = ktw::rt::LetterChar(e);
-      recorded.emplace_back(l, m);
-    });
+    ErrorRecorder record = [&](ktw::rt::ErrorLetter e, const std::string& m) {
+      recorded.emplace_back(ktw::rt::LetterChar(e), m);
+    };
+    TableSelection sel(nullptr, record);
     char table[32] = "missing", dsn[33] = "own";
-    EXPECT_EQ(sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr, dsn, sizeof dsn),
+    EXPECT_EQ(FileThrough(record, sel.SelectTable(table, sizeof table, nullptr, 0, nullptr, nullptr,
+                                                  dsn, sizeof dsn)),
               0);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.back().first, 'D');

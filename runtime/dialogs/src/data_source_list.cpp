@@ -341,26 +341,16 @@ int DataSourceDialogs::PickCompatibleDataSource(Window* parent, bool connectMode
   return 0;
 }
 
-int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* dsBuf,
-                     int32_t dsSize) {
-  if (!dsBuf) {
-    record(ErrorLetter::kArgument, "Missing data-source argument");
-    return 0;
-  }
-  if (dsSize <= 0) {
-    record(ErrorLetter::kArgument, "Invalid result-buffer size");
-    return 0;
-  }
+Result<void> PromptDataSource(KvDataSourceState& ds, CKvDoc* doc, char* dsBuf, int32_t dsSize) {
+  if (!dsBuf) return Failure{ErrorLetter::kArgument, "Missing data-source argument"};
+  if (dsSize <= 0) return Failure{ErrorLetter::kArgument, "Invalid result-buffer size"};
   DataSourceDialogs s{ds, doc};
   int rc = s.RunDsList(ActiveDialog(), true);
-  if (rc == kDsListCancelled) {
-    record(ErrorLetter::kCancelled, "User canceled");
-    return 0;
-  }
+  if (rc == kDsListCancelled) return Failure{ErrorLetter::kCancelled, "User canceled"};
   DataSourceConnection* active = ds.DBIactiveConnection();
-  if (rc != kDsListConnected || !active) return 0;  // the failure has been recorded
+  if (rc != kDsListConnected || !active) return Failure::AlreadyFiled();
   ktw::platform::CopyToBuffer(active->name, dsBuf, ktw::platform::BufferRoom(dsSize));
-  return 1;
+  return Success();
 }
 
 void InstallDataSourceDialog(KvDataSourceState& ds, CKvDoc* doc) {

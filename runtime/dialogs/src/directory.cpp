@@ -462,10 +462,10 @@ std::string FileDoesNotExistText(std::string_view field) {
          "\r\nFile does not exist.\r\n\r\nPlease verify that the correct file name is given.";
 }
 
-int ChooseDirectory(DialogContext& ctx, Window* owner, std::string_view initialFile,
-                    std::string_view initialDirectory, std::string_view filterText,
-                    std::string_view defaultExtension, std::string_view title, bool newShell,
-                    const FileProbe& fs) {
+bool ChooseDirectory(DialogContext& ctx, Window* owner, std::string_view initialFile,
+                     std::string_view initialDirectory, std::string_view filterText,
+                     std::string_view defaultExtension, std::string_view title, bool newShell,
+                     const FileProbe& fs) {
   if (!newShell)
     return ChooseDirectoryClassic(ctx, owner, initialFile, initialDirectory, filterText,
                                   defaultExtension, title, fs);
@@ -479,15 +479,15 @@ int ChooseDirectory(DialogContext& ctx, Window* owner, std::string_view initialF
   // chosen-directory text has none that can be handed back (cut, it would name another).
   if (r != IDOK || proc.chosen().empty() || proc.chosen().size() > kChosenMax ||
       !fs.IsDirectory(proc.chosen()))
-    return 0;
+    return false;
   ctx.set_chosen_directory(proc.chosen());
-  return 1;
+  return true;
 }
 
-int ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view initialFile,
-                           std::string_view initialDirectory, std::string_view filterText,
-                           std::string_view defaultExtension, std::string_view title,
-                           const FileProbe& fs) {
+bool ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view initialFile,
+                            std::string_view initialDirectory, std::string_view filterText,
+                            std::string_view defaultExtension, std::string_view title,
+                            const FileProbe& fs) {
   std::string dir = TrimInitialDirectory(initialDirectory);
   int filterIndex =
       FilterIndexForExtension(ClassicExtension(initialFile, defaultExtension), filterText);
@@ -517,10 +517,10 @@ int ChooseDirectoryClassic(DialogContext& ctx, Window* owner, std::string_view i
   // is no choice (cut, it would name another directory) and leaves the text empty.
   if (proc.fileBuffer().size() > kChosenMax) {
     ctx.set_chosen_directory("");
-    return 0;
+    return false;
   }
   ctx.set_chosen_directory(proc.fileBuffer());
-  return r == 1 ? 1 : 0;
+  return r == 1;
 }
 
 }  // namespace ktw::dialogs

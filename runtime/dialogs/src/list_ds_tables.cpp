@@ -68,7 +68,6 @@ class ChosenDirectory : public dialogs::DialogContext {
  public:
   explicit ChosenDirectory(CKvDoc* doc) : doc_(doc) {}
   CKvDoc* document() override { return doc_; }
-  void SetError(ErrorLetter, std::string_view) override {}
   void LoadDefaultPrinter() override {}
   dialogs::PrinterNames printer() const override { return {}; }
   void set_printer(const dialogs::PrinterNames&) override {}
@@ -248,8 +247,8 @@ class ListDsTablesDlgProc : public DialogHandler {
     std::string filter = LoadRuntimeString(s_.ds.PlatformFileFilter());
     std::string start = !s_.directory.empty() ? s_.directory : database_;
     ChosenDirectory chosen(s_.doc);
-    if (dialogs::ChooseDirectory(chosen, &d, "", start, filter, extension, caption,
-                                 App().newShell != 0) != 1)
+    if (!dialogs::ChooseDirectory(chosen, &d, "", start, filter, extension, caption,
+                                  App().newShell != 0))
       return;
     std::string path = chosen.path;
     while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&

@@ -144,38 +144,32 @@ int CRuntimePrintDlg::ShowPrintDialog() {
   return m_result;
 }
 
-int ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std::string* failure) {
+bool ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std::string* failure) {
   CRuntimePrintDlg dlg(ctx, printers);
   ScopedCurrentDocument current(ctx.document());
   int r = dlg.ShowPrintDialog();
   if (failure) *failure = dlg.failure();
-  return r == 1 ? 1 : 0;
+  return r == 1;
 }
 
-int ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers, char* printerBuf,
-                      int32_t printerSize, char* portBuf, int32_t portSize) {
-  if (printerBuf == nullptr || portBuf == nullptr) {
-    ctx.SetError(ErrorLetter::kArgument, "Missing result-buffer argument");
-    return 0;
-  }
-  if (printerSize <= 0 || portSize <= 0) {
-    ctx.SetError(ErrorLetter::kArgument, "Invalid result-buffer size");
-    return 0;
-  }
+rt::Result<void> ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers,
+                                   char* printerBuf, int32_t printerSize, char* portBuf,
+                                   int32_t portSize) {
+  if (printerBuf == nullptr || portBuf == nullptr)
+    return rt::Failure{ErrorLetter::kArgument, "Missing result-buffer argument"};
+  if (printerSize <= 0 || portSize <= 0)
+    return rt::Failure{ErrorLetter::kArgument, "Invalid result-buffer size"};
   ctx.LoadDefaultPrinter();
   std::string failure;
   if (!ChoosePrinterDialog(ctx, printers, &failure)) {
-    // A failure is not a cancel: it is recorded as a data error with its reason.
-    if (failure.empty())
-      ctx.SetError(ErrorLetter::kCancelled, "User canceled");
-    else
-      ctx.SetError(ErrorLetter::kFailed, failure);
-    return 0;
+    // A failure is not a cancel: it is a data error with its reason.
+    if (failure.empty()) return rt::Failure{ErrorLetter::kCancelled, "User canceled"};
+    return rt::Failure{ErrorLetter::kFailed, failure};
   }
   PrinterNames chosen = ctx.printer();
   platform::CopyToBufferPadded(chosen.device, printerBuf, static_cast<size_t>(printerSize));
   platform::CopyToBufferPadded(chosen.port, portBuf, static_cast<size_t>(portSize));
-  return 1;
+  return rt::Success();
 }
 
 }  // namespace ktw::dialogs

@@ -180,47 +180,38 @@ int TableChooser::RunTableDialog(Window* parent, TablePurpose purpose, int* cach
   return rc == 1 ? 1 : 0;
 }
 
-int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* tableBuf,
-                    int32_t tableSize, char* dsBuf, int32_t dsSize) {
-  if (!tableBuf) {
-    record(ErrorLetter::kArgument, "Missing table argument");
-    return 0;
-  }
-  if (tableSize <= 0) {
-    record(ErrorLetter::kArgument, "Invalid result-buffer size");
-    return 0;
-  }
+Result<void> ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc, char* tableBuf, int32_t tableSize,
+                             char* dsBuf, int32_t dsSize) {
+  if (!tableBuf) return Failure{ErrorLetter::kArgument, "Missing table argument"};
+  if (tableSize <= 0) return Failure{ErrorLetter::kArgument, "Invalid result-buffer size"};
   if (dsBuf && dsSize > 0 && dsBuf[0]) {
     std::string name(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
-    if (ds.DBIuseDataSource(name.c_str()) != 1) return 0;
+    if (ds.DBIuseDataSource(name.c_str()) != 1) return Failure::AlreadyFiled();
   } else if (!ds.currentDataSource().empty()) {
-    if (ds.UseCurrentDataSource() != 1) return 0;
+    if (ds.UseCurrentDataSource() != 1) return Failure::AlreadyFiled();
     if (dsBuf && dsSize > 0)
       ktw::platform::CopyToBuffer(ds.currentDataSource(), dsBuf, ktw::platform::BufferRoom(dsSize));
   } else if (!ds.DBIactiveConnection()) {
-    if (!dsBuf) {
-      record(ErrorLetter::kArgument, "Missing data-source argument");
-      return 0;
-    }
+    if (!dsBuf) return Failure{ErrorLetter::kArgument, "Missing data-source argument"};
     // The chooser's data-source field is a buffer of that width, its NUL included, however
     // large the caller's buffer.
     constexpr auto kFieldSize = static_cast<int32_t>(kDataSourceNameWidth);
-    if (!PromptDataSource(ds, doc, record, dsBuf, std::min<int32_t>(dsSize, kFieldSize))) return 0;
+    if (Result<void> prompted =
+            PromptDataSource(ds, doc, dsBuf, std::min<int32_t>(dsSize, kFieldSize));
+        !prompted)
+      return prompted;
   }
   TableChooser s(ds, doc);
   if (dsBuf && dsSize > 0) s.dsName.assign(dsBuf, strnlen(dsBuf, static_cast<size_t>(dsSize)));
   s.requested.assign(tableBuf, strnlen(tableBuf, static_cast<size_t>(tableSize)));
   if (s.RunTableDialog(ActiveDialog(), TablePurpose::kMaster) == 1) {
     ktw::platform::CopyToBuffer(s.requested, tableBuf, ktw::platform::BufferRoom(tableSize));
-    return 1;
+    return Success();
   }
-  if (s.failed) {
-    record(ErrorLetter::kFailed,
-           ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage());
-    return 0;
-  }
-  record(ErrorLetter::kCancelled, "User canceled");
-  return 0;
+  if (s.failed)
+    return Failure{ErrorLetter::kFailed,
+                   ds.lastMessage().empty() ? "Cannot fetch table names" : ds.lastMessage()};
+  return Failure{ErrorLetter::kCancelled, "User canceled"};
 }
 
 }  // namespace ktw::rt

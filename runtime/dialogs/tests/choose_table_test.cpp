@@ -7,6 +7,7 @@
 
 #include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/no_tables.h"
@@ -34,7 +35,7 @@ class TableDialogTest : public DataSourceTest {
     added_.push_back(dsn);
   }
   int Choose(char* table, int32_t size) {
-    return ChooseTableWork(ds_, nullptr, record_, table, size, nullptr, 0);
+    return FileThrough(record_, ChooseTableWork(ds_, nullptr, table, size, nullptr, 0));
   }
 
   TestHost t_;

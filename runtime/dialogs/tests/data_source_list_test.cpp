@@ -7,6 +7,7 @@
 
 #include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "ui/modal.h"
 #include "ui/testing/scripted_gtest.h"
@@ -107,20 +108,20 @@ TEST_F(DsListTest, PromptDataSourceResults) {
   char buf[40];
 
   // Arguments are checked before anything is shown.
-  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, nullptr, 40), 0);
-  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, 0), 0);
+  EXPECT_EQ(FileThrough(record_, PromptDataSource(ds_, nullptr, nullptr, 40)), 0);
+  EXPECT_EQ(FileThrough(record_, PromptDataSource(ds_, nullptr, buf, 0)), 0);
   ASSERT_EQ(recorded_.size(), 2u);
   EXPECT_EQ(recorded_[0], "S Missing data-source argument");
   EXPECT_EQ(recorded_[1], "S Invalid result-buffer size");
 
   t_.host.ExpectDialog("DSLIST").Click(IDCANCEL);
-  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, sizeof buf), 0);
+  EXPECT_EQ(FileThrough(record_, PromptDataSource(ds_, nullptr, buf, sizeof buf)), 0);
   EXPECT_EQ(recorded_.back(), "C User canceled");
 
   // Connected: the active connection's name, cut to the caller's buffer.
   t_.host.ExpectDialog("DSLIST").SelectText(ds_list::kList, "PromptB").Click(IDOK);
   std::memset(buf, 'x', sizeof buf);
-  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, 5), 1);
+  EXPECT_EQ(FileThrough(record_, PromptDataSource(ds_, nullptr, buf, 5)), 1);
   EXPECT_STREQ(buf, "Prom");
   EXPECT_EQ(buf[5], 'x') << "wrote past the given size";
   ASSERT_NE(ds_.DBIactiveConnection(), nullptr);
@@ -132,7 +133,7 @@ TEST_F(DsListTest, ASingleUnconnectedSourceIsConnectedWithoutAsking) {
   if (Unconnected() != std::vector<std::string>{"OnlyOne"})
     GTEST_SKIP() << "other tests of this process configured data sources";
   char buf[33];
-  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, sizeof buf), 1);
+  EXPECT_EQ(FileThrough(record_, PromptDataSource(ds_, nullptr, buf, sizeof buf)), 1);
   EXPECT_STREQ(buf, "OnlyOne");
   EXPECT_TRUE(t_.host.shown().empty()) << "the dialog ended before it was shown";
 }
@@ -277,7 +278,7 @@ TEST_F(DsListTest, AnUnreadableSourceListEndsWithoutConnecting) {
   DataSourceDialogs s(ds_, nullptr);
   EXPECT_EQ(s.RunDsList(nullptr, true), kDsListNoList);
   char buf[33] = "";
-  EXPECT_EQ(PromptDataSource(ds_, nullptr, record_, buf, sizeof buf), 0);
+  EXPECT_EQ(FileThrough(record_, PromptDataSource(ds_, nullptr, buf, sizeof buf)), 0);
   EXPECT_STREQ(buf, "");
   EXPECT_TRUE(recorded_.empty()) << "not a cancel: the layer filed the reason";
   ASSERT_FALSE(errors_.empty());

@@ -288,25 +288,24 @@ TEST_F(TreeFixture, BrowserStartsAtTheInitialDirectoryAndReturnsTheChosenFolder)
       .SelectText(kBrowseList, "two")
       .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(kBrowseStatus)->text(), Dir("DATA/Two")); })
       .Key(VK_RETURN);
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF",
-                            "Choose the data directory", true),
-            1);
+  EXPECT_TRUE(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF",
+                              "Choose the data directory", true));
   EXPECT_EQ(ctx.chosenDirectory, Dir("DATA/Two"));
 }
 
 TEST_F(TreeFixture, BrowserCancelAndAFolderWithoutAPathGiveNothing) {
   t.host.ExpectDialog("KTW_BrowseFolder").Key(VK_ESCAPE);
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), "", "", "t", true), 0);
+  EXPECT_FALSE(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), "", "", "t", true));
   EXPECT_EQ(ctx.chosenDirectory, "(unset)");
   t.host.ExpectDialog("KTW_BrowseFolder")
       .SelectText(kBrowseList, "SUB")
       .Do([&](Dialog&) { fs::remove(root / "DATA" / "SUB"); })
       .Click(IDOK);
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), "", "", "t", true), 0);
+  EXPECT_FALSE(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), "", "", "t", true));
   EXPECT_EQ(ctx.chosenDirectory, "(unset)");
   // Without the new shell the classic dialog serves.
   t.host.ExpectDialog("KTW_ClassicDirectory").Click(IDOK);
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF", "t", false), 1);
+  EXPECT_TRUE(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF", "t", false));
 }
 
 TEST_F(TreeFixture, AnExceptionInEitherChooserLeavesNoHookOrDocumentBehind) {
@@ -315,7 +314,8 @@ TEST_F(TreeFixture, AnExceptionInEitherChooserLeavesNoHookOrDocumentBehind) {
     t.host.ExpectDialog(newShell ? "KTW_BrowseFolder" : "KTW_ClassicDirectory").Do([](Dialog&) {
       throw std::bad_alloc();
     });
-    EXPECT_THROW(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF", "t", newShell),
+    EXPECT_THROW(static_cast<void>(ChooseDirectory(ctx, nullptr, "", Dir("DATA"), kDbfFilter, "DBF",
+                                                   "t", newShell)),
                  std::bad_alloc);
     EXPECT_EQ(HelpHookNesting(), 0);
     EXPECT_FALSE(HelpHookInstalled());
@@ -334,7 +334,7 @@ TEST_F(TreeFixture, APathLongerThanTheChosenDirectoryTextIsNotChosen) {
   ASSERT_GT(deep.string().size(), 259u);
 
   t.host.ExpectDialog("KTW_BrowseFolder").Key(VK_RETURN);  // OK on the folder it opened at
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", deep.string(), "", "", "t", true), 0);
+  EXPECT_FALSE(ChooseDirectory(ctx, nullptr, "", deep.string(), "", "", "t", true));
   EXPECT_EQ(ctx.chosenDirectory, "(unset)");
 
   t.host.ExpectDialog("KTW_ClassicDirectory")
@@ -348,7 +348,7 @@ TEST_F(TreeFixture, APathLongerThanTheChosenDirectoryTextIsNotChosen) {
   // One that fits is still chosen whole.
   fs::path fits = root / "DATA" / std::string(100, 'a');
   t.host.ExpectDialog("KTW_BrowseFolder").Key(VK_RETURN);
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", fits.string(), "", "", "t", true), 1);
+  EXPECT_TRUE(ChooseDirectory(ctx, nullptr, "", fits.string(), "", "", "t", true));
   EXPECT_EQ(ctx.chosenDirectory, fits.string());
 }
 
@@ -359,7 +359,7 @@ TEST_F(TreeFixture, BrowserStartedAtADirectoryWithATrailingSeparatorGoesUpWithDo
       .DoubleClick(kBrowseList, 0)  // ".."
       .Check([&](const Dialog& d) { EXPECT_EQ(d.Child(kBrowseStatus)->text(), Dir()); })
       .Key(VK_RETURN);
-  EXPECT_EQ(ChooseDirectory(ctx, nullptr, "", Dir("DATA") + "/", "", "", "t", true), 1);
+  EXPECT_TRUE(ChooseDirectory(ctx, nullptr, "", Dir("DATA") + "/", "", "", "t", true));
   EXPECT_EQ(ctx.chosenDirectory, Dir());
 }
 

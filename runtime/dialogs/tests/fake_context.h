@@ -1,4 +1,5 @@
-// A report handle as the dialogs see it: an error record, printer names and the chosen directory.
+// A report handle as the dialogs see it: printer names and the chosen directory, and an error
+// record that File() fills from a dialog's result, as the export does.
 #pragma once
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@ struct FakeContext : DialogContext {
   std::string chosenDirectory = "(unset)";
 
   CKvDoc* document() override { return &doc; }
-  void SetError(ErrorLetter l, std::string_view m) override {
-    letter = l;
-    message = m;
+  // 1, or 0 with the failure kept in letter and message.
+  int File(const ktw::rt::Result<void>& result) {
+    if (result) return 1;
+    letter = result.failure().letter;
+    message = result.failure().text;
+    return 0;
   }
   void LoadDefaultPrinter() override {
     if (systemDefault) names = *systemDefault;

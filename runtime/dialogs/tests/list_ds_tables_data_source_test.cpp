@@ -9,6 +9,7 @@
 
 #include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/message.h"
@@ -47,7 +48,7 @@ class DsTablesTest : public DataSourceTest {
     DataSourceTest::TearDown();
   }
   int Choose(char* table, int32_t size) {
-    return ChooseTableWork(ds_, nullptr, record_, table, size, nullptr, 0);
+    return FileThrough(record_, ChooseTableWork(ds_, nullptr, table, size, nullptr, 0));
   }
   void ExpectMainActiveAndNoJoin() {
     ASSERT_NE(ds_.DBIactiveConnection(), nullptr);

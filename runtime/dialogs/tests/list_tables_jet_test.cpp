@@ -10,6 +10,7 @@
 
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/testing/fake_odbc.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/dialogs/list_tables.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -59,7 +60,8 @@ TEST_F(JetFilterTest, RowsOfOtherDatabasesAreNotListed) {
         .Click(IDOK);
     char table[64] = "";
     auto record = [](ktw::rt::ErrorLetter, const std::string&) {};
-    EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
+    EXPECT_EQ(FileThrough(record, ChooseTableWork(ds_, nullptr, table, sizeof table, nullptr, 0)),
+              1);
     EXPECT_STREQ(table, "orders");
     ktw::qe::SetOdbcApi(nullptr);
     ds_.DropDataSource();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/datasource/testing/mariadb_fixture.h"
 #include "runtime/dialogs/list_tables.h"
 #include "ui/testing/scripted_gtest.h"
@@ -44,7 +45,7 @@ class MariaDbTableDialogTest : public MariaDbDataSourceTest {
     auto record = [this](ErrorLetter e, const std::string& m) {
       recorded_.push_back(std::string(1, LetterChar(e)) + " " + m);
     };
-    int rc = ChooseTableWork(ds_, nullptr, record, buf, sizeof buf, nullptr, 0);
+    int rc = FileThrough(record, ChooseTableWork(ds_, nullptr, buf, sizeof buf, nullptr, 0));
     table = buf;
     return rc;
   }

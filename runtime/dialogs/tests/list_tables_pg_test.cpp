@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_tables.h"
 #include "ui/testing/scripted_gtest.h"
@@ -72,7 +73,7 @@ TEST_F(PgTableDialogTest, SeveralOwnersThenOneOwnersTablesAsBareNames) {
     const char l = ktw::rt::LetterChar(e);
     recorded.push_back(std::string(1, l) + m);
   };
-  EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
+  EXPECT_EQ(FileThrough(record, ChooseTableWork(ds_, nullptr, table, sizeof table, nullptr, 0)), 1);
   EXPECT_STREQ(table, "sales.orders");
   EXPECT_TRUE(recorded.empty());
 }
@@ -87,7 +88,7 @@ TEST_F(PgTableDialogTest, RequestedOwnerAndTableArePreselected) {
       .Click(IDOK);
   char table[64] = "public.cust";
   auto record = [](ktw::rt::ErrorLetter, const std::string&) {};
-  EXPECT_EQ(ChooseTableWork(ds_, nullptr, record, table, sizeof table, nullptr, 0), 1);
+  EXPECT_EQ(FileThrough(record, ChooseTableWork(ds_, nullptr, table, sizeof table, nullptr, 0)), 1);
   EXPECT_STREQ(table, "public.cust");
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/testing/fake_odbc.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/message.h"
 #include "ui/testing/scripted_gtest.h"
@@ -58,7 +59,7 @@ class SqlServerTablesTest : public DataSourceTest {
   int Choose(std::string& table) {
     char buf[128] = {};
     table.copy(buf, sizeof buf - 1);
-    int rc = ChooseTableWork(ds_, nullptr, record_, buf, sizeof buf, nullptr, 0);
+    int rc = FileThrough(record_, ChooseTableWork(ds_, nullptr, buf, sizeof buf, nullptr, 0));
     table = buf;
     return rc;
   }

@@ -10,6 +10,7 @@
 #include "runtime/core/failure.h"
 #include "runtime/datasource/testing/datasource_fixture.h"
 #include "runtime/datasource/testing/fake_odbc.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/dialogs/data_source_list.h"
 #include "runtime/dialogs/list_tables.h"
 #include "runtime/dialogs/message.h"
@@ -41,7 +42,7 @@ class NoTablesPathsTest : public DataSourceTest {
       std::filesystem::remove(file_, ec);
   }
   int Choose(char* table, int32_t size) {
-    return ChooseTableWork(ds_, nullptr, record_, table, size, nullptr, 0);
+    return FileThrough(record_, ChooseTableWork(ds_, nullptr, table, size, nullptr, 0));
   }
 
   FakeServerApi api_;

@@ -35,7 +35,7 @@ struct PrinterFixture : ::testing::Test {
     return true;
   }
   int Choose() {
-    return ChoosePrinterWork(ctx, printers, printer, sizeof printer, port, sizeof port);
+    return ctx.File(ChoosePrinterWork(ctx, printers, printer, sizeof printer, port, sizeof port));
   }
 };
 
@@ -53,8 +53,8 @@ TEST_F(PrinterFixture, BufferArgumentsAreCheckedBeforeAnyDialog) {
   };
   for (auto& c : cases) {
     ctx.letter = ktw::rt::ErrorLetter::kNone;
-    EXPECT_EQ(ChoosePrinterWork(ctx, printers, c.nullPrinter ? nullptr : printer, c.printerSize,
-                                c.nullPort ? nullptr : port, c.portSize),
+    EXPECT_EQ(ctx.File(ChoosePrinterWork(ctx, printers, c.nullPrinter ? nullptr : printer,
+                                         c.printerSize, c.nullPort ? nullptr : port, c.portSize)),
               0);
     EXPECT_EQ(ctx.letter, ktw::rt::ErrorLetter::kArgument);
     EXPECT_EQ(ctx.message, c.message);
@@ -158,7 +158,7 @@ TEST_F(PrinterFixture, LongNamesAreCutTo80InTheDocument) {
   t.host.ExpectDialog("RuntimePrintDlg").Click(IDOK);
   char big[200];
   char bigPort[200];
-  EXPECT_EQ(ChoosePrinterWork(ctx, printers, big, sizeof big, bigPort, sizeof bigPort), 1);
+  EXPECT_TRUE(ChoosePrinterWork(ctx, printers, big, sizeof big, bigPort, sizeof bigPort));
   EXPECT_EQ(std::string(big), std::string(80, 'P'));
   EXPECT_EQ(std::string(bigPort), std::string(80, 'Q'));
   EXPECT_EQ(ctx.names.driver, std::string(80, 'D'));

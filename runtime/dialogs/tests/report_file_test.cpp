@@ -135,9 +135,9 @@ class ReportFileDialogTest : public OpenFixture {
   }
   static std::string Own(int32_t h) {
     CReportHandle* handle = Handle(h);
-    const char* value = nullptr;
-    if (!handle || !handle->GetJobValue("RI_DSOURCE", &value) || !value) return "<none>";
-    return value;
+    if (!handle) return "<none>";
+    Result<const char*> value = handle->GetJobValue("RI_DSOURCE");
+    return value ? value.value() : "<none>";
   }
 
   ktw::qe::testing::OdbcSandbox& sandbox_ = ktw::qe::testing::OdbcSandbox::Shared();

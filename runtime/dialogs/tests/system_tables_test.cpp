@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/failure.h"
+#include "runtime/datasource/testing/filing.h"
 #include "runtime/datasource/testing/pg_fixture.h"
 #include "runtime/dialogs/list_ds_tables.h"
 #include "runtime/dialogs/list_tables.h"
@@ -70,7 +71,7 @@ class PgSystemTablesTest : public PgDataSourceTest {
   int Choose(std::string& table) {
     char buf[128] = {};
     table.copy(buf, sizeof buf - 1);
-    int rc = ChooseTableWork(ds_, nullptr, record_, buf, sizeof buf, nullptr, 0);
+    int rc = FileThrough(record_, ChooseTableWork(ds_, nullptr, buf, sizeof buf, nullptr, 0));
     table = buf;
     return rc;
   }

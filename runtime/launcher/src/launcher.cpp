@@ -206,16 +206,15 @@ int RuntimeProgramsStillRunning() {
   return static_cast<int>(StartedPrograms().size());
 }
 
-int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
-                           ConversationHost& host, const RunOutputs& outputs) {
+Result<void> RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
+                                    ConversationHost& host, const RunOutputs& outputs) {
   RuntimeProgramsStillRunning();
   // A fresh run: nothing of the previous one may come back as this run's result.
   results = ConversationResults{};
 
   auto startFailure = [&](const std::string& message) {
-    host.RecordError(ErrorLetter::kCannotStart, message);
     if (settings.wait) WriteOutputs(outputs, ErrorLetter::kCannotStart, message, nullptr);
-    return 0;
+    return Failure{ErrorLetter::kCannotStart, message};
   };
   auto errorCode = [](const std::error_code& ec) {
     return CannotExecute("error code " + std::to_string(ec.value()));
@@ -342,26 +341,21 @@ int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& 
   if (!process->Ended()) StartedPrograms().push_back(process->pid());
 
   if (abnormal) {
-    host.RecordError(ErrorLetter::kFailed, kAbnormalEnd);
     if (settings.wait) WriteOutputs(outputs, ErrorLetter::kFailed, kAbnormalEnd, nullptr);
-    return 0;
+    return Failure{ErrorLetter::kFailed, kAbnormalEnd};
   }
   if (!settings.wait) {
     char letter = releasedError ? releasedError : results.statusLetter;
-    if (IsErrorLetter(letter)) {
-      host.RecordError(LetterOf(letter), releasedError ? releasedMessage : results.message);
-      return 0;
-    }
-    return 1;
+    if (IsErrorLetter(letter))
+      return Failure{LetterOf(letter), releasedError ? releasedMessage : results.message};
+    return Success();
   }
   char letter = results.statusLetter ? results.statusLetter : 'N';
   WriteOutputs(outputs, LetterOf(letter), results.message, &results.numbers[1]);
-  if (IsErrorLetter(results.statusLetter)) {
-    host.RecordError(LetterOf(results.statusLetter), results.message);
-    return 0;
-  }
+  if (IsErrorLetter(results.statusLetter))
+    return Failure{LetterOf(results.statusLetter), results.message};
   host.KeepMessage(results.message);
-  return 1;
+  return Success();
 }
 
 }  // namespace ktw::rt

@@ -77,9 +77,12 @@ class FakeHost : public ConversationHost {
     ++next;
     return true;
   }
-  void RecordError(ErrorLetter letter, const std::string& message) override {
-    errorLetter = LetterChar(letter);
-    errorMessage = message;
+  // 1, or 0 with the run's failure kept as the handle would record it.
+  int File(const Result<void>& run) {
+    if (run) return 1;
+    errorLetter = LetterChar(run.failure().letter);
+    errorMessage = run.failure().text;
+    return 0;
   }
   void KeepMessage(const std::string& message) override { kept = message; }
   void DropConnection() override { ++drops; }
@@ -116,7 +119,7 @@ class Launcher : public ::testing::Test {
     std::ofstream(p) << steps;
     ::setenv("KTWRUN_SCRIPT", p.c_str(), 1);
   }
-  int Run() { return RunRuntimeConversation(settings, results, host, outputs.out()); }
+  int Run() { return host.File(RunRuntimeConversation(settings, results, host, outputs.out())); }
   // Waits (bounded) until every program this process left running has ended.
   void AwaitPrograms() {
     for (int i = 0; i < 1000 && RuntimeProgramsStillRunning() > 0; ++i)
@@ -235,9 +238,9 @@ TEST_F(Launcher, HostileValuesReachTheProgramExactly) {
   const fs::path argvFile = dir / "argv";
   ::setenv("KTW_ARGV_OUT", argvFile.c_str(), 1);
   const char* hostile[] = {
-      "O\"Brien", "x\"",         "a\" /O/x/INJ", "C:\\My Data\\", "\\",
-      "\\\\\"",   "two  blanks", "tab\there",    "\"\"",          "y\" /Uattacker /Pattackerpw",
-      "%X% ^ & |", "a;b",        "{fn x}",       "new\nline"};
+      "O\"Brien",  "x\"",         "a\" /O/x/INJ", "C:\\My Data\\", "\\",
+      "\\\\\"",    "two  blanks", "tab\there",    "\"\"",          "y\" /Uattacker /Pattackerpw",
+      "%X% ^ & |", "a;b",         "{fn x}",       "new\nline"};
   struct Field {
     const char* sw;
     std::function<void(LaunchSettings&, const std::string&)> set;
@@ -272,7 +275,7 @@ TEST_F(Launcher, HostileValuesReachTheProgramExactly) {
       // The report and library names travel in the conversation, never on the line.
       host = FakeHost{};
       host.vars = {{"RI_REPORT", v}, {"RI_LIBRARY", v}};
-      ASSERT_EQ(RunRuntimeConversation(s, results, host, outputs.out()), 0);
+      ASSERT_EQ(host.File(RunRuntimeConversation(s, results, host, outputs.out())), 0);
       ASSERT_EQ(host.errorLetter, 'D') << f.sw << v << ": " << host.errorMessage;
       std::vector<std::string> want = {"/HI01", "/HS" + Pid8(),
                                        std::string("/U") + (f.sw[1] == 'U' ? v : "alice"),
@@ -435,7 +438,7 @@ TEST_F(Launcher, LongMessagesAreCutToTheHandleAndThenToTheCallersBuffer) {
   Script("message " + std::string(1500, 'm') + "\nfinished\n");
   char small[10] = "xxxxxxxxx";
   RunOutputs out{&outputs.status, &outputs.page, small, sizeof small};
-  ASSERT_EQ(RunRuntimeConversation(settings, results, host, out), 1);
+  ASSERT_EQ(host.File(RunRuntimeConversation(settings, results, host, out)), 1);
   EXPECT_EQ(results.message.size(), 1023u);
   EXPECT_STREQ(small, "mmmmmmmmm");
   AwaitPrograms();
@@ -716,7 +719,7 @@ TEST_F(Launcher, TwoHandlesAtOnce) {
   host2.vars = {{"RI_OUTFILE", out2.string()}};
   ConversationResults results2;
   Outputs outputs2;
-  ASSERT_EQ(RunRuntimeConversation(second, results2, host2, outputs2.out()), 1)
+  ASSERT_EQ(host2.File(RunRuntimeConversation(second, results2, host2, outputs2.out())), 1)
       << host2.errorMessage;
   EXPECT_NE(ReadFile(out2).find("Handle: 02\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(out1));

@@ -270,9 +270,9 @@ std::string ReportReader::Text(Bytes data, size_t pos, uint16_t type) const {
   return text ? *text : std::string();
 }
 
-bool ReportReader::ReadReportHeader() {
+Result<void> ReportReader::ReadReportHeader() {
   std::vector<uint8_t> data;
-  if (FindReportRecord({REC_HEADER}, true, data) != REC_HEADER) return false;
+  if (FindReportRecord({REC_HEADER}, true, data) != REC_HEADER) return ReadFailure();
   // Only the writer version is read here; a header too short to hold it counts as 0.
   CKvDoc* doc = handle_.document();
   if (doc && doc->m_repIO) {
@@ -280,45 +280,41 @@ bool ReportReader::ReadReportHeader() {
     doc->m_repIO->m_writerMinor = data.size() > 1 ? data[1] : 0;
   }
   uint16_t t = FindReportRecord({REC_OEMTEXT}, false, data);
-  if (t == kRecordFailed) return false;
+  if (t == kRecordFailed) return ReadFailure();
   if (t == REC_OEMTEXT && doc && doc->m_repIO) doc->m_repIO->m_oemText = 1;
-  return true;
+  return Success();
 }
 
-bool ReportReader::ReadDataSourceName(std::string& name) {
+Result<std::string> ReportReader::ReadDataSourceName() {
   std::vector<uint8_t> data;
   uint16_t t = FindReportRecord({REC_DATASOURCE, REC_DATASOURCE2}, true, data);
-  if (t == kRecordFailed) return false;
-  name = t == kRecordEnd ? std::string() : Cut(Text(data, 0, t), kDataSourceNameWidth);
-  return true;
+  if (t == kRecordFailed) return ReadFailure();
+  return t == kRecordEnd ? std::string() : Cut(Text(data, 0, t), kDataSourceNameWidth);
 }
 
-ReadResult ReportReader::NextAlias(bool first) {
+Result<ReadResult> ReportReader::NextAlias(bool first) {
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r =
+  Result<ReadResult> r =
       NextOf({REC_MASTERALIAS, REC_RELATION, REC_RELATION4, REC_RELATION_TAG, REC_RELATION4_TAG},
              first, data, type);
-  if (r != ReadResult::Found) return r;
+  if (!r || r.value() != ReadResult::Found) return r;
   auto alias = DecodeAlias(type, data, Dialect());
-  if (!alias) {
-    Fail();
-    return ReadResult::Failed;
-  }
+  if (!alias) return ReadFailure();
   handle_.aliases.insert(handle_.aliases.begin(), std::move(*alias));
   return ReadResult::Found;
 }
 
-ReadResult ReportReader::NextFieldDefinition(bool first) {
+Result<ReadResult> ReportReader::NextFieldDefinition(bool first) {
   if (first) relationCounter_ = 0;
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r =
+  Result<ReadResult> r =
       NextOf({REC_FIELD122, REC_CALCEXPR124, REC_FIELD125, REC_FIELD9, REC_RELATION,
               REC_RELATION_TAG, REC_CALCEXPR, REC_FIELD, REC_FIELD61, REC_FIELD113, REC_RELATION4,
               REC_RELATION4_TAG, REC_CALCEXPR4, REC_FIELD110, REC_FIELDATTR},
              first, data, type);
-  if (r != ReadResult::Found) return r;
+  if (!r || r.value() != ReadResult::Found) return r;
   if (data.size() > kFieldRecordLimit) data.resize(kFieldRecordLimit);
   switch (type) {
     case REC_RELATION:
@@ -339,29 +335,29 @@ ReadResult ReportReader::NextFieldDefinition(bool first) {
       break;
   }
   auto field = DecodeFieldDefinition(type, data, relationCounter_);
-  if (!field) {
-    Fail();
-    return ReadResult::Failed;
-  }
+  if (!field) return ReadFailure();
   handle_.fields.push_back(std::move(*field));
   return ReadResult::Found;
 }
 
-bool ReportReader::ReadAliasesAndFields(CReportHandle& handle) {
+Result<void> ReportReader::ReadAliasesAndFields(CReportHandle& handle) {
   handle.aliases.clear();
   handle.fields.clear();
   // The walks are bounded by the report's length: each step consumes one record.
-  for (ReadResult r = NextAlias(true); r != ReadResult::End; r = NextAlias(false))
-    if (r == ReadResult::Failed) return false;
-  for (ReadResult r = NextFieldDefinition(true); r != ReadResult::End;
-       r = NextFieldDefinition(false))
-    if (r == ReadResult::Failed) return false;
+  for (Result<ReadResult> r = NextAlias(true);; r = NextAlias(false)) {
+    if (!r) return r.failure();
+    if (r.value() == ReadResult::End) break;
+  }
+  for (Result<ReadResult> r = NextFieldDefinition(true);; r = NextFieldDefinition(false)) {
+    if (!r) return r.failure();
+    if (r.value() == ReadResult::End) break;
+  }
   ResolveFieldAliases(handle.fields);
-  return true;
+  return Success();
 }
 
-bool ReportReader::FillKey(KeySource source, std::string& value) {
-  value.clear();
+Result<std::string> ReportReader::FillKey(KeySource source) {
+  std::string value;
   std::vector<uint8_t> data;
   CKvDoc* doc = handle_.document();
   const uint32_t major = doc && doc->m_repIO ? doc->m_repIO->m_writerMajor : 0;
@@ -369,37 +365,36 @@ bool ReportReader::FillKey(KeySource source, std::string& value) {
   char num[16];
   switch (source) {
     case KeySource::None:
-      return true;
+      return value;
     case KeySource::Database: {
       uint16_t t = FindReportRecord({REC_DATABASE}, true, data);
-      if (t == kRecordFailed) return false;
+      if (t == kRecordFailed) return ReadFailure();
       if (t != kRecordEnd) value = Text(data, 0, t);
-      return true;
+      return value;
     }
     case KeySource::MasterTable: {
       uint16_t t = FindReportRecord({REC_MASTERTABLE, REC_MASTERTABLE2}, true, data);
-      if (t == kRecordFailed) return false;
+      if (t == kRecordFailed) return ReadFailure();
       if (t == kRecordEnd) {
-        handle_.errorInfo.SetError(ErrorLetter::kLibrary, "No master table in report");
-        return false;
+        return Failure{ErrorLetter::kLibrary, "No master table in report"};
       }
       value = Text(data, 0, t);
-      return true;
+      return value;
     }
     case KeySource::MemoFile: {
       uint16_t t = FindReportRecord({REC_MEMOFILE}, true, data);
-      if (t == kRecordFailed) return false;
+      if (t == kRecordFailed) return ReadFailure();
       if (t != kRecordEnd) value = Text(data, 0, t);
-      return true;
+      return value;
     }
     case KeySource::OutputFile:
     case KeySource::Destination:
     case KeySource::Copies: {
       uint16_t t = FindReportRecord({REC_PRINTER}, true, data);
-      if (t == kRecordFailed) return false;
-      if (t == kRecordEnd) return true;
+      if (t == kRecordFailed) return ReadFailure();
+      if (t == kRecordEnd) return value;
       auto rec = DecodePrinter(data, Dialect(), major, minor);
-      if (!rec) return Fail();
+      if (!rec) return ReadFailure();
       if (source == KeySource::OutputFile) {
         value = rec->outputFile;
       } else if (source == KeySource::Copies) {
@@ -410,28 +405,27 @@ bool ReportReader::FillKey(KeySource source, std::string& value) {
       } else if (rec->destination == 1) {
         value = "D";
       } else if (rec->destination != 2) {
-        handle_.errorInfo.SetError(ErrorLetter::kLibrary, "Invalid print destination in report");
-        return false;
+        return Failure{ErrorLetter::kLibrary, "Invalid print destination in report"};
       }
-      return true;
+      return value;
     }
     case KeySource::PrinterName:
     case KeySource::PrinterPort: {
       uint16_t t = FindReportRecord({REC_PRINTERPORT}, true, data);
-      if (t == kRecordFailed) return false;
-      if (t == kRecordEnd) return true;
+      if (t == kRecordFailed) return ReadFailure();
+      if (t == kRecordEnd) return value;
       auto rec = DecodePrinterPort(data, Dialect());
-      if (!rec) return Fail();
+      if (!rec) return ReadFailure();
       value = source == KeySource::PrinterName ? rec->printer : rec->port;
-      return true;
+      return value;
     }
     case KeySource::BeginPage:
     case KeySource::EndPage: {
       uint16_t t = FindReportRecord({REC_PAGERANGE, REC_PAGERANGE4}, true, data);
-      if (t == kRecordFailed) return false;
-      if (t == kRecordEnd) return true;
+      if (t == kRecordFailed) return ReadFailure();
+      if (t == kRecordEnd) return value;
       auto range = DecodePageRange(t, data);
-      if (!range) return Fail();
+      if (!range) return ReadFailure();
       const uint32_t page = source == KeySource::BeginPage ? range->first : range->last;
       // Record 13's u16 pages are never negative; record 63's u32 pages are written as the
       // signed long of the 32-bit platform ("%ld").
@@ -440,55 +434,52 @@ bool ReportReader::FillKey(KeySource source, std::string& value) {
       else
         std::snprintf(num, sizeof num, "%u", page);
       value = num;
-      return true;
+      return value;
     }
     case KeySource::Filter:
-      return FormatFilter(value);
+      return FormatFilter();
     case KeySource::ExportOutFile: {
       uint16_t t = FindReportRecord({REC_EXPORTFILE}, true, data);
-      if (t == kRecordFailed) return false;
-      if (t == kRecordEnd) return true;
-      if (data.size() < 3) return Fail();
+      if (t == kRecordFailed) return ReadFailure();
+      if (t == kRecordEnd) return value;
+      if (data.size() < 3) return ReadFailure();
       value = *NulText(data, 3);
-      return true;
+      return value;
     }
   }
-  return true;
+  return value;
 }
 
-ReadResult ReportReader::NextSortEntry(bool first, std::string& entry) {
+Result<ReadResult> ReportReader::NextSortEntry(bool first, std::string& entry) {
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r = NextOf({REC_SORTFIELDS, REC_SORTFIELDS4}, first, data, type);
+  Result<ReadResult> r = NextOf({REC_SORTFIELDS, REC_SORTFIELDS4}, first, data, type);
   entry.assign(data.begin(), data.end());
   return r;
 }
 
-ReadResult ReportReader::NextGroupEntry(bool first, std::string& entry) {
+Result<ReadResult> ReportReader::NextGroupEntry(bool first, std::string& entry) {
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r = NextOf({REC_GROUPFIELDS, REC_GROUPFIELDS4}, first, data, type);
+  Result<ReadResult> r = NextOf({REC_GROUPFIELDS, REC_GROUPFIELDS4}, first, data, type);
   entry.assign(data.begin(), data.end());
   return r;
 }
 
-ReadResult ReportReader::NextRelationValue(bool first, std::string& value) {
+Result<ReadResult> ReportReader::NextRelationValue(bool first, std::string& value) {
   std::vector<uint8_t> data;
   uint16_t type = 0;
-  ReadResult r =
+  Result<ReadResult> r =
       NextOf({REC_RELATION_TAG, REC_RELATION, REC_RELATION4_TAG, REC_RELATION4}, first, data, type);
   value.clear();
-  if (r != ReadResult::Found) return r;
+  if (!r || r.value() != ReadResult::Found) return r;
   auto text = RelationValue(type, data, Dialect());
-  if (!text) {
-    Fail();
-    return ReadResult::Failed;
-  }
+  if (!text) return ReadFailure();
   value = std::move(*text);
   return r;
 }
 
-ReadResult ReportReader::NextUserParameter(bool first, std::string& name) {
+Result<ReadResult> ReportReader::NextUserParameter(bool first, std::string& name) {
   name.clear();
   if (first) handle_.scanBuffer.clear();
   bool restart = first;
@@ -500,9 +491,10 @@ ReadResult ReportReader::NextUserParameter(bool first, std::string& name) {
     if (text.empty()) {
       std::vector<uint8_t> data;
       uint16_t type = 0;
-      ReadResult r = NextOf({REC_CALCEXPR, REC_CALCEXPR4, REC_CALCEXPR124}, restart, data, type);
+      Result<ReadResult> r =
+          NextOf({REC_CALCEXPR, REC_CALCEXPR4, REC_CALCEXPR124}, restart, data, type);
       restart = false;
-      if (r != ReadResult::Found) return r;
+      if (!r || r.value() != ReadResult::Found) return r;
       auto at = ExpressionOffset(type, data);
       if (!at) continue;
       size_t pos = *at;
@@ -521,14 +513,15 @@ ReadResult ReportReader::NextUserParameter(bool first, std::string& name) {
   }
 }
 
-std::optional<std::string> ReportReader::ReadReplaceText() {
+Result<std::optional<std::string>> ReportReader::ReadReplaceText() {
   std::vector<uint8_t> data;
   uint16_t t = FindReportRecord({REC_REPLACE}, true, data);
-  if (t != REC_REPLACE) return std::nullopt;
+  if (t == kRecordFailed) return ReadFailure();
+  if (t != REC_REPLACE) return std::optional<std::string>();
   std::string text = Text(data, 0, t);
   std::replace(text.begin(), text.end(), '\r', ' ');
   std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
+  return std::optional<std::string>(std::move(text));
 }
 
 }  // namespace ktw::rt

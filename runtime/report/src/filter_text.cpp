@@ -24,12 +24,12 @@ std::optional<std::string> FilterFieldName(const CReportHandle& handle, uint32_t
   return field->name;
 }
 
-bool ReportReader::FormatFilter(std::string& out) {
+Result<std::string> ReportReader::FormatFilter() {
   std::vector<uint8_t> data;
   const uint16_t type =
       FindReportRecord({filter::kFilterRecord16, filter::kFilterRecord32}, true, data);
-  if (type == kRecordFailed) return false;
-  if (type == kRecordEnd) return true;
+  if (type == kRecordFailed) return ReadFailure();
+  if (type == kRecordEnd) return std::string();
   // Only what the 512-byte filter buffer holds is rendered; an operand cut there ends the walk.
   if (data.size() > kFilterRecordLimit) data.resize(kFilterRecordLimit);
   filter::Decoded decoded = filter::DecodeFilter(data, type == filter::kFilterRecord32);
@@ -55,8 +55,7 @@ bool ReportReader::FormatFilter(std::string& out) {
   const std::string order = DateOrder(intl);
   for (const auto& [letters, value] : kOrders)
     if (order == letters) ctx.dateOrder = value;
-  out = filter::RenderFilter(decoded.tokens, ctx);
-  return true;
+  return filter::RenderFilter(decoded.tokens, ctx);
 }
 
 }  // namespace ktw::rt

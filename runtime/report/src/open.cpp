@@ -68,32 +68,27 @@ void KeyUserAndPassword(CReportHandle& handle, const std::string& user,
   if (!password.empty()) handle.password = password;
 }
 
-int Failed(CReportHandle& handle, const std::string& what) {
+// Closes what the opening left open and frees the report lists; the failure says why.
+Failure Failed(CReportHandle& handle, Failure failure) {
   if (handle.report) {
     handle.report->Close();
     handle.report.reset();
   }
   handle.FreeReportLists();
-  // Whatever went wrong, the caller can read why.
-  if (!handle.errorInfo.message() || handle.errorInfo.letter() == ErrorLetter::kNone)
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {what});
-  return 0;
+  return failure;
 }
 
 }  // namespace
 
-bool OpenReportCompound(CReportHandle& handle, const std::string& path) {
+Result<void> OpenReportCompound(CReportHandle& handle, const std::string& path) {
   plat::StgStatus status = plat::STG_OK;
   auto storage = plat::CompoundFile::Open(plat::HostPath(path), plat::StgAccess::Read,
                                           plat::StgShare::Exclusive, &status);
   std::unique_ptr<plat::CompoundStream> stream;
   if (storage) stream = storage->Root().OpenStream("Contents", plat::StgAccess::Read, &status);
-  if (!storage || !stream) {
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {path});
-    return false;
-  }
+  if (!storage || !stream) return Fail(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {path});
   handle.report = std::make_unique<ReportReader>(handle, std::move(storage), std::move(stream));
-  return true;
+  return Success();
 }
 
 bool ReportDialogs::ChooseReportFile(CReportHandle&, const std::string&, std::string&) {
@@ -122,34 +117,28 @@ void PrepareDocument(CReportHandle& handle) {
   doc->SetDefaultLibraryExt("RP6");
 }
 
-KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path) {
-  if (path.empty()) {
-    handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_MISSING_LIBRARY);
-    return nullptr;
-  }
+Result<KvLibrary*> OpenLibraryForReport(CReportHandle& handle, const std::string& path) {
+  if (path.empty()) return Fail(ErrorLetter::kArgument, IDS_MISSING_LIBRARY);
   CKvDoc* doc = handle.document();
   uint16_t type = 0;
   KvLibrary* lib = doc ? doc->OpenLibrary(path.c_str(), plat::FileShare::DenyWrite,
                                           plat::FileAccess::Read, &type)
                        : nullptr;
-  if (!lib) {
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY,
-                              {GetFileNamePart(path.c_str())});
-    return nullptr;
-  }
+  if (!lib)
+    return Fail(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_LIBRARY, {GetFileNamePart(path.c_str())});
   if (type != LIBTYPE_RP6 && type != LIBTYPE_RP3) {
     doc->CloseLibrary(lib);
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_INVALID_REPORT_LIBRARY);
-    return nullptr;
+    return Fail(ErrorLetter::kLibrary, IDS_INVALID_REPORT_LIBRARY);
   }
   if (doc->m_repIO) doc->m_repIO->m_oemText = type == LIBTYPE_RP3 ? 1 : 0;
   doc->m_curLibrary = lib;
   return lib;
 }
 
-int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf, int32_t libSize,
-                        char* reportBuf, int32_t reportSize, const char* userName,
-                        const char* password, char* dsBuf, int32_t dsSize) {
+Result<void> OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf,
+                                 int32_t libSize, char* reportBuf, int32_t reportSize,
+                                 const char* userName, const char* password, char* dsBuf,
+                                 int32_t dsSize) {
   PrepareDocument(handle);
   handle.appName = appName ? std::string(appName).substr(0, kAppNameMax) : std::string();
   std::string library = BufferText(libBuf, libSize);
@@ -157,10 +146,8 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
   const std::string user = userName ? userName : "";
   const std::string pass = password ? password : "";
 
-  if (library.size() > kMaxLibraryArgument) {
-    handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
-    return 0;
-  }
+  if (library.size() > kMaxLibraryArgument)
+    return Fail(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
 
   // Choose the source.
   std::string libraryPath;
@@ -170,19 +157,15 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
     libraryPath = HasSeparator(library) ? library : LibraryDirectory(handle) + library;
     libraryPath.resize(plat::TrimRight(libraryPath, plat::kSpaces).size());
     // The directory in front may make the path too long for the fields that keep it.
-    if (libraryPath.size() > kMaxPathText) {
-      handle.errorInfo.SetError(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
-      return 0;
-    }
+    if (libraryPath.size() > kMaxPathText)
+      return Fail(ErrorLetter::kArgument, IDS_INVALID_LIBRARY_NAME);
   } else if (!report.empty()) {
     reportPath = report;
   } else {
     std::string chosen;
     if (!ReportDialogsInUse().ChooseReportFile(handle, LibraryDirectory(handle), chosen) ||
-        chosen.empty()) {
-      handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
-      return Failed(handle, chosen);
-    }
+        chosen.empty())
+      return Failed(handle, Fail(ErrorLetter::kCancelled, IDS_USER_CANCELED));
     dsOverride = ReportDialogsInUse().TakeDataSourceOverride();
     if (plat::IsCompoundFile(plat::HostPath(chosen))) {
       reportPath = chosen;
@@ -193,24 +176,22 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       plat::CopyToBufferPadded(chosen, libBuf, plat::BufferRoom(libSize));
     }
   }
-  if (libraryPath.size() > kMaxPathText || reportPath.size() > kMaxPathText) {
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE,
-                              {reportPath.empty() ? libraryPath : reportPath});
-    return Failed(handle, libraryPath);
-  }
+  if (libraryPath.size() > kMaxPathText || reportPath.size() > kMaxPathText)
+    return Failed(handle, Fail(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE,
+                               {reportPath.empty() ? libraryPath : reportPath}));
 
   CKvDoc* doc = handle.document();
   if (!libraryPath.empty()) {
     handle.libraryMode = 1;
     handle.libraryPath = libraryPath;
-    KvLibrary* lib = OpenLibraryForReport(handle, libraryPath);
-    if (!lib) return Failed(handle, libraryPath);
+    Result<KvLibrary*> opened = OpenLibraryForReport(handle, libraryPath);
+    if (!opened) return Failed(handle, opened.failure());
+    KvLibrary* lib = opened.value();
     if (!report.empty()) {
       KvDirEntry* entry = doc->FindReport(lib, report.c_str());
       if (!entry) {
         doc->CloseLibrary(lib);
-        handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_FIND_REPORT, {report});
-        return Failed(handle, report);
+        return Failed(handle, Fail(ErrorLetter::kLibrary, IDS_CANNOT_FIND_REPORT, {report}));
       }
       const uint32_t first = entry->firstRecord;
       CKvDoc::MemFree(entry);
@@ -225,8 +206,7 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       PickedReport picked;
       if (!ReportDialogsInUse().PickLibraryReport(handle, picked) || !picked.library) {
         if (picked.library) doc->CloseLibrary(picked.library);
-        handle.errorInfo.SetError(ErrorLetter::kCancelled, IDS_USER_CANCELED);
-        return Failed(handle, libraryPath);
+        return Failed(handle, Fail(ErrorLetter::kCancelled, IDS_USER_CANCELED));
       }
       doc->m_reportFirstRecord = picked.firstRecord;
       plat::CopyToBufferPadded(picked.name, doc->m_reportName, sizeof doc->m_reportName);
@@ -235,23 +215,24 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
       plat::CopyToBufferPadded(handle.reportName, reportBuf, plat::BufferRoom(reportSize));
     }
     KeyUserAndPassword(handle, user, pass);
-    if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) return Failed(handle, report);
+    if (Result<void> built = handle.BuildRuntimeRecord(dsBuf, dsSize); !built)
+      return Failed(handle, built.failure());
     KeyUserAndPassword(handle, user, pass);
-    return 1;
+    return Success();
   }
 
   handle.libraryMode = 0;
   handle.libraryPath.clear();
   handle.reportName = reportPath;
   if (plat::IsCompoundFile(plat::HostPath(reportPath))) {
-    if (!OpenReportCompound(handle, reportPath)) return Failed(handle, reportPath);
+    if (Result<void> opened = OpenReportCompound(handle, reportPath); !opened)
+      return Failed(handle, opened.failure());
   } else if (IsIniReportFile(reportPath)) {
     // A report described by settings only: no record contents, defaults and RI_REPORT.
     handle.libraryMode = 1;
     handle.report.reset();
   } else {
-    handle.errorInfo.SetError(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {reportPath});
-    return Failed(handle, reportPath);
+    return Failed(handle, Fail(ErrorLetter::kLibrary, IDS_CANNOT_OPEN_FILE, {reportPath}));
   }
   // The panel's pick is the handle's data source, as if the caller had named it; a name the
   // caller gave still wins.
@@ -259,14 +240,16 @@ int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf
   if (!dsOverride.empty() && !callerNamed) {
     std::vector<char> named(dsOverride.begin(), dsOverride.end());
     named.push_back(0);
-    if (!handle.BuildRuntimeRecord(named.data(), static_cast<int32_t>(named.size())))
-      return Failed(handle, reportPath);
+    if (Result<void> built =
+            handle.BuildRuntimeRecord(named.data(), static_cast<int32_t>(named.size()));
+        !built)
+      return Failed(handle, built.failure());
     plat::CopyToBufferPadded(dsOverride, dsBuf, plat::BufferRoom(dsSize));
-  } else if (!handle.BuildRuntimeRecord(dsBuf, dsSize)) {
-    return Failed(handle, reportPath);
+  } else if (Result<void> built = handle.BuildRuntimeRecord(dsBuf, dsSize); !built) {
+    return Failed(handle, built.failure());
   }
   KeyUserAndPassword(handle, user, pass);
-  return 1;
+  return Success();
 }
 
 }  // namespace ktw::rt

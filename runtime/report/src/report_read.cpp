@@ -57,9 +57,8 @@ void ReportReader::Close() {
   }
 }
 
-bool ReportReader::Fail() {
-  handle_.errorInfo.SetError(ErrorLetter::kLibrary, IDS_ERROR_READING_RECORD);
-  return false;
+Failure ReportReader::ReadFailure() {
+  return Fail(ErrorLetter::kLibrary, IDS_ERROR_READING_RECORD);
 }
 
 bool ReportReader::Restart() {
@@ -79,14 +78,14 @@ bool ReportReader::ReadReportRecord(KvRecord& out) {
   KvReadStatus status = KvReadStatus::Short;
   if (library_) {
     CKvDoc* doc = handle_.document();
-    if (!doc || readSinceRestart_ >= readLimit_) return Fail();
+    if (!doc || readSinceRestart_ >= readLimit_) return false;
     KvChainSource source(*doc, *library_);
     status = ReadRecordFrom(source, 0xFFFF, out);
   } else if (stream_) {
     KvStreamSource source(*stream_);
     status = ReadRecordFrom(source, 0xFFFF, out);
   }
-  if (status != KvReadStatus::Ok) return Fail();
+  if (status != KvReadStatus::Ok) return false;
   readSinceRestart_ += kRecordHeaderSize + out.data.size();
   return true;
 }
@@ -97,15 +96,9 @@ uint16_t ReportReader::FindReportRecord(std::initializer_list<uint16_t> wanted, 
   if (!library_ && !stream_) return kRecordFailed;
   KvRecord rec;
   if (restart) {
-    if (!Restart()) {
-      Fail();
-      return kRecordFailed;
-    }
+    if (!Restart()) return kRecordFailed;
     if (!ReadReportRecord(rec)) return kRecordFailed;
-    if (!RecordTypeIs(rec.type, REC_HEADER)) {
-      Fail();
-      return kRecordFailed;
-    }
+    if (!RecordTypeIs(rec.type, REC_HEADER)) return kRecordFailed;
     if (wanted.size() && *wanted.begin() == REC_HEADER) {
       out = std::move(rec.data);
       return REC_HEADER;
@@ -122,10 +115,10 @@ uint16_t ReportReader::FindReportRecord(std::initializer_list<uint16_t> wanted, 
   }
 }
 
-ReadResult ReportReader::NextOf(std::initializer_list<uint16_t> wanted, bool first,
-                                std::vector<uint8_t>& data, uint16_t& type) {
+Result<ReadResult> ReportReader::NextOf(std::initializer_list<uint16_t> wanted, bool first,
+                                        std::vector<uint8_t>& data, uint16_t& type) {
   type = FindReportRecord(wanted, first, data);
-  if (type == kRecordFailed) return ReadResult::Failed;
+  if (type == kRecordFailed) return ReadFailure();
   if (type == kRecordEnd) return ReadResult::End;
   return ReadResult::Found;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "doclib/KvDoc.h"
+#include "runtime/api/c_convention.h"
 #include "runtime/api/testing/open_fixture.h"
 #include "runtime/report/open.h"
 #include "runtime/report/report_read.h"
@@ -22,8 +23,9 @@ TEST_F(OpenReportAtEnd, FailedCreationWithItsLibraryReportOpenEndsCleanly) {
   const std::string path = WriteLibrary("held.rp6", {{"REP", Minimal()}});
   int32_t h = CreateReportHandle([&](CReportHandle& handle) -> int {
     handle.libraryMode = 1;
-    KvLibrary* lib = OpenLibraryForReport(handle, path);
-    if (!lib) return 1;  // fails the expectations below
+    Result<KvLibrary*> opened = OpenLibraryForReport(handle, path);
+    if (!opened) return 1;  // fails the expectations below
+    KvLibrary* lib = opened.value();
     KvDirEntry* entry = handle.document()->FindReport(lib, "REP");
     if (!entry) return 1;
     const uint32_t first = entry->firstRecord;
@@ -38,9 +40,9 @@ TEST_F(OpenReportAtEnd, FailedCreationWithItsLibraryReportOpenEndsCleanly) {
   EXPECT_EQ(Export_endReport(0), 1);
   // And the same at unload, for a holder that still holds it.
   ASSERT_EQ(CreateReportHandle([&](CReportHandle& handle) -> int {
-              KvLibrary* lib = OpenLibraryForReport(handle, path);
-              if (!lib) return 1;
-              handle.report = std::make_unique<ReportReader>(handle, lib, 0);
+              Result<KvLibrary*> opened = OpenLibraryForReport(handle, path);
+              if (!opened) return 1;
+              handle.report = std::make_unique<ReportReader>(handle, opened.value(), 0);
               throw std::runtime_error("escaped");
             }),
             0);

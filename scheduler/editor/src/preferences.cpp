@@ -38,7 +38,6 @@ constexpr char kPathNotFoundText[] = "Path not found";
 class ChooserContext : public dialogs::DialogContext {
  public:
   CKvDoc* document() override { return nullptr; }
-  void SetError(dialogs::ErrorLetter, std::string_view) override {}
   void LoadDefaultPrinter() override {}
   dialogs::PrinterNames printer() const override { return {}; }
   void set_printer(const dialogs::PrinterNames&) override {}

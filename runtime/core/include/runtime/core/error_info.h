@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ class CKvDoc;
 
 namespace ktw::rt {
 
+// A failure with string-table entry id, formatted with args when it has placeholders.
+ktw::rt::Failure Fail(ktw::rt::ErrorLetter letter, uint32_t id,
+                      std::initializer_list<std::string_view> args = {});
+
 class CErrorInfo {
  public:
   // Records letter and an owned copy of message (a later failure overwrites an earlier one).
@@ -20,8 +25,10 @@ class CErrorInfo {
   // Records letter with string-table entry id, formatted with args when it has placeholders.
   void SetError(ktw::rt::ErrorLetter letter, uint32_t id,
                 std::initializer_list<std::string_view> args = {});
-  // Records a failure that a Result carried up.
-  void Record(const ktw::rt::Failure& failure) { SetError(failure.letter, failure.text); }
+  // Records a failure that a Result carried up (one filed already stays as it was filed).
+  void Record(const ktw::rt::Failure& failure) {
+    if (!failure.filed) SetError(failure.letter, failure.text);
+  }
 
   // 0 when nothing is recorded (no message, or the letter cleared); otherwise copies the
   // message over size bytes (strncpy semantics, last byte NUL) when buf is non-null and size

@@ -3,6 +3,7 @@
 // return. Only runtime/api turns a failure into 0 and the letter recorded on the handle.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -33,6 +34,12 @@ using ErrorRecorder = std::function<void(ErrorLetter, const std::string&)>;
 struct Failure {
   ErrorLetter letter = ErrorLetter::kFailed;
   std::string text;
+  // The data-source layer files its database errors as they happen, through the document's
+  // error hook, on the handle that owns the document. A failure it ended in was filed there
+  // (or, as the layer has always done for some, nowhere): recording it again would overwrite.
+  bool filed = false;
+
+  static Failure AlreadyFiled() { return Failure{ErrorLetter::kNone, {}, true}; }
 };
 
 // A value or the failure that stands in its place.
@@ -51,5 +58,22 @@ class [[nodiscard]] Result {
  private:
   std::variant<T, Failure> v_;
 };
+
+// Success with nothing to return, or the failure.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure) : failure_(std::move(failure)) {}
+
+  bool ok() const { return !failure_; }
+  explicit operator bool() const { return ok(); }
+  const Failure& failure() const { return *failure_; }
+
+ private:
+  std::optional<Failure> failure_;
+};
+
+inline Result<void> Success() { return {}; }
 
 }  // namespace ktw::rt

@@ -1,11 +1,11 @@
 // The two handle tables (report and table handles, 101 slots each, slot 0 the error holder),
-// handle lookup, creation and end, and the blank-buffer rule that every export applies.
+// ending the handle of a slot, and the blank-buffer rule that every export applies. Looking a
+// handle up for a caller and creating one, which record their failures on the holder, are the
+// C convention's (runtime/api/c_convention.h).
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <string_view>
 
 #include "runtime/core/report_handle.h"
 #include "runtime/core/table_handle.h"
@@ -23,10 +23,6 @@ struct HandleTable {
 HandleTable<CReportHandle>& ReportHandles();
 HandleTable<CTableHandle>& TableHandles();
 
-// The object of an open handle 1..100, else null with "S" "Invalid report handle" recorded on
-// the slot-0 holder (nothing is recorded while there is none).
-CReportHandle* LookupReportHandle(int32_t handle);
-CTableHandle* LookupTableHandle(int32_t handle);
 // The object of an open handle, or null; records nothing.
 CReportHandle* PeekReportHandle(int32_t handle);
 CTableHandle* PeekTableHandle(int32_t handle);
@@ -38,22 +34,10 @@ CTableHandle* EnsureTableErrorHolder();
 // A buffer of size bytes that holds only blanks becomes the empty text (first byte NUL).
 void ClearBlankBuffer(char* buf, int32_t size);
 
-// The creating frame: a new object enters the lowest free slot 1..100 and `work` runs on it.
-// Success gives the slot number; when work returns 0 the object becomes the slot-0 holder
-// (the old holder ended) and 0 is returned. A full table gives "D" "Too many reports for DLL"
-// on the holder. An exception from work fails the creation: std::bad_alloc with "D"
-// "Insufficient memory", any other with "D" "Internal error".
-int32_t CreateReportHandle(const std::function<int(CReportHandle&)>& work);
-int32_t CreateTableHandle(const std::function<int(CTableHandle&)>& work);
-
-// Ends a handle as endReport / tabFreeHandle do: 0 ends the slot-0 holder. Returns the end
-// routine's result, 0 when there is no such handle.
-int32_t EndReportHandle(int32_t handle);
-int32_t EndTableHandle(int32_t handle);
-
-// Records "D" with message on the report handle that owns doc, else on the table handle that
-// owns it, else nowhere (slot-0 holders included). Returns 0, as a failing call does.
-int RouteDatabaseError(const CKvDoc* doc, std::string_view message);
+// Ends the handle in slot 0..100: its end routine runs and the slot is emptied. Returns the end
+// routine's result, 0 when the slot is empty or out of range; records nothing.
+int32_t EndReportSlot(int32_t slot);
+int32_t EndTableSlot(int32_t slot);
 
 // Ends every handle from 100 down to 0, report handles first.
 void EndAllHandles();

@@ -60,49 +60,49 @@ class CReportHandle {
   CReportHandle(const CReportHandle&) = delete;
   CReportHandle& operator=(const CReportHandle&) = delete;
 
-  // --- The runtime record. Each returns 1 for success, 0 for failure (recorded on errorInfo
-  // unless said otherwise).
+  // --- The runtime record. A failure carries the letter and text the caller records.
 
   // First entry whose name equals name without regard to case, or null.
   JobControlVariable* FindJobVariable(std::string_view name);
   const JobControlVariable* FindJobVariable(std::string_view name) const;
   // Appends an entry. defaultLength 0 copies def as a text cut to width characters; otherwise
-  // that many bytes (at most width + 1). A name outside 1..64 characters or a null default adds
-  // nothing; nothing is recorded on these failures.
-  int AddJobVariable(std::string_view name, uint32_t width, bool userParameter, const char* def,
-                     bool enforced, uint32_t defaultLength = 0);
+  // that many bytes (at most width + 1). False, with nothing to say, for a name outside 1..64
+  // characters, a null default or no memory.
+  [[nodiscard]] bool AddJobVariable(std::string_view name, uint32_t width, bool userParameter,
+                                    const char* def, bool enforced, uint32_t defaultLength = 0);
   // The caller's value; a failed set keeps the previous override.
-  int SetJobOverride(const char* name, const char* value);
-  // The control file's value; records nothing on failure.
-  int SetJobControlValue(const char* name, const char* value);
+  Result<void> SetJobOverride(const char* name, const char* value);
+  // The control file's value. False, with nothing to say, for an unknown name or a value too
+  // wide for an enforced entry.
+  [[nodiscard]] bool SetJobControlValue(const char* name, const char* value);
   // The effective value (override, else control value, else default; RI_OUTFILE may follow
   // the export output file). The pointer stays valid until the record changes.
-  int GetJobValue(const char* name, const char** valueOut);
+  Result<const char*> GetJobValue(const char* name);
 
-  // Typed accessors over the two above.
-  int GetJobText(const char* name, char* buffer, int32_t size);
-  int SetJobText(const char* name, const char* value);
-  int SetJobLetter(const char* name, char letter);
-  int GetJobBool(const char* name, uint32_t* flagOut);
-  int SetJobBool(const char* name, int32_t flag);
-  int GetJobInt(const char* name, uint32_t* numberOut);
-  int GetJobLong(const char* name, uint32_t* numberOut);
-  int SetJobInt(const char* name, int32_t number);
-  int SetJobLong(const char* name, int32_t number);
+  // Typed accessors over the two above. The out-arguments are the caller's, checked after name.
+  Result<void> GetJobText(const char* name, char* buffer, int32_t size);
+  Result<void> SetJobText(const char* name, const char* value);
+  Result<void> SetJobLetter(const char* name, char letter);
+  Result<void> GetJobBool(const char* name, uint32_t* flagOut);
+  Result<void> SetJobBool(const char* name, int32_t flag);
+  Result<void> GetJobInt(const char* name, uint32_t* numberOut);
+  Result<void> GetJobLong(const char* name, uint32_t* numberOut);
+  Result<void> SetJobInt(const char* name, int32_t number);
+  Result<void> SetJobLong(const char* name, int32_t number);
 
   // Entries whose override or control value is set: the name and the override if set, else
-  // the control value. 0 at the end.
-  int FirstChangedVariable(std::string& nameOut, std::string& valueOut);
-  int NextChangedVariable(std::string& nameOut, std::string& valueOut);
+  // the control value. False at the end.
+  [[nodiscard]] bool FirstChangedVariable(std::string& nameOut, std::string& valueOut);
+  [[nodiscard]] bool NextChangedVariable(std::string& nameOut, std::string& valueOut);
   // userParametersOnly: the user-parameter entries, each with its override, else its control
   // value (possibly empty). Otherwise the set entries whose value differs, without regard to
-  // case, from a printable default. first restarts the walk. 0 at the end.
-  int NextUserVariable(bool first, bool userParametersOnly, std::string& nameOut,
-                       std::string& valueOut);
+  // case, from a printable default. first restarts the walk. False at the end.
+  [[nodiscard]] bool NextUserVariable(bool first, bool userParametersOnly, std::string& nameOut,
+                                      std::string& valueOut);
 
   // Builds the record from `report` (null: no report, defaults only). dsBuffer is the caller's
   // data-source buffer or null. The report is closed when the build ends.
-  int BuildRuntimeRecord(char* dsBuffer, int32_t dsSize);
+  Result<void> BuildRuntimeRecord(char* dsBuffer, int32_t dsSize);
   // Frees the record, the report lists, user name, password and replace text.
   void FreeReportLists();
   // The work of endReport before the object is deleted. Returns 1.
@@ -148,18 +148,19 @@ class CReportHandle {
 
  private:
   JobControlVariable* LookupForValue(const char* name);
-  int NextChanged(std::string& nameOut, std::string& valueOut);
-  // The steps of BuildRuntimeRecord, in order. Each records its failure on the handle.
+  bool NextChanged(std::string& nameOut, std::string& valueOut);
+  // The steps of BuildRuntimeRecord, in order.
   void ResetRunState();
-  [[nodiscard]] bool AddDataSourceKey(char* dsBuffer, int32_t dsSize);
-  [[nodiscard]] bool AddFixedKeys();
-  [[nodiscard]] bool AddSortAndGroupKeys();
-  [[nodiscard]] bool AddReportLists();
+  Result<void> AddDataSourceKey(char* dsBuffer, int32_t dsSize);
+  Result<void> AddFixedKeys();
+  Result<void> AddSortAndGroupKeys();
+  Result<void> AddReportLists();
   void CopyDataSourceBack(char* dsBuffer, int32_t dsSize);
   // Adds a record entry; a failure is the memory failure it can only be.
-  [[nodiscard]] bool AddOrFail(const std::string& name, uint32_t width, bool userParam,
-                               const char* def, bool enforced, uint32_t defLength = 0);
-  int CloseAndFail();
+  Result<void> AddOrFail(const std::string& name, uint32_t width, bool userParam, const char* def,
+                         bool enforced, uint32_t defLength = 0);
+  // Closes the open report, giving back the failure that ended the build.
+  Failure CloseAndFail(Failure failure);
 
   std::list<JobControlVariable> record_;
   std::list<JobControlVariable>::iterator cursor_;

@@ -5,36 +5,37 @@
 #include <optional>
 #include <string>
 
+#include "runtime/core/failure.h"
 #include "runtime/core/key_table.h"
 
 class CKvDoc;
 namespace ktw::rt {
 class CReportHandle;
 
-enum class ReadResult { Found, End, Failed };
+// One step of a walk; a read error comes as the Result's failure instead.
+enum class ReadResult { Found, End };
 
 class ReportSource {
  public:
   virtual ~ReportSource() = default;
-  // Header record (writer version) and the OEM-text note. False: read error, recorded on the
-  // handle by the reader.
-  virtual bool ReadReportHeader() = 0;
-  // The report's data-source name ("" when the report names none). False: read error.
-  virtual bool ReadDataSourceName(std::string& name) = 0;
+  // Header record (writer version) and the OEM-text note.
+  virtual Result<void> ReadReportHeader() = 0;
+  // The report's data-source name ("" when the report names none).
+  virtual Result<std::string> ReadDataSourceName() = 0;
   // Relations into handle.aliases, field definitions into handle.fields, aliases resolved.
-  virtual bool ReadAliasesAndFields(CReportHandle& handle) = 0;
-  // The value of a filled key-table row ("" when the report leaves the fixed default).
-  // False: read error or a value that makes the report fail to open (recorded on the handle).
-  virtual bool FillKey(KeySource source, std::string& value) = 0;
+  virtual Result<void> ReadAliasesAndFields(CReportHandle& handle) = 0;
+  // The value of a filled key-table row ("" when the report leaves the fixed default). A
+  // failure is a read error or a value that makes the report fail to open.
+  virtual Result<std::string> FillKey(KeySource source) = 0;
   // The next (first: the first) sort / group entry's binary bytes.
-  virtual ReadResult NextSortEntry(bool first, std::string& entry) = 0;
-  virtual ReadResult NextGroupEntry(bool first, std::string& entry) = 0;
+  virtual Result<ReadResult> NextSortEntry(bool first, std::string& entry) = 0;
+  virtual Result<ReadResult> NextGroupEntry(bool first, std::string& entry) = 0;
   // The next relation as "alias=file,index,tag".
-  virtual ReadResult NextRelationValue(bool first, std::string& value) = 0;
+  virtual Result<ReadResult> NextRelationValue(bool first, std::string& value) = 0;
   // The next user-parameter name of the report's expressions.
-  virtual ReadResult NextUserParameter(bool first, std::string& name) = 0;
+  virtual Result<ReadResult> NextUserParameter(bool first, std::string& name) = 0;
   // The replace record with CR and LF turned into blanks; nullopt when the report has none.
-  virtual std::optional<std::string> ReadReplaceText() = 0;
+  virtual Result<std::optional<std::string>> ReadReplaceText() = 0;
   // Closes the library or the report file.
   virtual void Close() = 0;
 };
@@ -49,8 +50,8 @@ class DataSourceLink {
   virtual void SetReportDataSource(CReportHandle& handle, const std::string& name);
   // The report's database name ("" for none).
   virtual void SetReportDatabase(CReportHandle& handle, const std::string& name);
-  // Asks the user for a data source; false (error recorded on handle) when cancelled.
-  virtual bool AskDataSource(CReportHandle& handle, std::string& chosen);
+  // Asks the user for a data source; the failure says why there is none (cancelled).
+  virtual Result<std::string> AskDataSource(CReportHandle& handle);
   // A handle's document set is about to be deleted: drop its connection.
   virtual void ReleaseDocument(CKvDoc* document);
 

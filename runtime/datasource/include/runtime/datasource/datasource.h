@@ -154,7 +154,8 @@ struct KvDataSourceState {
   KvDataSourceState& operator=(const KvDataSourceState&) = delete;
 
   // ---- What the owning document provides -------------------------------------------------
-  // Files a database failure as "D" on the handle owning the document (RouteDatabaseError).
+  // Files a database failure as "D" on the handle owning the document (the document link's
+  // database error hook).
   std::function<void(const std::string&)> routeError;
   // The runtime message dialog (type kMsgQuestion or kMsgInformation); unset = unattended,
   // which answers No to every question.

@@ -19,5 +19,9 @@ void ReleaseDataSourceState(CKvDoc* doc);
 using DocumentMessageHook = int (*)(CKvDoc*, const std::string&, int);
 // The profile's questions go through this hook; none is installed by default.
 void SetDocumentMessageHook(DocumentMessageHook hook);
+// Files a database error of the document's state (as "D" on the handle that owns the
+// document); the C convention installs it. Without one the errors are only kept by the state.
+using DatabaseErrorHook = void (*)(const CKvDoc*, const std::string&);
+void SetDatabaseErrorHook(DatabaseErrorHook hook);
 
 }  // namespace ktw::rt

@@ -21,8 +21,8 @@ struct TableField {
 
 class TableSelection : public TableHandleWork {
  public:
-  // ds is the data-source layer of the handle's own document; record files an error letter
-  // and message on the handle.
+  // ds is the data-source layer of the handle's own document, which files its database errors
+  // itself; record is then not used.
   TableSelection(KvDataSourceState& ds, ErrorRecorder record);
   // Without a document's layer (null): a layer of the selection's own, whose database errors
   // are filed through record as "D".
@@ -30,16 +30,19 @@ class TableSelection : public TableHandleWork {
   ~TableSelection();
 
   // The data-source and table dialogs; unset, they end as cancelled ("C" "User canceled").
-  std::function<int(char* dsBuf, int32_t dsSize)> chooseDataSource;
-  std::function<int(char* tableBuf, int32_t tableSize, char* dsBuf, int32_t dsSize)> chooseTable;
+  std::function<Result<void>(char* dsBuf, int32_t dsSize)> chooseDataSource;
+  std::function<Result<void>(char* tableBuf, int32_t tableSize, char* dsBuf, int32_t dsSize)>
+      chooseTable;
 
-  int SelectTable(char* tableBuf, int32_t tableSize, char* fullNameBuf, int32_t fullNameSize,
-                  const char* userName, const char* password, char* dsBuf, int32_t dsSize);
-  int GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut, uint32_t* widthOut,
-                   uint32_t* decimalsOut);
+  Result<void> SelectTable(char* tableBuf, int32_t tableSize, char* fullNameBuf,
+                           int32_t fullNameSize, const char* userName, const char* password,
+                           char* dsBuf, int32_t dsSize);
+  // The next field of the list (first: from the start); "I" "No more fields" at the end.
+  Result<void> GetFieldInfo(bool first, char* nameBuf, int32_t nameSize, char* typeOut,
+                            uint32_t* widthOut, uint32_t* decimalsOut);
   int FreeTableLists() override;
-  // The field list for tableName on the active connection; false when it could not be read.
-  bool BuildFieldList(const std::string& tableName);
+  // The field list for tableName on the active connection.
+  Result<void> BuildFieldList(const std::string& tableName);
 
   const std::vector<TableField>& fields() const { return fields_; }
 

@@ -1,6 +1,5 @@
 // What the runtime's shared dialogs need from the report handle that runs them: its document
-// (for the modal runner), its error record, the document's printer names and its
-// chosen-directory text. The runtime's handle implements it; tests give a small fake.
+// (for the modal runner), the document's printer names and its chosen-directory text. The runtime's handle implements it; tests give a small fake.
 #pragma once
 #include <string>
 #include <string_view>
@@ -21,8 +20,6 @@ class DialogContext {
  public:
   virtual ~DialogContext() = default;
   virtual CKvDoc* document() = 0;
-  // Records an error on the handle (letter and message), as the handle's error record does.
-  virtual void SetError(ErrorLetter letter, std::string_view message) = 0;
   // The document's printer becomes the system's default printer when there is one.
   virtual void LoadDefaultPrinter() = 0;
   virtual PrinterNames printer() const = 0;

@@ -56,10 +56,9 @@ struct DataSourceDialogs {
                                std::string& databaseOut, int databaseSize);
 };
 
-// The work of chooseDataSource: 1 with the connected data source's name in dsBuf (bounded by
-// dsSize), else 0 with the reason filed through record.
-int PromptDataSource(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* dsBuf,
-                     int32_t dsSize);
+// The work of chooseDataSource: the connected data source's name in dsBuf (bounded by dsSize).
+// A failed connection is one the data-source layer filed itself.
+Result<void> PromptDataSource(KvDataSourceState& ds, CKvDoc* doc, char* dsBuf, int32_t dsSize);
 
 // Gives the layer its dataSourceDialog: "DSLIST" in connect mode while the document has no
 // connection, else "CURCONNECT" in select mode. Both report 0 when a connection is active.

@@ -88,16 +88,20 @@ std::string FileDoesNotExistText(std::string_view field);
 
 // ---- the choosers ----
 
-// Shows the folder browser (newShell) or the classic dialog; 1 with the chosen directory stored
-// in the context, 0 when nothing was chosen or the path is longer than the 259 characters the
-// chosen-directory text holds. filterText and title are the texts the caller's string ids name.
-int ChooseDirectory(DialogContext& ctx, ui::Window* owner, std::string_view initialFile,
-                    std::string_view initialDirectory, std::string_view filterText,
-                    std::string_view defaultExtension, std::string_view title, bool newShell,
-                    const FileProbe& fs = HostFiles());
-int ChooseDirectoryClassic(DialogContext& ctx, ui::Window* owner, std::string_view initialFile,
-                           std::string_view initialDirectory, std::string_view filterText,
-                           std::string_view defaultExtension, std::string_view title,
-                           const FileProbe& fs = HostFiles());
+// Shows the folder browser (newShell) or the classic dialog; true with the chosen directory
+// stored in the context, false when nothing was chosen or the path is longer than the 259
+// characters the chosen-directory text holds. filterText and title are the texts the caller's
+// string ids name.
+[[nodiscard]] bool ChooseDirectory(DialogContext& ctx, ui::Window* owner,
+                                   std::string_view initialFile, std::string_view initialDirectory,
+                                   std::string_view filterText, std::string_view defaultExtension,
+                                   std::string_view title, bool newShell,
+                                   const FileProbe& fs = HostFiles());
+[[nodiscard]] bool ChooseDirectoryClassic(DialogContext& ctx, ui::Window* owner,
+                                          std::string_view initialFile,
+                                          std::string_view initialDirectory,
+                                          std::string_view filterText,
+                                          std::string_view defaultExtension, std::string_view title,
+                                          const FileProbe& fs = HostFiles());
 
 }  // namespace ktw::dialogs

@@ -53,13 +53,15 @@ class CRuntimePrintDlg {
   std::string failure_;
 };
 
-// 1 confirmed, 0 not; failure (when given) receives the reason of a failure, "" for a cancel.
-int ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers, std::string* failure);
+// True when confirmed; failure (when given) receives the reason of a failure, "" for a cancel.
+[[nodiscard]] bool ChoosePrinterDialog(DialogContext& ctx, const PrinterService& printers,
+                                       std::string* failure);
 
-// The work of choosePrinter: 1 with the chosen device and port in the buffers (strncpy over the
-// size, last byte NUL); 0 with the error recorded and the buffers untouched: "S" for missing
-// buffers or sizes, "C" "User canceled" for a cancel, "D" with the reason for a failure.
-int ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers, char* printerBuf,
-                      int32_t printerSize, char* portBuf, int32_t portSize);
+// The work of choosePrinter: the chosen device and port in the buffers (strncpy over the size,
+// last byte NUL); on failure the buffers stay untouched: "S" for missing buffers or sizes,
+// "C" "User canceled" for a cancel, "D" with the reason for a failure.
+rt::Result<void> ChoosePrinterWork(DialogContext& ctx, const PrinterService& printers,
+                                   char* printerBuf, int32_t printerSize, char* portBuf,
+                                   int32_t portSize);
 
 }  // namespace ktw::dialogs

@@ -104,9 +104,9 @@ struct TableChooser {
   int NoDsTablesFlow(ui::Window* tableDialog, const std::string& dsName);
 };
 
-// The work of chooseTable: 1 with the chosen table in tableBuf (bounded by tableSize), else 0
-// with the reason filed through record ("C" for a cancel, "D" for a database failure).
-int ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc, const ErrorRecorder& record, char* tableBuf,
-                    int32_t tableSize, char* dsBuf, int32_t dsSize);
+// The work of chooseTable: the chosen table in tableBuf (bounded by tableSize). The failure is
+// "C" for a cancel, "D" for a database failure, or one the data-source layer filed itself.
+Result<void> ChooseTableWork(KvDataSourceState& ds, CKvDoc* doc, char* tableBuf, int32_t tableSize,
+                             char* dsBuf, int32_t dsSize);
 
 }  // namespace ktw::rt

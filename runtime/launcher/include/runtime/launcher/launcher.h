@@ -61,8 +61,6 @@ class ConversationHost {
   // The next changed job control variable; `first` restarts at the head of the record.
   // False when none is left.
   virtual bool NextVariable(bool first, std::string& name, std::string& value) = 0;
-  // Records a failure on the handle.
-  virtual void RecordError(ErrorLetter letter, const std::string& message) = 0;
   // Keeps the program's last message on the handle after a run without error.
   virtual void KeepMessage(const std::string& message) = 0;
   // Drops the handle's data-source connection, so that the program opens its own.
@@ -92,15 +90,11 @@ std::string CheckCommandLine(const LaunchSettings& settings, uint32_t processId)
 std::optional<std::filesystem::path> FindRuntimeProgram(std::string_view programDir,
                                                         std::error_code& ec);
 
-// Runs one conversation as execRuntime does: 1 or 0, with failures recorded through `host`
-// and the outputs written only when settings.wait is set.
-int RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
-                           ConversationHost& host, const RunOutputs& outputs);
-
-// execRuntime for a report handle: settings from the handle and its runtime record, results
-// back into the handle (its status letter, message, numbers and flags, and its error record).
-int RunRuntimeConversation(CReportHandle& handle, int32_t wait, int32_t showCommand,
-                           uint32_t* status, uint32_t* page, char* msgBuf, int32_t msgSize);
+// Runs one conversation as execRuntime does; the failure carries the program's status letter
+// and message (or why it could not start or ended abnormally). The outputs are written only
+// when settings.wait is set.
+Result<void> RunRuntimeConversation(const LaunchSettings& settings, ConversationResults& results,
+                                    ConversationHost& host, const RunOutputs& outputs);
 
 // How a run drops the handle's data-source connection before the program starts (take the
 // current connection's name, leave none current, disconnect it), so that the program opens

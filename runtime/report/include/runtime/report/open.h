@@ -45,18 +45,18 @@ void SetDefaultReportDialogs(ReportDialogs* dialogs);
 // document and sets the default library extension "RP6".
 void PrepareDocument(CReportHandle& handle);
 
-// The body of chooseReport on a new handle (blank buffers already cleared). 1, or 0 with the
-// reason recorded on the handle and its report lists freed.
-int OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf, int32_t libSize,
-                        char* reportBuf, int32_t reportSize, const char* userName,
-                        const char* password, char* dsBuf, int32_t dsSize);
+// The body of chooseReport on a new handle (blank buffers already cleared). On failure the
+// handle's report lists are freed.
+Result<void> OpenReportForHandle(CReportHandle& handle, const char* appName, char* libBuf,
+                                 int32_t libSize, char* reportBuf, int32_t reportSize,
+                                 const char* userName, const char* password, char* dsBuf,
+                                 int32_t dsSize);
 
-// Opens a report compound file and its "Contents" stream as the handle's open report. False
-// with "L" "Cannot open file" recorded.
-bool OpenReportCompound(CReportHandle& handle, const std::string& path);
+// Opens a report compound file and its "Contents" stream as the handle's open report; the
+// failure is "L" "Cannot open file".
+Result<void> OpenReportCompound(CReportHandle& handle, const std::string& path);
 
-// Opens a report library for reading (deny-write); library types 8 and 2 only. Null with
-// the reason recorded on the handle.
-KvLibrary* OpenLibraryForReport(CReportHandle& handle, const std::string& path);
+// Opens a report library for reading (deny-write); library types 8 and 2 only.
+Result<KvLibrary*> OpenLibraryForReport(CReportHandle& handle, const std::string& path);
 
 }  // namespace ktw::rt

@@ -41,7 +41,7 @@ inline constexpr size_t kUserParamNameMax = 511;
 
 // The open report of one handle: a library entry (a record chain of an open library) or the
 // "Contents" stream of a report compound file. Owns what it reads from and closes it in
-// Close() (also on destruction). Every read failure is recorded on the handle's errorInfo.
+// Close() (also on destruction). A read failure is "L" "Error reading report record".
 class ReportReader final : public ReportSource {
  public:
   // A report of an open library starting at firstRecord; the library is closed with the reader.
@@ -56,40 +56,42 @@ class ReportReader final : public ReportSource {
   KvDialect Dialect() const { return library_ ? KvDialect::Library : KvDialect::Contents; }
   bool LibraryMode() const { return library_ != nullptr; }
 
-  // The next record of the report; false at the end of the data or on a read error, both
-  // recorded as "L" "Error reading report record" (a report ends with its end record).
-  bool ReadReportRecord(KvRecord& out);
+  // The next record of the report; false at the end of the data or on a read error, both a
+  // read failure (a report ends with its end record).
+  [[nodiscard]] bool ReadReportRecord(KvRecord& out);
   // Reads forward (from the report's start with restart) to the next record whose type, bit
   // 0x8000 cleared, is one of wanted. Returns that type with its data in out, kRecordEnd at
-  // the end record (or a record of type 0), kRecordFailed on a read error (recorded). With
-  // restart the first record must be the header; when wanted begins with 1 it is the answer.
+  // the end record (or a record of type 0), kRecordFailed on a read error. With restart the
+  // first record must be the header; when wanted begins with 1 it is the answer.
   uint16_t FindReportRecord(std::initializer_list<uint16_t> wanted, bool restart,
                             std::vector<uint8_t>& out);
 
   // ReportSource.
-  bool ReadReportHeader() override;
-  bool ReadDataSourceName(std::string& name) override;
-  bool ReadAliasesAndFields(CReportHandle& handle) override;
-  bool FillKey(KeySource source, std::string& value) override;
-  ReadResult NextSortEntry(bool first, std::string& entry) override;
-  ReadResult NextGroupEntry(bool first, std::string& entry) override;
-  ReadResult NextRelationValue(bool first, std::string& value) override;
-  ReadResult NextUserParameter(bool first, std::string& name) override;
-  std::optional<std::string> ReadReplaceText() override;
+  Result<void> ReadReportHeader() override;
+  Result<std::string> ReadDataSourceName() override;
+  Result<void> ReadAliasesAndFields(CReportHandle& handle) override;
+  Result<std::string> FillKey(KeySource source) override;
+  Result<ReadResult> NextSortEntry(bool first, std::string& entry) override;
+  Result<ReadResult> NextGroupEntry(bool first, std::string& entry) override;
+  Result<ReadResult> NextRelationValue(bool first, std::string& value) override;
+  Result<ReadResult> NextUserParameter(bool first, std::string& name) override;
+  Result<std::optional<std::string>> ReadReplaceText() override;
   void Close() override;
 
   // The next relation alias (first: from the start), put at the head of the handle's list.
-  ReadResult NextAlias(bool first);
+  Result<ReadResult> NextAlias(bool first);
   // The next field definition appended to the handle's field list (record 62 adds to the last
   // one instead). first: from the start, relation counter reset.
-  ReadResult NextFieldDefinition(bool first);
-  // The report's filter as text, "" when it has none. False on a read error.
-  bool FormatFilter(std::string& out);
+  Result<ReadResult> NextFieldDefinition(bool first);
+  // The report's filter as text, "" when it has none.
+  Result<std::string> FormatFilter();
+
+  // What every read error of a report gives.
+  static Failure ReadFailure();
 
  private:
-  ReadResult NextOf(std::initializer_list<uint16_t> wanted, bool first, std::vector<uint8_t>& data,
-                    uint16_t& type);
-  bool Fail();
+  Result<ReadResult> NextOf(std::initializer_list<uint16_t> wanted, bool first,
+                            std::vector<uint8_t>& data, uint16_t& type);
   bool Restart();
   std::string Text(std::span<const uint8_t> data, size_t pos, uint16_t type) const;
 

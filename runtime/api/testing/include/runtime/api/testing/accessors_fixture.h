@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/api/c_convention.h"
 #include "runtime/api/testing/frame_fixture.h"
 #include "runtime/core/report_handle.h"
 #include "runtime/core/report_source.h"
@@ -22,34 +23,30 @@ struct TestReport : ktw::rt::ReportSource {
   std::vector<ktw::rt::FieldEntry> fields;
   std::vector<ktw::rt::AliasEntry> aliases;
 
-  bool ReadReportHeader() override { return true; }
-  bool ReadDataSourceName(std::string& name) override {
-    name = dataSource;
-    return true;
-  }
-  bool ReadAliasesAndFields(CReportHandle& h) override {
+  ktw::rt::Result<void> ReadReportHeader() override { return ktw::rt::Success(); }
+  ktw::rt::Result<std::string> ReadDataSourceName() override { return dataSource; }
+  ktw::rt::Result<void> ReadAliasesAndFields(CReportHandle& h) override {
     h.fields = fields;
     h.aliases = aliases;
-    return true;
+    return ktw::rt::Success();
   }
-  bool FillKey(ktw::rt::KeySource source, std::string& value) override {
+  ktw::rt::Result<std::string> FillKey(ktw::rt::KeySource source) override {
     auto it = fills.find(source);
-    value = it == fills.end() ? "" : it->second;
-    return true;
+    return it == fills.end() ? std::string() : it->second;
   }
-  ktw::rt::ReadResult NextSortEntry(bool f, std::string& e) override {
+  ktw::rt::Result<ktw::rt::ReadResult> NextSortEntry(bool f, std::string& e) override {
     return Next(sorts, sortPos_, f, e);
   }
-  ktw::rt::ReadResult NextGroupEntry(bool f, std::string& e) override {
+  ktw::rt::Result<ktw::rt::ReadResult> NextGroupEntry(bool f, std::string& e) override {
     return Next(groups, groupPos_, f, e);
   }
-  ktw::rt::ReadResult NextRelationValue(bool f, std::string& v) override {
+  ktw::rt::Result<ktw::rt::ReadResult> NextRelationValue(bool f, std::string& v) override {
     return Next(relations, relPos_, f, v);
   }
-  ktw::rt::ReadResult NextUserParameter(bool f, std::string& n) override {
+  ktw::rt::Result<ktw::rt::ReadResult> NextUserParameter(bool f, std::string& n) override {
     return Next(params, paramPos_, f, n);
   }
-  std::optional<std::string> ReadReplaceText() override { return replace; }
+  ktw::rt::Result<std::optional<std::string>> ReadReplaceText() override { return replace; }
   void Close() override {}
 
  private:
@@ -73,14 +70,14 @@ class AccessorFrame : public RuntimeFrame {
       h.libraryPath = "C:\\REPORTS\\SALES.RP5";
       h.reportName = "Monthly";
       h.report = std::make_unique<TestReport>(std::move(report));
-      return h.BuildRuntimeRecord(nullptr, 0);
+      return ktw::rt::Answer(h.errorInfo, h.BuildRuntimeRecord(nullptr, 0));
     });
   }
   static CReportHandle& H(int32_t handle) { return *ktw::rt::PeekReportHandle(handle); }
   // The value a key holds now, as the runtime program would be given it.
   static std::string Effective(int32_t handle, const char* key) {
-    const char* value = nullptr;
-    return H(handle).GetJobValue(key, &value) ? std::string(value) : std::string("<none>");
+    ktw::rt::Result<const char*> value = H(handle).GetJobValue(key);
+    return value ? std::string(value.value()) : std::string("<none>");
   }
   // A report level as the report file keeps it: entry number, field id, direction byte.
   static std::string Level(uint8_t n, uint32_t fieldId, bool ascending, bool libraryMode) {
