@@ -6,6 +6,7 @@
 #   PREFIX/lib/ktw/            the product directory
 #     libktrpt32.so.3.0.0, libktrpt32.so.3, libktrpt32.so
 #     libktwui.so              the window model (one per process)
+#     libktwuiqt.so            its desktop renderer (the programs that show windows link it)
 #     libktwplatform.so        the platform services (one clock, root and registry per process)
 #     ktwrun                   the runtime program (the stand-in of outside/ktwrun)
 #     kvbgsch                  the background scheduler (scheduler/service)
@@ -38,7 +39,7 @@ foreach(deliverable ktw32 ktw-regsvr kvbgsch kvsched)
     list(APPEND ktw_product_binaries ${deliverable})
   endif()
 endforeach()
-foreach(module ui platform)
+foreach(module ui ui_qt platform)
   if(TARGET ${module})
     get_target_property(ktw_module_type ${module} TYPE)
     if(ktw_module_type STREQUAL "SHARED_LIBRARY")

@@ -7,6 +7,7 @@ pkgs=(
   unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql mariadb-server odbc-mariadb
   libgsf-1-dev libsqlite3-dev libsodium-dev
   python3 python3-olefile
+  qt6-base-dev libxcb1-dev xvfb xauth
 )
 missing=()
 for p in "${pkgs[@]}"; do

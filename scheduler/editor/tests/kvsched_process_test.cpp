@@ -48,7 +48,9 @@ struct Started {
 Started StartProgram(const std::string& program, const fs::path& log,
                      const std::vector<std::string>& args = {}) {
   std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$PROGRAM_LOG\"",
-                                (fs::path(KTW_PRODUCT_DIR) / program).string()};
+                                (fs::path(KTW_PRODUCT_DIR) / program).string(),
+                                // Unattended, whatever display the test runs under.
+                                "--host=headless"};
   argv.insert(argv.end(), args.begin(), args.end());
   platform::SpawnOptions options;
   options.setEnv["PROGRAM_LOG"] = log.string();

@@ -92,7 +92,9 @@ class Kvbgsch : public testing::StoreTest {
   Started Start(const std::vector<std::string>& args) {
     const fs::path log = root_ / ("kvbgsch-" + std::to_string(runs_++) + ".log");
     std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$KVBGSCH_LOG\"",
-                                  (fs::path(KTW_PRODUCT_DIR) / "kvbgsch").string()};
+                                  (fs::path(KTW_PRODUCT_DIR) / "kvbgsch").string(),
+                                  // The service's own host, whatever display the test runs under.
+                                  "--host=headless"};
     argv.insert(argv.end(), args.begin(), args.end());
     platform::SpawnOptions options;
     options.setEnv["KVBGSCH_LOG"] = log.string();

@@ -1,0 +1,54 @@
+// The one place every program chooses its host: the desktop when a display is there, the
+// headless host otherwise, or what the command line says (--host=desktop or --host=headless).
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/headless_host.h"
+
+namespace ktw::ui {
+
+enum class HostKind { Headless, Desktop };
+
+// The option named on the command line, if any: "--host=desktop" or "--host=headless".
+// Unknown values are refused (nullopt with *error set).
+struct HostOption {
+  std::optional<HostKind> kind;
+  std::string error;
+};
+HostOption ParseHostOption(std::string_view arg);
+// Whether arg is a --host= option at all (programs take it out of their own arguments).
+bool IsHostOption(std::string_view arg);
+
+// What a program runs on: the option when given, else the desktop when DISPLAY or
+// WAYLAND_DISPLAY is set, else headless.
+HostKind ChooseHostKind(std::optional<HostKind> option, const char* display,
+                        const char* waylandDisplay);
+
+// The host of a program, installed as the current host for as long as it lives. On the desktop,
+// KTW_SCREENSHOT_DIR=folder pictures the screen each time a window is first shown, into
+// folder/<template>.png (how the screenshots of the programs are made under a virtual display). It takes the
+// --host= option out of argv (argc shrinks) and makes the QApplication the desktop needs. A
+// desktop is taken on trust: Qt itself says so and stops when the display cannot be opened.
+class ProgramHost {
+ public:
+  ProgramHost(int& argc, char** argv, HeadlessHost::LogSink log = {});
+  ~ProgramHost();
+  ProgramHost(const ProgramHost&) = delete;
+  ProgramHost& operator=(const ProgramHost&) = delete;
+
+  HostKind kind() const { return kind_; }
+  Host& host();
+  // A refused --host= value: the program should say it and stop.
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  HostKind kind_ = HostKind::Headless;
+  std::string error_;
+};
+
+}  // namespace ktw::ui
