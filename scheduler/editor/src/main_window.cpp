@@ -96,16 +96,6 @@ constexpr int32_t kRunTimeError = 5;  // "Invalid procedure call", for a failure
 // Starters take a window handle they do not use.
 constexpr intptr_t kNoWindowHandle = 0;
 
-ui::MenuItem Item(int id, std::string caption, std::vector<ui::MenuItem> items = {}) {
-  ui::MenuItem m;
-  m.id = id;
-  m.caption = std::move(caption);
-  m.items = std::move(items);
-  return m;
-}
-
-bool On(SchedulerSwitch which) { return SchedulerSettings().Switch(which) == "1"; }
-
 // Every procedure of the window reports its own run-time errors and returns.
 template <typename Fn>
 void Guarded(std::string_view procedure, Fn&& fn) {
@@ -208,10 +198,10 @@ void FormMain::Load(ui::Dialog& d) {
   d.SetTabPages(kTabMain, {{editor_ids::kEventPage}, {editor_ids::kSchedulePage}, {kLvwEvent}});
   editing_ = std::make_unique<EventEditing>(*this);
 
-  tooltips_ = On(SchedulerSwitch::ShowTooltips);
+  tooltips_ = SchedulerSettings().IsOn(SchedulerSwitch::ShowTooltips);
   d.menu().Check(kMnuViewTooltips, tooltips_);
   editing_->ToolTipSetCaption(tooltips_);
-  if (!On(SchedulerSwitch::ShowToolbar)) {
+  if (!SchedulerSettings().IsOn(SchedulerSwitch::ShowToolbar)) {
     d.menu().Check(kMnuViewToolbar, false);
     ShowToolbar(false);
   }
@@ -246,28 +236,31 @@ void FormMain::BuildToolbar(ui::Dialog& d) {
 }
 
 void FormMain::BuildMenus(ui::Dialog& d) {
-  ui::MenuItem refresh = Item(kMnuEditRefresh, "Re&fresh");
+  ui::MenuItem refresh = ui::MenuEntry(kMnuEditRefresh, "Re&fresh");
   refresh.shortcut = "F5";
   d.menu() = ui::Menu({
-      Item(kMnuFile, "&File",
-           {Item(kMnuFileNew, "&New"), Item(kMnuFileAdd, "&Add"), ui::MenuSeparator(),
-            Item(kMnuFileStart, "&Scheduler Status"), ui::MenuSeparator(),
-            Item(kMenuExit, "E&xit")}),
-      Item(kMnuEdit, "&Edit",
-           {Item(kMnuEditChange, "&Change"), Item(kMnuEditRemove, "&Remove"), ui::MenuSeparator(),
-            refresh}),
-      Item(kMnuView, "&View",
-           {Item(kMnuViewToolbar, "&Toolbar"), Item(kMnuViewTooltips, "&Item Tooltips"),
-            ui::MenuSeparator(), Item(kMnuViewPreferences, "&Preferences")}),
-      Item(kMnuHelp, "&Help", {Item(kMenuContents, "&Contents"), Item(kMenuAbout, "&About")}),
+      ui::MenuEntry(kMnuFile, "&File",
+                    {ui::MenuEntry(kMnuFileNew, "&New"), ui::MenuEntry(kMnuFileAdd, "&Add"),
+                     ui::MenuSeparator(), ui::MenuEntry(kMnuFileStart, "&Scheduler Status"),
+                     ui::MenuSeparator(), ui::MenuEntry(kMenuExit, "E&xit")}),
+      ui::MenuEntry(kMnuEdit, "&Edit",
+                    {ui::MenuEntry(kMnuEditChange, "&Change"),
+                     ui::MenuEntry(kMnuEditRemove, "&Remove"), ui::MenuSeparator(), refresh}),
+      ui::MenuEntry(kMnuView, "&View",
+                    {ui::MenuEntry(kMnuViewToolbar, "&Toolbar"),
+                     ui::MenuEntry(kMnuViewTooltips, "&Item Tooltips"), ui::MenuSeparator(),
+                     ui::MenuEntry(kMnuViewPreferences, "&Preferences")}),
+      ui::MenuEntry(
+          kMnuHelp, "&Help",
+          {ui::MenuEntry(kMenuContents, "&Contents"), ui::MenuEntry(kMenuAbout, "&About")}),
   });
   d.menu().Check(kMnuViewToolbar, true);
   d.menu().Check(kMnuViewTooltips, true);
   // Not in the menu bar: the list's right button opens it, Change in bold.
-  ui::MenuItem change = Item(kMnuPopupChange, "&Change");
+  ui::MenuItem change = ui::MenuEntry(kMnuPopupChange, "&Change");
   change.is_default = true;
-  popup_ = ui::Menu({change, Item(kMnuPopupRemove, "&Remove"), ui::MenuSeparator(),
-                     Item(kMnuPopupRunNow, "Run &Now")});
+  popup_ = ui::Menu({change, ui::MenuEntry(kMnuPopupRemove, "&Remove"), ui::MenuSeparator(),
+                     ui::MenuEntry(kMnuPopupRunNow, "Run &Now")});
 }
 
 void FormMain::AddColumns(ui::Dialog& d) {

@@ -46,17 +46,6 @@ const ui::TemplateRegistrar kSchedulerWindow{ui::DialogTemplate{
         {kStatusBar, ui::WindowClass::StatusBar, "", {0, 186, 320, 14}},
     }}};
 
-ui::MenuItem Item(int id, std::string caption, std::vector<ui::MenuItem> items = {}) {
-  ui::MenuItem m;
-  m.id = id;
-  m.caption = std::move(caption);
-  m.items = std::move(items);
-  return m;
-}
-
-// "1" switches a view setting on.
-bool On(SchedulerSwitch which) { return SchedulerSettings().Switch(which) == "1"; }
-
 // The resident launcher and the starters take a window handle they do not use.
 constexpr intptr_t kNoWindowHandle = 0;
 
@@ -213,40 +202,44 @@ void FrmDorvan::ColumnClick(ui::Dialog& d, int column) {
 
 void FrmDorvan::BuildMenus(ui::Dialog& d) {
   d.menu() = ui::Menu({
-      Item(kMnuFile, "&File",
-           {Item(kMnuFileDelete, "&Delete Log Table"), ui::MenuSeparator(),
-            Item(kMnuFileStartScheduler, "&Start Scheduler"), ui::MenuSeparator(),
-            Item(kMnuFileExit, "E&xit")}),
-      Item(kMnuOptions, "&Options",
-           {Item(kMnuOptionsAlways, "&Always On Top"),
-            Item(kMnuOptionsHide, "&Hide When Minimized")}),
-      Item(kMnuView, "&View",
-           {Item(kMenuViewEvent, "&Event Information"), Item(kMnuViewLog, "&Log Results"),
-            ui::MenuSeparator(), Item(kMnuViewStatus, "&Status Bar"),
-            Item(kMnuViewTooltips, "&Item Tooltips"), ui::MenuSeparator(),
-            Item(kMnuViewPrefs, "&Preferences")}),
-      Item(kMnuHelp, "&Help", {Item(kMenuContents, "&Contents"), Item(kMnuHelpAbout, "&About")}),
+      ui::MenuEntry(kMnuFile, "&File",
+                    {ui::MenuEntry(kMnuFileDelete, "&Delete Log Table"), ui::MenuSeparator(),
+                     ui::MenuEntry(kMnuFileStartScheduler, "&Start Scheduler"), ui::MenuSeparator(),
+                     ui::MenuEntry(kMnuFileExit, "E&xit")}),
+      ui::MenuEntry(kMnuOptions, "&Options",
+                    {ui::MenuEntry(kMnuOptionsAlways, "&Always On Top"),
+                     ui::MenuEntry(kMnuOptionsHide, "&Hide When Minimized")}),
+      ui::MenuEntry(kMnuView, "&View",
+                    {ui::MenuEntry(kMenuViewEvent, "&Event Information"),
+                     ui::MenuEntry(kMnuViewLog, "&Log Results"), ui::MenuSeparator(),
+                     ui::MenuEntry(kMnuViewStatus, "&Status Bar"),
+                     ui::MenuEntry(kMnuViewTooltips, "&Item Tooltips"), ui::MenuSeparator(),
+                     ui::MenuEntry(kMnuViewPrefs, "&Preferences")}),
+      ui::MenuEntry(
+          kMnuHelp, "&Help",
+          {ui::MenuEntry(kMenuContents, "&Contents"), ui::MenuEntry(kMnuHelpAbout, "&About")}),
   });
   // The menu bar does not carry it; the icon's right click offers it.
-  popup_ = ui::Menu({Item(kMnuPopup, "&Popup Menu",
-                          {Item(kMnuPopupRestore, "&Restore Background Scheduler"),
-                           Item(kMnuPopupClose, "E&xit Background Scheduler"), ui::MenuSeparator(),
-                           Item(kMnuPopupStart, "&Start Scheduler")})});
+  popup_ = ui::Menu(
+      {ui::MenuEntry(kMnuPopup, "&Popup Menu",
+                     {ui::MenuEntry(kMnuPopupRestore, "&Restore Background Scheduler"),
+                      ui::MenuEntry(kMnuPopupClose, "E&xit Background Scheduler"),
+                      ui::MenuSeparator(), ui::MenuEntry(kMnuPopupStart, "&Start Scheduler")})});
   d.menu().Check(kMnuViewStatus, true);
 }
 
 void FrmDorvan::ApplyViewSettings(ui::Dialog& d) {
-  always_on_top_ = On(SchedulerSwitch::AlwaysOnTop);
+  always_on_top_ = SchedulerSettings().IsOn(SchedulerSwitch::AlwaysOnTop);
   d.menu().Check(kMnuOptionsAlways, always_on_top_);
   d.SetTopmost(always_on_top_);
   d.SetWindowState(ui::WindowState::Minimized);
-  hide_when_minimized_ = On(SchedulerSwitch::HideWhenMinimized);
+  hide_when_minimized_ = SchedulerSettings().IsOn(SchedulerSwitch::HideWhenMinimized);
   d.menu().Check(kMnuOptionsHide, hide_when_minimized_);
   if (hide_when_minimized_) d.Show(false);
-  item_tooltips_ = On(SchedulerSwitch::ShowItemTooltips);
+  item_tooltips_ = SchedulerSettings().IsOn(SchedulerSwitch::ShowItemTooltips);
   d.menu().Check(kMnuViewTooltips, item_tooltips_);
   ToolTipSetCaption(d);
-  if (!On(SchedulerSwitch::ShowStatusBar)) {
+  if (!SchedulerSettings().IsOn(SchedulerSwitch::ShowStatusBar)) {
     d.menu().Check(kMnuViewStatus, false);
     ShowStatusBar(d, false);
   }

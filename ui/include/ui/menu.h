@@ -17,6 +17,15 @@ struct MenuItem {
   std::vector<MenuItem> items;  // a submenu (a menu-bar title, a cascading item)
 };
 
+// An item with its command and caption; with items, a submenu.
+inline MenuItem MenuEntry(int id, std::string caption, std::vector<MenuItem> items = {}) {
+  MenuItem m;
+  m.id = id;
+  m.caption = std::move(caption);
+  m.items = std::move(items);
+  return m;
+}
+
 inline MenuItem MenuSeparator() {
   MenuItem m;
   m.separator = true;

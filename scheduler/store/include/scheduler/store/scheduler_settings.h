@@ -52,6 +52,8 @@ class SchedulerSettings {
   bool SetFiscalStartMonth(int month);
   // "1" or "0".
   std::string Switch(SchedulerSwitch which) const;
+  // A switch stored as "1" is on; anything else, or none, is off.
+  bool IsOn(SchedulerSwitch which) const { return Switch(which) == "1"; }
   bool SetSwitch(SchedulerSwitch which, bool on);
 
  private:
