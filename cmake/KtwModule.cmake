@@ -41,7 +41,8 @@ function(ktw_module name)
   endif()
 endfunction()
 
-# Test executable <lib>_tests from every tests/*.cpp, discovered by CTest.
+# Test executable <lib>_tests from every tests/*.cpp, discovered by CTest. The tests run headless
+# whatever desktop they are started from: a window nobody scripted must not wait for a person.
 function(ktw_module_tests lib dir)
   cmake_parse_arguments(T "" "" "TEST_DEPS" ${ARGN})
   file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -56,7 +57,8 @@ function(ktw_module_tests lib dir)
   target_compile_definitions(${lib}_tests PRIVATE KTW_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              KTW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${lib}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "KTW_ROOT=${CMAKE_BINARY_DIR}/test-root/${lib}")
+                       PROPERTIES ENVIRONMENT
+                       "KTW_ROOT=${CMAKE_BINARY_DIR}/test-root/${lib};KTW_HOST=headless")
 endfunction()
 
 # fuzz_<stem> from every fuzz/<stem>_fuzz.cpp, linked with <lib>.

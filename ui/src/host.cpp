@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ui/headless_host.h"
+#include "ui/default_host.h"
 
 namespace ktw::ui {
 
@@ -15,9 +15,8 @@ Host*& Installed() {
 }  // namespace
 
 Host& CurrentHost() {
-  static HeadlessHost fallback;
   Host* h = Installed();
-  return h ? *h : fallback;
+  return h ? *h : DefaultHost();
 }
 
 ScopedHost::ScopedHost(Host& host) : previous_(Installed()) { Installed() = &host; }

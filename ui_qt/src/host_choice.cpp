@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop_setup.h"
 #include "ui_qt/qt_host.h"
 
 #include <xcb/xcb.h>
@@ -81,6 +82,8 @@ void Screenshot(const QString& folder, Dialog* dlg, QWidget& widget) {
   }
 }
 
+}  // namespace
+
 // Whether the window system Qt is about to use can be opened. Qt stops the whole process when
 // it cannot connect, so the X display is tried first; a platform other than X (offscreen,
 // Wayland named by QT_QPA_PLATFORM or by WAYLAND_DISPLAY alone) is taken as it is.
@@ -97,7 +100,13 @@ std::string DisplayProblem() {
   if (opened) return {};
   return "the display DISPLAY=" + std::string(display) + " cannot be opened";
 }
-}  // namespace
+
+void PictureWindowsWhenAsked(QtHost& host) {
+  const char* folder = std::getenv(kScreenshotDirVariable);
+  if (folder == nullptr || *folder == '\0') return;
+  const QString dir = QString::fromLocal8Bit(folder);
+  host.set_shown_hook([dir](Dialog* dlg, QWidget& widget) { Screenshot(dir, dlg, widget); });
+}
 
 bool IsHostOption(std::string_view arg) { return arg.substr(0, kHostPrefix.size()) == kHostPrefix; }
 
@@ -105,20 +114,10 @@ HostOption ParseHostOption(std::string_view arg) {
   HostOption o;
   if (!IsHostOption(arg)) return o;
   const std::string_view value = arg.substr(kHostPrefix.size());
-  if (value == "desktop")
-    o.kind = HostKind::Desktop;
-  else if (value == "headless")
-    o.kind = HostKind::Headless;
-  else
+  o.kind = ParseHostKind(value);
+  if (!o.kind)
     o.error = "unknown host \"" + std::string(value) + "\" (desktop or headless)";
   return o;
-}
-
-HostKind ChooseHostKind(std::optional<HostKind> option, const char* display,
-                        const char* waylandDisplay) {
-  if (option) return *option;
-  auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
-  return set(display) || set(waylandDisplay) ? HostKind::Desktop : HostKind::Headless;
 }
 
 struct ProgramHost::Impl {
@@ -165,11 +164,7 @@ ProgramHost::ProgramHost(int& argc, char** argv, HeadlessHost::LogSink log)
   if (kind_ == HostKind::Desktop) {
     if (QApplication::instance() == nullptr) impl_->app = std::make_unique<QApplication>(argc, argv);
     impl_->desktop = std::make_unique<QtHost>();
-    if (const char* folder = std::getenv(kScreenshotDirVariable); folder && *folder) {
-      const QString dir = QString::fromLocal8Bit(folder);
-      impl_->desktop->set_shown_hook(
-          [dir](Dialog* dlg, QWidget& widget) { Screenshot(dir, dlg, widget); });
-    }
+    PictureWindowsWhenAsked(*impl_->desktop);
     impl_->scope = std::make_unique<ScopedHost>(*impl_->desktop);
   } else {
     impl_->headless = std::make_unique<HeadlessHost>(std::move(log));

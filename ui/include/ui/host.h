@@ -128,7 +128,9 @@ class Host {
   std::vector<NotifyIcon> icons_;
 };
 
-// The host of this process: a HeadlessHost until one is installed.
+// The host of this process: the installed one, else the default host chosen once for the
+// process (ui/default_host.h: KTW_HOST, else the desktop when a display can be opened, else a
+// HeadlessHost).
 Host& CurrentHost();
 // Installs a host for the scope (tests, programs); the previous one comes back at the end.
 class ScopedHost {

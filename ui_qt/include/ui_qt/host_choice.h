@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "ui/default_host.h"
 #include "ui/headless_host.h"
 
 namespace ktw::ui {
 
-enum class HostKind { Headless, Desktop };
+// HostKind and ChooseHostKind (the desktop when DISPLAY or WAYLAND_DISPLAY is set) come from
+// ui/default_host.h: a program and a caller of the runtime library choose alike.
 
 // The option named on the command line, if any: "--host=desktop" or "--host=headless".
 // Unknown values are refused (nullopt with *error set).
@@ -21,11 +23,6 @@ struct HostOption {
 HostOption ParseHostOption(std::string_view arg);
 // Whether arg is a --host= option at all (programs take it out of their own arguments).
 bool IsHostOption(std::string_view arg);
-
-// What a program runs on: the option when given, else the desktop when DISPLAY or
-// WAYLAND_DISPLAY is set, else headless.
-HostKind ChooseHostKind(std::optional<HostKind> option, const char* display,
-                        const char* waylandDisplay);
 
 // The host of a program, installed as the current host for as long as it lives. On the desktop,
 // KTW_SCREENSHOT_DIR=folder pictures the screen each time a window is first shown, into
