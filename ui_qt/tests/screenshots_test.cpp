@@ -17,6 +17,7 @@
 
 #include "platform/process.h"
 #include "qt_fixture.h"
+#include "testing/reportbuilder.h"
 
 namespace ktw::ui {
 namespace {
@@ -113,6 +114,8 @@ class Screenshots : public ::testing::Test {
     logged.insert(logged.end(), argv.begin(), argv.end());
     Running program(Spawn(logged, {{"DISPLAY", display_},
                                    {"QT_QPA_PLATFORM", "xcb"},
+                                   // The display alone chooses, as on a person's desktop.
+                                   {"KTW_HOST", ""},
                                    {"KTW_ROOT", (scratch_ / "root").string()},
                                    {"KTW_SCREENSHOT_DIR", shots.string()},
                                    {"PROGRAM_LOG", said.string()}}));
@@ -177,6 +180,17 @@ TEST_F(Screenshots, TheSchedulerEditorsEventTab) {
 TEST_F(Screenshots, TheRuntimesReportChooserCalledFromADesktopProgram) {
   Picture({KTW_SHOW_CHOOSER, "--host=desktop", (scratch_ / "lib").string()}, "DREPPICK",
           "report-chooser");
+}
+
+TEST_F(Screenshots, TheReportChooserOfAPlainCProgram) {
+  // A program of a user's with no host of its own: the window model finds the display.
+  const fs::path lib = scratch_ / "SAMPLES.RP6";
+  ktw::testing::ReportBuilder report;
+  report.Description("Sample").DataSource("Samples").MasterTable("CUST");
+  ASSERT_EQ(ktw::testing::WriteLibraryFile(lib, 8, 128, {{"Customers", report},
+                                                         {"Invoices", report}}),
+            0);
+  Picture({KTW_C_CALLER, "return", lib.string()}, "DREPPICK", "c-caller-report-chooser");
 }
 
 TEST_F(Screenshots, TheControlsPropertySheetThroughCtlprops) {
