@@ -46,7 +46,8 @@ Host* LoadDesktopHost(std::string* why) {
     *why = *reason ? reason : "the desktop host could not be made";
     return nullptr;
   }
-  new platform::Module(std::move(*lib));  // kept loaded for good, see above
+  static platform::Module* keptLoaded = nullptr;  // never destroyed, see above
+  keptLoaded = new platform::Module(std::move(*lib));
   return host;
 }
 
