@@ -23,9 +23,10 @@ void SayHeadless(const std::string& why) {
                why.c_str());
 }
 
-// The desktop host from the renderer's library, or null with *why set. The library is held
-// for the life of the process (its Module is never destroyed, so never dlclosed): the host's
-// code lives there.
+// The desktop host from the renderer's library, or null with *why set. Once loaded, the
+// library is held for the life of the process (its Module is never destroyed, so never
+// dlclosed): the host's code lives there, and Qt, loaded with it, does not unload cleanly even
+// when no host was made. Called once, from DefaultHost.
 Host* LoadDesktopHost(std::string* why) {
   const std::filesystem::path here =
       platform::ModuleDirOf(reinterpret_cast<const void*>(&DefaultHost));
@@ -35,19 +36,15 @@ Host* LoadDesktopHost(std::string* why) {
     *why = error;
     return nullptr;
   }
-  auto factory = reinterpret_cast<DesktopHostFactory>(lib->Symbol(kDesktopHostFactory));
+  static platform::Module* const kept = new platform::Module(std::move(*lib));
+  auto factory = reinterpret_cast<DesktopHostFactory>(kept->Symbol(kDesktopHostFactory));
   if (factory == nullptr) {
-    *why = lib->path().string() + " has no " + kDesktopHostFactory;
+    *why = kept->path().string() + " has no " + kDesktopHostFactory;
     return nullptr;
   }
   char reason[kReasonSize] = "";
   Host* host = factory(reason, sizeof reason);
-  if (host == nullptr) {
-    *why = *reason ? reason : "the desktop host could not be made";
-    return nullptr;
-  }
-  static platform::Module* keptLoaded = nullptr;  // never destroyed, see above
-  keptLoaded = new platform::Module(std::move(*lib));
+  if (host == nullptr) *why = *reason ? reason : "the desktop host could not be made";
   return host;
 }
 
