@@ -16,6 +16,11 @@
 
 enum { kPathSize = 261, kDataSourceSize = 64 };
 
+/* Under the leak checker: the QApplication the desktop host made for this program is never
+ * destroyed, by design, so the font configuration it loaded is still held in fontconfig's own
+ * memory when the program ends. */
+const char* __lsan_default_suppressions(void) { return "leak:libfontconfig.so\n"; }
+
 static void* Load(void) {
   void* lib = dlopen(KTRPT32_PATH, RTLD_NOW | RTLD_LOCAL);
   if (!lib) fprintf(stderr, "ktw_c_caller: %s\n", dlerror());
