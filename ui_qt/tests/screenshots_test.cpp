@@ -9,14 +9,13 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/process.h"
 #include "qt_fixture.h"
+#include "testing/product_programs.h"
 
 namespace ktw::ui {
 namespace {
@@ -40,12 +39,6 @@ bool WaitFor(platform::Process& p, Ready ready) {
   return false;
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A process that is asked to end (SIGTERM) when the scope ends, and waited for.
 class Running {
@@ -84,10 +77,10 @@ class Screenshots : public ::testing::Test {
         {}));
     ASSERT_TRUE(*xvfb_);
     ASSERT_TRUE(WaitFor(xvfb_->process(), [&] {
-      const std::string s = ReadAll(number);
+      const std::string s = ktw::testing::Slurp(number);
       return !s.empty() && s.back() == '\n';
     })) << "Xvfb did not start";
-    std::string n = ReadAll(number);
+    std::string n = ktw::testing::Slurp(number);
     display_ = ":" + n.substr(0, n.size() - 1);
   }
   void TearDown() override { xvfb_.reset(); }
@@ -125,16 +118,9 @@ class Screenshots : public ::testing::Test {
     image_ = image;
   }
   void Register() {
-    platform::SpawnOptions options;
-    options.nullStdio = true;
-    options.setEnv["KTW_ROOT"] = (scratch_ / "root").string();
-    std::error_code ec;
-    auto p = platform::Process::Spawn(
-        {(fs::path(KTW_PRODUCT_DIR) / "ktw-regsvr").string(), "KTW32.OCX"}, options, ec);
-    ASSERT_TRUE(p) << ec.message();
-    int code = -1;
-    p->Wait(-1, &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR,
+                                            {{"KTW_ROOT", (scratch_ / "root").string()}}),
+              0);
   }
 
   fs::path scratch_, artifacts_;
