@@ -1,15 +1,20 @@
 // One runtime conversation that hands over 40 changed variables, against a bare semaphore
 // ping-pong of the same number of messages between the same two processes (this process and
 // the stand-in runtime program). Both include starting and reaping the program, so a third
-// run that only starts it gives the cost of the messages alone. Prints the ratios.
+// run that only starts it gives the cost of the messages alone. The launcher starts its
+// program outside our children (one fork more), so a fourth run starts it that way: without
+// it, the start's difference would be counted as the messages' cost. Prints the ratios.
 #include <unistd.h>
 
+#include <poll.h>
 #include <sched.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,8 +75,11 @@ void BM_Conversation(benchmark::State& state) {
   }
 }
 
+// How the ping-pong starts the stand-in: as our child, or the launcher's way.
+enum class StartAs { Child, Watched };
+
 // The stand-in, told to do `rounds` bare round trips over objects made here.
-void PingPong(benchmark::State& state, int rounds) {
+void PingPong(benchmark::State& state, int rounds, StartAs how = StartAs::Child) {
   fs::path script = ScriptFile("pingpong " + std::to_string(rounds) + "\n");
   ::setenv("KTWRUN_SCRIPT", script.c_str(), 1);
   char pid[16];
@@ -93,8 +101,13 @@ void PingPong(benchmark::State& state, int rounds) {
       state.SkipWithError("cannot write the greeting");
       break;
     }
-    auto child = platform::Process::Spawn(argv, {}, ec);
-    if (!child) {
+    std::optional<platform::Process> child;
+    std::optional<platform::WatchedProcess> watched;
+    if (how == StartAs::Child)
+      child = platform::Process::Spawn(argv, {}, ec);
+    else
+      watched = platform::SpawnWatched(argv, {}, ec);
+    if (!child && !watched) {
       state.SkipWithError("cannot start the stand-in");
       break;
     }
@@ -103,7 +116,18 @@ void PingPong(benchmark::State& state, int rounds) {
       event->Wait(-1);
       start->Set();
     }
-    child->Wait(-1, nullptr);
+    if (child) {
+      child->Wait(-1, nullptr);
+    } else {
+      // Without a pidfd (an old kernel) there is nothing to wait on here.
+      if (watched->pidfd() < 0) {
+        state.SkipWithError("no pidfd for the stand-in");
+        break;
+      }
+      pollfd ended{watched->pidfd(), POLLIN, 0};
+      while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+      }
+    }
   }
   ::unsetenv("KTWRUN_SCRIPT");
   fs::remove(script);
@@ -111,10 +135,12 @@ void PingPong(benchmark::State& state, int rounds) {
 
 void BM_PingPong(benchmark::State& state) { PingPong(state, kMessages); }
 void BM_StartOnly(benchmark::State& state) { PingPong(state, 0); }
+void BM_StartWatched(benchmark::State& state) { PingPong(state, 0, StartAs::Watched); }
 
 BENCHMARK(BM_Conversation)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StartWatched)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
@@ -131,5 +157,13 @@ int main(int argc, char** argv) {
   if (ping > start)
     std::printf("conversation / ping-pong, messages alone (start subtracted): %.2f\n",
                 (conv - start) / (ping - start));
+  if (t.count("BM_StartWatched")) {
+    const double watched = t["BM_StartWatched"];
+    std::printf("start outside our children / start as a child: %.2f\n", watched / start);
+    if (ping > start)
+      std::printf(
+          "conversation / ping-pong, messages alone (each less its own way of starting): %.2f\n",
+          (conv - watched) / (ping - start));
+  }
   return 0;
 }

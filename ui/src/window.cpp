@@ -66,6 +66,13 @@ std::deque<PostedMessage>& PostedQueue() {
 // A handler posting to itself on every message must not keep one delivery going for ever.
 constexpr int kMaxDeliveriesPerCall = 10000;
 
+// Whether a window lies inside a tab page that is not the current one (below top).
+bool InsideOffPage(const Window& w, const Window* top) {
+  for (const Window* p = w.parent(); p != nullptr && p != top; p = p->parent())
+    if (p->off_page()) return true;
+  return false;
+}
+
 bool TakesFocus(const Window& w) {
   switch (w.cls()) {
     case WindowClass::Static:
@@ -497,8 +504,7 @@ Window* Dialog::Usable(int id) const {
   if (!w->enabled() || !w->visible()) return nullptr;
   // A control on a tab page that is not the current one takes no input, however deep in the
   // page it sits.
-  for (const Window* p = w->parent(); p != nullptr && p != this; p = p->parent())
-    if (p->off_page()) return nullptr;
+  if (InsideOffPage(*w, this)) return nullptr;
   return w;
 }
 
@@ -614,8 +620,8 @@ void Dialog::SelectTab(int tabId, int page, bool notify) {
   for (size_t p = 0; p < tab->tab_pages.size(); ++p)
     for (int id : tab->tab_pages[p])
       if (Window* w = Child(id)) w->set_off_page(static_cast<int>(p) != page);
-  // The focus does not stay on a control that has gone with its page.
-  if (focus_ && !focus_->visible()) focus_ = nullptr;
+  // The focus does not stay on a control that has gone with its page, or inside one.
+  if (focus_ && (!focus_->visible() || InsideOffPage(*focus_, this))) focus_ = nullptr;
   if (notify) Notify({tabId, TCN_SELCHANGE, page});
 }
 

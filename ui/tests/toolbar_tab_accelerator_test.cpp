@@ -204,3 +204,26 @@ TEST(TabPages, AControlInsideAPageThatIsNotCurrentTakesNoInput) {
 
 }  // namespace
 }  // namespace ktw::ui
+
+namespace ktw::ui {
+namespace {
+
+// The focus on a control inside a page goes with the page, as it does for a control that is
+// itself on it; the keys that act on the focused control then cannot press it unseen.
+TEST(TabPages, TheFocusInsideAPageGoesWithThePage) {
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  Window* page = d.AddChild(std::make_unique<Window>(900, WindowClass::Static));
+  Window* frame = page->AddChild(std::make_unique<Window>(901, WindowClass::GroupBox));
+  Window* box = frame->AddChild(std::make_unique<Window>(903, WindowClass::CheckBox));
+  d.SetTabPages(kTab, {{900}, {kOnSecond}});
+  ASSERT_TRUE(d.SetFocus(box));
+  d.Select(kTab, 1);
+  EXPECT_EQ(d.focus(), nullptr);
+  r.commands.clear();
+  for (int vk : {VK_SPACE, VK_RETURN}) d.Key(vk);
+  for (const auto& [id, code] : r.commands) EXPECT_NE(id, 903) << "key reached the hidden box";
+}
+
+}  // namespace
+}  // namespace ktw::ui

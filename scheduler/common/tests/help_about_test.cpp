@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/roots.h"
@@ -94,6 +95,26 @@ TEST_F(HelpAndAbout, EditionZeroShowsTheLibrarysBoxOrNothingAndEditionOneItsOwn)
   SetAppPath(kRuntimeProgram, (root_ / "nothing-here").string());
   EXPECT_EQ(ShowAbout(0, &window, "KVSched", "The editor."), AboutShown::Nothing);
   EXPECT_FALSE(std::filesystem::exists(log));
+
+  // A file of the library's name that the loader refuses counts as no library.
+  const std::filesystem::path broken = root_ / "broken";
+  std::filesystem::create_directories(broken);
+  std::ofstream(broken / platform::ArtifactName(kAboutLibrary)) << "not a library";
+  SetAppPath(kRuntimeProgram, broken.string());
+  EXPECT_EQ(ShowAbout(0, &window, "KVSched", "The editor."), AboutShown::Nothing);
+  EXPECT_FALSE(std::filesystem::exists(log));
+
+  // A relative folder is never looked up, not even where the current directory holds the
+  // library.
+  {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(standIns);
+    SetAppPath(kRuntimeProgram, ".");
+    const AboutShown shown = ShowAbout(0, &window, "KVSched", "The editor.");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(shown, AboutShown::Nothing);
+    EXPECT_FALSE(std::filesystem::exists(log));
+  }
 
   SetAppPath(kRuntimeProgram, standIns.string());
   EXPECT_EQ(ShowAbout(0, &window, "KVSched", "The editor."), AboutShown::Library);

@@ -232,7 +232,8 @@ int FormChange::AddEvent(ui::Dialog& d) {
   int result = kChangeDeclined;
   Guard(kModule, "AddEvent", [&] {
     ui::Window* name = d.Child(kTextEventName);
-    if (!FileExists(name->text())) {
+    // The path that is stored is the one looked for (see the main window's AddEvent).
+    if (!FileExists(AbsoluteEventFile(name->text()))) {
       const int answer = ui::CurrentHost().MessageBox(
           &d, MissingEventFileText(false, name->text()), ProgramTitle(),
           ui::MB_YESNO | ui::MB_ICONEXCLAMATION);

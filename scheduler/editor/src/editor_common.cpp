@@ -133,8 +133,11 @@ bool CheckOutputFile(ui::Window& owner, std::string_view eventDirectory, std::st
     *outputFile = std::string(eventDirectory) + file;
     return true;
   }
+  // The directory of the path that is stored is the one looked for, as for the event file.
+  const std::string stored = AbsoluteEventFile(*outputFile);
+  SplitPath(stored, &directory, &file);
   if (!PathExists(directory)) return refuse(kNoOutputPathText);
-  *outputFile = AbsoluteEventFile(*outputFile);
+  *outputFile = stored;
   return true;
 }
 

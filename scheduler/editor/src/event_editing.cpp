@@ -394,7 +394,10 @@ bool EventEditing::AddEvent() {
     ui::Dialog& form = window_.Form();
     ui::Window& name = Control(kTextEventName);
     const bool report = Checked(Control(kRadioReportEvent));
-    if (!FileExists(event_file_)) {
+    // The path that is stored is the one looked for: a current directory a system text
+    // cannot spell gives a path the background scheduler would not find.
+    const std::string stored = AbsoluteEventFile(event_file_);
+    if (!FileExists(stored)) {
       const int answer = ui::CurrentHost().MessageBox(
           &form, MissingEventFileText(report, event_file_), ProgramTitle(),
           ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
@@ -404,7 +407,7 @@ bool EventEditing::AddEvent() {
       }
     }
     std::string directory, file;
-    SplitPath(AbsoluteEventFile(event_file_), &directory, &file);
+    SplitPath(stored, &directory, &file);
 
     ui::Window& output = Control(kTextOutputFile);
     if (Control(kCmbOutput).cursel() != kSavedDestinationPosition && output_file_flag_) {

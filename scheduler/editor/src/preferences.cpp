@@ -1,9 +1,9 @@
 // DefaultReports: the preferences dialog of the scheduler editor.
 #include "scheduler/editor/preferences.h"
 
-#include <filesystem>
 #include <string>
 
+#include "editor_common.h"
 #include "runtime/dialogs/context.h"
 #include "runtime/dialogs/directory.h"
 #include "scheduler/common/common.h"
@@ -44,12 +44,6 @@ class ChooserContext : public dialogs::DialogContext {
   void set_chosen_directory(std::string_view path) override { chosen = std::string(path); }
   std::string chosen;
 };
-
-// A directory list without a path of its own shows the current directory.
-std::string CurrentDirectory() {
-  std::error_code ec;
-  return std::filesystem::current_path(ec).string();
-}
 
 }  // namespace
 
@@ -106,7 +100,9 @@ void DefaultReports::Load(ui::Dialog& d) {
   const ui::SystemMetrics& m = ui::CurrentHost().metrics();
   const ui::Rect r = d.rect();
   d.Move({(m.cxScreen - r.cx) / 2, (m.cyScreen - r.cy) / 2, r.cx, r.cy});
-  path_ = CurrentDirectory();
+  // A directory list without a path of its own shows the current directory, as the system
+  // text every other directory of the dialogs is.
+  path_ = CurrentDirectoryText();
   const std::string stored = Settings().DefaultReportDirectory();
   if (stored.empty()) {
     d.Child(kLDefaultDir)->SetText(path_);

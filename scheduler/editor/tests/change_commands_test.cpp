@@ -209,6 +209,22 @@ TEST_F(ChangeTest, TheChecksOfOKGiveTheirResults) {
   }
 }
 
+// As on the Event tab: a name taken in a current directory that a system text cannot spell
+// ("日" is not in Windows-1252) would be stored as a path to no file, so OK asks first.
+TEST_F(ChangeTest, AFileInADirectoryNoSystemTextCanNameIsAskedAbout) {
+  const std::filesystem::path here = root_ / "\xE6\x97\xA5";
+  std::filesystem::create_directories(here);
+  std::ofstream(here / "sales.ktw") << "x";
+  const testing::ScopedCurrentDirectory in(here);
+  ExpectChange()
+      .Type(kTextEventName, "sales.ktw")
+      .Do([&](ui::Dialog& d) { EXPECT_EQ(change().AddEvent(d), kChangeDeclined); })
+      .Click(kCancel);
+  host_.host.ExpectMessageBox(kTitle).Answer(ui::IDNO);
+  Change(key_);
+  EXPECT_EQ(host_.host.pending(), 0u);
+}
+
 TEST_F(ChangeTest, ThePastStartQuestionAndWhatOKSavesAfterIt) {
   struct Case {
     int answer;

@@ -27,6 +27,24 @@ namespace ktw::scheduler::testing {
 
 inline constexpr char kTestFormTemplate[] = "EDITOR_TEST_FORM";
 
+// The process's current directory for a scope; the one before comes back however it ends.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::filesystem::path& dir)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ScopedCurrentDirectory() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
 class FakeMainWindow : public EditorWindow, public ui::DialogHandler {
  public:
   FakeMainWindow()

@@ -240,6 +240,39 @@ TEST_F(EditorTest, AnEventNamedWithoutADirectoryIsStoredWithTheCurrentOne) {
   EXPECT_EQ(platform::HostPath(row->OutputFile), reports_ / "out.txt");
 }
 
+// A current directory a system text cannot spell ("日" is not in Windows-1252) gives a stored
+// path that names no file: the background scheduler could never run it, so the add asks, as
+// for any event file it cannot find.
+TEST_F(EditorTest, AnEventInADirectoryNoSystemTextCanNameIsAskedAbout) {
+  const std::filesystem::path here = root_ / "\xE6\x97\xA5";
+  std::filesystem::create_directories(here);
+  std::ofstream(here / "sales.ktw") << "x";
+  const testing::ScopedCurrentDirectory in(here);
+  form().Type(kTextEventName, "sales.ktw");
+  host_.host.ExpectMessageBox(kTitle).Answer(ui::IDNO).CheckBox([](const ui::MessageBoxCall& b) {
+    EXPECT_EQ(b.text.rfind("Cannot find report:  sales.ktw  in current directory.", 0), 0u)
+        << b.text;
+  });
+  EXPECT_FALSE(editing().AddEvent());
+  EXPECT_EQ(RowCount(), 0);
+}
+
+// The same for an output file in a relative directory there: its stored path would name no
+// directory, so it is refused as a directory that does not exist.
+TEST_F(EditorTest, AnOutputDirectoryNoSystemTextCanNameIsRefused) {
+  const std::filesystem::path here = root_ / "\xE6\x97\xA5";
+  std::filesystem::create_directories(here / "out");
+  const testing::ScopedCurrentDirectory in(here);
+  form().Type(kTextEventName, report_);
+  form().Select(kCmbOutput, 3);
+  form().Type(kTextOutputFile, "out/sales.txt");
+  host_.host.ExpectMessageBox(kTitle).Answer(ui::IDOK).CheckBox([](const ui::MessageBoxCall& b) {
+    EXPECT_EQ(b.text, "Please enter in a valid path for the output file.");
+  });
+  EXPECT_FALSE(editing().AddEvent());
+  EXPECT_EQ(RowCount(), 0);
+}
+
 TEST_F(EditorTest, AddFromTheMenuReloadsTheListAndResetsTheTab) {
   form().Type(kTextEventName, report_);
   form().Type(kTextDescription, "mine");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor_fixture.h"
+#include "platform/paths.h"
 #include "runtime/dialogs/directory.h"
 #include "scheduler/editor/main_window.h"
 
@@ -69,6 +70,24 @@ TEST_F(Preferences, TheChooserChangesTheLabelAndOnlyOkWritesIt) {
     prefs.window()->Click(c.closeWith);
     EXPECT_EQ(Stored(), c.stored);
   }
+}
+
+// Without a stored directory the list starts in the current one; OK must store it as a
+// system text (Windows-1252), as every other directory the dialogs hand back, so that the
+// file dialogs find it again. Taken as the host's UTF-8 bytes, "é" would come back as "Ã©".
+TEST_F(Preferences, OkInTheCurrentDirectoryStoresItAsASystemText) {
+  const fs::path here = root_ / "caf\xC3\xA9";
+  fs::create_directories(here);
+  const testing::ScopedCurrentDirectory in(here);
+  DefaultReports prefs;
+  prefs.Show(nullptr);
+  ASSERT_NE(prefs.window(), nullptr);
+  const std::string label = Label(prefs);
+  prefs.window()->Click(kOK);
+  const std::string system = platform::PathMapper::ToSystem(here);
+  EXPECT_EQ(label, system);
+  EXPECT_EQ(Stored(), system);
+  EXPECT_EQ(platform::HostPath(Stored()), here);
 }
 
 TEST_F(Preferences, AStoredDirectoryTheListCannotTakeIsReportedAndTheLoadStops) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "scheduler/common/common.h"
@@ -137,7 +138,10 @@ void FrmStatus::Tick() {
 std::vector<std::string> ProgramEventArgv(std::string_view reportName,
                                           std::string_view commandLine) {
   std::vector<std::string> argv{platform::HostPath(reportName).string()};
-  for (std::string& word : platform::SplitParameters(commandLine)) argv.push_back(std::move(word));
+  // The texts are the system's (Windows-1252); the program reads them as the host's UTF-8,
+  // as it reads its own path.
+  for (const std::string& word : platform::SplitParameters(commandLine))
+    argv.push_back(platform::AnsiToUtf8(word));
   return argv;
 }
 

@@ -75,6 +75,8 @@ TEST(ProgramEventArgv, TheProgramThenEveryParameterByTheRulesOfALaterArgument) {
       {"/bin/tool", "\"C:\\dir\\\\\" y", {"/bin/tool", "C:\\dir\\", "y"}},
       {"/bin/tool", "end\\ \"\" {x}\t{y}", {"/bin/tool", "end\\", "", "{x}", "{y}"}},
       {"/bin/tool", "a\nb", {"/bin/tool", "a\nb"}},
+      // The program reads UTF-8, as its own path is given.
+      {"/bin/tool", "/tmp/caf\xE9.txt \x80", {"/bin/tool", "/tmp/caf\xC3\xA9.txt", "\xE2\x82\xAC"}},
       // No shell: these are plain arguments.
       {"/bin/tool",
        "; rm -rf x | y && $(z)",

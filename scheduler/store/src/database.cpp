@@ -127,7 +127,11 @@ std::unique_ptr<Database> Database::Open(std::string* error) {
     why = "the cipher library cannot start";
   } else if (PlaceDirectory(&why) && PlaceFile(file, &why)) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // Every connection belongs to one object whose own state (statements, snapshot, edit
+    // buffer) is already for one thread at a time, so SQLite's own locking of each call would
+    // guard nothing; a walk of the list makes a dozen calls per row.
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<Database> db(new Database(raw));
     if (rc != SQLITE_OK) {
       why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

@@ -90,7 +90,8 @@ class FrmStatus {
 };
 
 // The arguments of a program event: the program's host path, then the parameters split by
-// the Windows rules of a later argument (so a program name rule never applies to them).
+// the Windows rules of a later argument (so a program name rule never applies to them), each
+// turned from the system's Windows-1252 into the host's UTF-8.
 std::vector<std::string> ProgramEventArgv(std::string_view reportName,
                                           std::string_view commandLine);
 
