@@ -9,7 +9,6 @@
 
 #include "automation/create_object.h"
 #include "automation/host_site.h"
-#include "platform/process.h"
 #include "qt_fixture.h"
 #include "testing/product_programs.h"
 #include "ui/property_sheet.h"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "automation/create_object.h"
@@ -12,9 +11,7 @@
 #include "control/object/dispatch_table.h"
 #include "control/object/identifiers.h"
 #include "fake_host.h"
-#include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/roots.h"
 #include "testing/fresh_root.h"
 #include "testing/product_programs.h"
 

@@ -8,12 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor_fixture.h"
-#include "platform/process.h"
 #include "platform/roots.h"
 #include "scheduler/common/single_instance.h"
 #include "scheduler/editor/main_window.h"

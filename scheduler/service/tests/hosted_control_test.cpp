@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "automation/create_object.h"
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/service/event_runner.h"

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "loop_fixture.h"
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/common/common.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/service/event_runner.h"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +13,6 @@
 #include "automation/dispatch.h"
 #include "control/pages/pages.h"
 #include "platform/fsutil.h"
-#include "platform/process.h"
-#include "platform/roots.h"
 #include "testing/fresh_root.h"
 #include "testing/product_programs.h"
 #include "ui/property_sheet.h"
