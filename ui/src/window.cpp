@@ -406,7 +406,10 @@ void Dialog::SetDefaultId(int id) {
 }
 
 std::vector<Window*> Dialog::Group(const Window* w) const {
-  const auto& kids = children();
+  // A group lies among its siblings: the buttons inside a group box form their own.
+  const Window* parent = w ? w->parent() : nullptr;
+  if (parent == nullptr) return {};
+  const auto& kids = parent->children();
   auto it = std::find_if(kids.begin(), kids.end(), [w](const auto& c) { return c.get() == w; });
   if (it == kids.end()) return {};
   auto first = it;
@@ -417,17 +420,38 @@ std::vector<Window*> Dialog::Group(const Window* w) const {
   return group;
 }
 
+namespace {
+
+// The controls a dialog's keyboard walks, in z-order depth first: each control, then what it
+// holds (a tab page's area, a group box's buttons). A child dialog is a page with a focus of
+// its own and is not entered; nor is anything inside a hidden or disabled container, nor a
+// tab page that is not the current one.
+void CollectReachable(const Window& parent, std::vector<Window*>& out) {
+  for (const auto& c : parent.children()) {
+    if (!c->visible() || !c->enabled()) continue;
+    out.push_back(c.get());
+    if (c->cls() != WindowClass::Dialog) CollectReachable(*c, out);
+  }
+}
+
+}  // namespace
+
 Window* Dialog::NextTabStop(const Window* from, bool previous) const {
-  const auto& kids = children();
-  const int n = static_cast<int>(kids.size());
-  int at = -1;
-  for (int i = 0; i < n; ++i)
-    if (kids[i].get() == from) at = i;
-  if (at < 0) at = previous ? 0 : n - 1;  // so that the first step lands on the first (or last)
+  std::vector<Window*> order;
+  CollectReachable(*this, order);
+  const int n = static_cast<int>(order.size());
+  int at = static_cast<int>(std::find(order.begin(), order.end(), from) - order.begin());
+  if (at == n) at = previous ? 0 : n - 1;  // so that the first step lands on the first (or last)
+  // From a radio button, its own group's tab stop is no step: Shift+Tab leaves the group.
+  std::vector<Window*> ownGroup;
+  if (from && from->cls() == WindowClass::RadioButton) ownGroup = Group(from);
   for (int k = 1; k <= n; ++k) {
-    int i = previous ? ((at - k) % n + n) % n : (at + k) % n;
-    const Window& c = *kids[i];
-    if ((c.style() & WS_TABSTOP) && TakesFocus(c)) return kids[i].get();
+    Window* c = order[previous ? ((at - k) % n + n) % n : (at + k) % n];
+    if (!(c->style() & WS_TABSTOP) || !TakesFocus(*c)) continue;
+    if (c != from && c->cls() == WindowClass::RadioButton &&
+        std::find(ownGroup.begin(), ownGroup.end(), c) != ownGroup.end())
+      continue;
+    return c;
   }
   return nullptr;
 }

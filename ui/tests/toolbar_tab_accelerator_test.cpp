@@ -202,6 +202,64 @@ TEST(TabPages, AControlInsideAPageThatIsNotCurrentTakesNoInput) {
   EXPECT_EQ(d.Child(902)->text(), "back");
 }
 
+// Tab walks the tab stops in z-order depth first: into a page's area and the group boxes on
+// it, past what is hidden, disabled or on a page that is not current, and into a radio group
+// at its checked button.
+TEST(TabOrder, TabWalksIntoTheCurrentPagesNestedControls) {
+  enum : int { kPage1 = 900, kName, kFrame, kFirstRadio, kSecondRadio, kOff, kInner, kPage2, kOther };
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  // The form's own tab stops: the tab control and the list on page 3 (kList) only.
+  for (auto& c : d.children()) c->set_style(c->style() & ~WS_TABSTOP);
+  d.Child(kTab)->set_style(d.Child(kTab)->style() | WS_TABSTOP);
+  auto add = [](Window& parent, int id, WindowClass cls, uint32_t style) {
+    return parent.AddChild(std::make_unique<Window>(id, cls, "", Rect{}, style | WS_VISIBLE));
+  };
+  Window* page1 = add(d, kPage1, WindowClass::Static, 0);
+  add(*page1, kName, WindowClass::Edit, WS_TABSTOP);
+  Window* frame = add(*page1, kFrame, WindowClass::GroupBox, 0);
+  add(*frame, kFirstRadio, WindowClass::RadioButton, WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON);
+  add(*frame, kSecondRadio, WindowClass::RadioButton, BS_AUTORADIOBUTTON);
+  Window* off = add(*frame, kOff, WindowClass::GroupBox, 0);
+  add(*off, kInner, WindowClass::Edit, WS_TABSTOP);
+  Window* page2 = add(d, kPage2, WindowClass::Static, 0);
+  add(*page2, kOther, WindowClass::Edit, WS_TABSTOP);
+  d.SetTabPages(kTab, {{kPage1}, {kPage2}});
+  d.Child(kSecondRadio)->SetCheck(BST_CHECKED);
+  off->Show(false);
+
+  struct Step {
+    bool shift;
+    int focus;
+  };
+  const auto walk = [&](int from, std::vector<Step> steps) {
+    ASSERT_TRUE(d.SetFocus(from));
+    for (const Step& s : steps) {
+      d.Key(VK_TAB, false, s.shift);
+      ASSERT_NE(d.focus(), nullptr);
+      EXPECT_EQ(d.focus()->id(), s.focus) << (s.shift ? "Shift+Tab" : "Tab");
+    }
+  };
+  {
+    SCOPED_TRACE("page 1: into the page, into its group at the checked button, round again");
+    walk(kTab, {{false, kName}, {false, kSecondRadio}, {false, kTab}, {true, kSecondRadio},
+                {true, kName}, {true, kTab}});
+  }
+  {
+    SCOPED_TRACE("a shown container again, and a disabled control inside it");
+    off->Show(true);
+    d.Child(kName)->Enable(false);
+    walk(kTab, {{false, kSecondRadio}, {false, kInner}, {false, kTab}});
+    d.Child(kName)->Enable(true);
+    off->Show(false);
+  }
+  {
+    SCOPED_TRACE("page 2: the controls of page 1 are out of reach");
+    d.SelectTab(kTab, 1, false);
+    walk(kTab, {{false, kOther}, {false, kTab}, {true, kOther}});
+  }
+}
+
 }  // namespace
 }  // namespace ktw::ui
 

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QTreeWidget>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <iterator>
 
 #include "text_convert.h"
 #include "ui/month_calendar.h"
@@ -39,8 +41,6 @@ namespace ktw::ui::qt {
 
 namespace {
 
-// The tab control's selection change, as a sheet listens for it.
-constexpr int kTcnSelChange = -551;
 // Icons are drawn at the size the platform's icon controls have.
 constexpr int kIconPixels = 32;
 
@@ -74,6 +74,33 @@ Qt::CheckState CheckStateOf(int check) {
     default:
       return Qt::Unchecked;
   }
+}
+
+// A toolbar image index (1-based) drawn with one of the style's own pictures: the program's
+// bitmap strip is not loaded, and a clear picture for each index tells the buttons apart.
+constexpr QStyle::StandardPixmap kToolbarPictures[] = {
+    QStyle::SP_FileIcon,          QStyle::SP_FileDialogNewFolder,
+    QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogContentsView,
+    QStyle::SP_TrashIcon,         QStyle::SP_BrowserReload,
+    QStyle::SP_ComputerIcon,      QStyle::SP_DialogOpenButton,
+    QStyle::SP_DialogSaveButton,  QStyle::SP_DialogHelpButton,
+};
+// The dynamic property a toolbar's frame keeps its shape in (ToolbarShape).
+constexpr char kShapeProperty[] = "ktwToolbarShape";
+constexpr int kToolbarPictureCount = static_cast<int>(std::size(kToolbarPictures));
+
+QIcon ToolbarPicture(const QStyle& style, int image) {
+  if (image <= 0) return {};
+  return style.standardIcon(kToolbarPictures[(image - 1) % kToolbarPictureCount]);
+}
+
+// What a toolbar's row is built from: the buttons' kinds and pictures. Tooltips and enabled
+// states change in place.
+std::string ToolbarShape(const Window& w) {
+  std::string out = std::to_string(w.images.cx) + "x" + std::to_string(w.images.cy);
+  for (const ToolbarButton& b : w.toolbar_buttons)
+    out += b.separator ? std::string("|") : " " + std::to_string(b.image);
+  return out;
 }
 
 // What a menu says, so that the menu bar is built again only when it changed.
@@ -358,8 +385,10 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
       bar->setObjectName(QStringLiteral("tabs"));
       bar->setDrawBase(false);
       bar->setExpanding(false);
+      // A click selects the page in the model, which shows its controls (SetTabPages) and
+      // tells the handler (TCN_SELCHANGE).
       QObject::connect(bar, &QTabBar::currentChanged, bar, [input, id](int index) {
-        if (index >= 0) input([id, index](Dialog& d) { d.Notify({id, kTcnSelChange, index}); });
+        if (index >= 0) input([id, index](Dialog& d) { d.Select(id, index); });
       });
       widget = area;
       break;
@@ -444,11 +473,11 @@ void DialogView::SyncChildren(Window& parent, QWidget* parentWidget,
     QWidget* widget = WidgetOf(&w);
     if (!widget) widget = Create(w, parentWidget);
     SyncWindow(w, widget);
-    if (w.cls() == WindowClass::Dialog) {
-      SyncChildren(w, widget, seen);
-      // Pages lie over the tab control that frames them.
-      widget->raise();
-    }
+    // A control may hold controls of its own (a tab page's area, a group box around its
+    // buttons): they are drawn inside its widget, at their places in it.
+    if (!w.children().empty()) SyncChildren(w, widget, seen);
+    // Pages lie over the tab control that frames them.
+    if (w.cls() == WindowClass::Dialog) widget->raise();
   }
 }
 
@@ -604,25 +633,10 @@ void DialogView::SyncWindow(Window& w, QWidget* widget) {
       bar->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
       break;
     }
-    case WindowClass::Toolbar: {
-      // The buttons the model has: one for each part, in order.
-      auto* row = static_cast<QHBoxLayout*>(widget->layout());
-      const auto buttons = widget->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
-      bool same = buttons.size() == static_cast<qsizetype>(w.parts.size());
-      for (size_t i = 0; same && i < w.parts.size(); ++i)
-        same = buttons[static_cast<qsizetype>(i)]->text() == ToQt(w.parts[i]);
-      if (!same) {
-        for (QToolButton* b : buttons) delete b;
-        for (size_t i = 0; i < w.parts.size(); ++i) {
-          auto* b = new QToolButton(widget);
-          b->setText(ToQt(w.parts[i]));
-          b->setAutoRaise(true);
-          b->setFocusPolicy(Qt::NoFocus);
-          row->insertWidget(static_cast<int>(i), b);
-        }
-      }
+    case WindowClass::Toolbar:
+      SyncToolbar(w, widget);
+      widget->setFocusPolicy(Qt::NoFocus);
       break;
-    }
     case WindowClass::StatusBar: {
       // One sunken pane for each part; a bar without parts shows its text.
       const std::vector<std::string> panes =
@@ -668,6 +682,66 @@ void DialogView::SyncWindow(Window& w, QWidget* widget) {
     case WindowClass::Icon:
       widget->setFocusPolicy(Qt::NoFocus);
       break;
+  }
+}
+
+void DialogView::SyncToolbar(Window& w, QWidget* widget) {
+  auto* row = static_cast<QHBoxLayout*>(widget->layout());
+  const std::string shape = ToolbarShape(w);
+  if (widget->property(kShapeProperty).toString().toStdString() != shape) {
+    widget->setProperty(kShapeProperty, QString::fromStdString(shape));
+    // The old row may be inside its own click (a command that changes the buttons): it goes
+    // when the loop comes back to it.
+    for (QWidget* old : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (old->objectName().isEmpty()) continue;
+      old->blockSignals(true);
+      old->hide();
+      old->setObjectName(QString());
+      row->removeWidget(old);
+      old->deleteLater();
+    }
+    const QSize iconSize(std::max(1, w.images.cx), std::max(1, w.images.cy));
+    Window* bar = &w;
+    for (size_t i = 0; i < w.toolbar_buttons.size(); ++i) {
+      const ToolbarButton& b = w.toolbar_buttons[i];
+      const int index = static_cast<int>(i);
+      if (b.separator) {
+        auto* line = new QFrame(widget);
+        line->setObjectName(QStringLiteral("separator%1").arg(index));
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        row->insertWidget(index, line);
+        continue;
+      }
+      auto* button = new QToolButton(widget);
+      button->setObjectName(QStringLiteral("button%1").arg(index));
+      button->setAutoRaise(true);
+      button->setFocusPolicy(Qt::NoFocus);
+      button->setIconSize(iconSize);
+      const QIcon picture = ToolbarPicture(*button->style(), b.image);
+      if (picture.isNull())
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      else
+        button->setIcon(picture);
+      QObject::connect(button, &QToolButton::clicked, button, [this, bar, index] {
+        if (syncing_) return;
+        owner_.Input([bar, index] {
+          if (Dialog* d = bar->OwningDialog()) d->ClickToolbarButton(bar->id(), index);
+        });
+      });
+      row->insertWidget(index, button);
+    }
+  }
+  for (size_t i = 0; i < w.toolbar_buttons.size(); ++i) {
+    const ToolbarButton& b = w.toolbar_buttons[i];
+    if (b.separator) continue;
+    auto* button = widget->findChild<QToolButton*>(QStringLiteral("button%1").arg(i),
+                                                   Qt::FindDirectChildrenOnly);
+    if (!button) continue;
+    const QString tip = ToQt(b.tooltip);
+    if (button->toolTip() != tip) button->setToolTip(tip);
+    if (button->text() != tip) button->setText(tip);  // read aloud, and shown without a picture
+    if (button->isEnabled() != b.enabled) button->setEnabled(b.enabled);
   }
 }
 

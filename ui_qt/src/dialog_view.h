@@ -77,6 +77,7 @@ class DialogView {
   QWidget* Create(Window& w, QWidget* parent);
   void SyncWindow(Window& w, QWidget* widget);
   void SyncChildren(Window& parent, QWidget* parentWidget, std::set<const Window*>& seen);
+  void SyncToolbar(Window& w, QWidget* widget);
   void SyncTop();
   void SyncMenu();
   void SyncFocus(Dialog& d);

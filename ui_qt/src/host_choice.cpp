@@ -7,10 +7,13 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ui_qt/qt_host.h"
+
+#include <xcb/xcb.h>
 
 namespace ktw::ui {
 
@@ -77,6 +80,23 @@ void Screenshot(const QString& folder, Dialog* dlg, QWidget& widget) {
     QFile::rename(partial, path);
   }
 }
+
+// Whether the window system Qt is about to use can be opened. Qt stops the whole process when
+// it cannot connect, so the X display is tried first; a platform other than X (offscreen,
+// Wayland named by QT_QPA_PLATFORM or by WAYLAND_DISPLAY alone) is taken as it is.
+std::string DisplayProblem() {
+  auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (set(platform) && std::string_view(platform).substr(0, 3) != "xcb") return {};
+  if (!set(platform) && set(std::getenv("WAYLAND_DISPLAY"))) return {};
+  const char* display = std::getenv("DISPLAY");
+  if (!set(display)) return "no display is set (DISPLAY)";
+  xcb_connection_t* c = xcb_connect(display, nullptr);
+  const bool opened = xcb_connection_has_error(c) == 0;
+  xcb_disconnect(c);  // frees the connection object even when it failed
+  if (opened) return {};
+  return "the display DISPLAY=" + std::string(display) + " cannot be opened";
+}
 }  // namespace
 
 bool IsHostOption(std::string_view arg) { return arg.substr(0, kHostPrefix.size()) == kHostPrefix; }
@@ -127,6 +147,21 @@ ProgramHost::ProgramHost(int& argc, char** argv, HeadlessHost::LogSink log)
     argv[argc] = nullptr;
   }
   kind_ = ChooseHostKind(option, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+  if (kind_ == HostKind::Desktop && QApplication::instance() == nullptr) {
+    if (const std::string problem = DisplayProblem(); !problem.empty()) {
+      kind_ = HostKind::Headless;
+      if (option) {
+        // Asked for by name: the program says so and stops, rather than run unseen.
+        if (error_.empty()) error_ = "no desktop: " + problem;
+      } else {
+        const std::string line = "no desktop (" + problem + "): running without windows";
+        if (log)
+          log(line);
+        else
+          std::fprintf(stderr, "%s\n", line.c_str());
+      }
+    }
+  }
   if (kind_ == HostKind::Desktop) {
     if (QApplication::instance() == nullptr) impl_->app = std::make_unique<QApplication>(argc, argv);
     impl_->desktop = std::make_unique<QtHost>();

@@ -541,6 +541,7 @@ QWidget* QtHost::WidgetOf(const Window& w) const {
 }
 
 void QtHost::set_shown_hook(ShownHook hook) { impl_->shownHook = std::move(hook); }
+const QtHost::ShownHook& QtHost::shown_hook() const { return impl_->shownHook; }
 
 void QtHost::Refresh() { impl_->Settle(); }
 

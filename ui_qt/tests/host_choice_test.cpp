@@ -1,10 +1,16 @@
 // The choice every program makes at start: the option when one is given, else the desktop
-// when a display is there, else headless; the option leaves the program's arguments.
+// when a display is there, else headless; the option leaves the program's arguments. A display
+// that cannot be opened ends no program: it runs headless, or says why it cannot run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "ui_qt/host_choice.h"
 
 namespace ktw::ui {
@@ -70,6 +76,67 @@ TEST(HostChoice, AnUnknownHostIsReportedAndTheProgramStillHasOne) {
   EXPECT_EQ(host.kind(), HostKind::Headless);
   EXPECT_EQ(argc, 2);
   EXPECT_STREQ(argv[1], "f.ctl");
+}
+
+namespace fs = std::filesystem;
+
+// A display number nothing listens on: neither its socket nor its lock file is there.
+std::string DeadDisplay() {
+  for (int n = 90;; ++n)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+        !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+      return ":" + std::to_string(n);
+}
+
+TEST(HostChoice, ADisplayThatCannotBeOpenedGivesTheHeadlessHostOrAClearError) {
+  // Whether a run with a display of its own or none starts the tests, the program sees only
+  // the display each case names.
+  const fs::path scratch = fs::temp_directory_path() /
+                           ("ktw-host-choice-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  const std::string dead = DeadDisplay();
+  struct Case {
+    const char* what;
+    std::string display;  // empty: not set
+    std::vector<std::string> args;
+    int code;
+    std::string said;
+  } cases[] = {
+      {"a dead display", dead, {}, 0,
+       "no desktop (the display DISPLAY=" + dead + " cannot be opened): running without windows"},
+      {"the desktop asked for on a dead display", dead, {"--host=desktop"}, 2,
+       "no desktop: the display DISPLAY=" + dead + " cannot be opened"},
+      {"the desktop asked for without a display", "", {"--host=desktop"}, 2,
+       "no desktop: no display is set (DISPLAY)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path log = scratch / "stderr.txt";
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "QT_QPA_PLATFORM", "-u",
+                                  "WAYLAND_DISPLAY"};
+    if (c.display.empty())
+      argv.insert(argv.end(), {"-u", "DISPLAY"});
+    else
+      argv.push_back("DISPLAY=" + c.display);
+    argv.insert(argv.end(),
+                {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$PROGRAM_LOG\"", KTW_SHOW_CHOOSER});
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.push_back((scratch / "lib").string());
+    platform::SpawnOptions options;
+    options.setEnv = {{"PROGRAM_LOG", log.string()},
+                      {"KTW_ROOT", (scratch / "root").string()}};
+    std::error_code ec;
+    auto p = platform::Process::Spawn(argv, options, ec);
+    ASSERT_TRUE(p) << ec.message();
+    int code = -1;
+    ASSERT_TRUE(p->Wait(60000, &code));
+    std::ifstream in(log);
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(code, c.code) << said.str();
+    EXPECT_NE(said.str().find(c.said), std::string::npos) << said.str();
+  }
+  fs::remove_all(scratch);
 }
 
 }  // namespace

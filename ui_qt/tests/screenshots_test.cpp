@@ -100,14 +100,19 @@ class Screenshots : public ::testing::Test {
   void Picture(const std::vector<std::string>& argv, const std::string& templateName,
                const std::string& artifact) {
     const fs::path shots = scratch_ / ("shots-" + artifact);
-    Running program(Spawn(argv, {{"DISPLAY", display_},
-                                 {"QT_QPA_PLATFORM", "xcb"},
-                                 {"KTW_ROOT", (scratch_ / "root").string()},
-                                 {"KTW_SCREENSHOT_DIR", shots.string()}}));
+    // The program's standard error is kept, to say why when it showed nothing.
+    const fs::path said = scratch_ / (artifact + ".stderr");
+    std::vector<std::string> logged{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$PROGRAM_LOG\""};
+    logged.insert(logged.end(), argv.begin(), argv.end());
+    Running program(Spawn(logged, {{"DISPLAY", display_},
+                                   {"QT_QPA_PLATFORM", "xcb"},
+                                   {"KTW_ROOT", (scratch_ / "root").string()},
+                                   {"KTW_SCREENSHOT_DIR", shots.string()},
+                                   {"PROGRAM_LOG", said.string()}}));
     ASSERT_TRUE(program);
     const fs::path shot = shots / (templateName + ".png");
     ASSERT_TRUE(WaitFor(program.process(), [&] { return fs::exists(shot); }))
-        << argv[0] << " showed no " << templateName;
+        << argv[0] << " showed no " << templateName << ":\n" << ReadAll(said);
     const fs::path kept = artifacts_ / (artifact + ".png");
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     const QImage image(QString::fromStdString(kept.string()));
@@ -149,6 +154,10 @@ TEST_F(Screenshots, TheBackgroundSchedulerWithItsIconInTheNotificationArea) {
 TEST_F(Screenshots, TheSchedulerEditor) {
   Picture({(fs::path(KTW_PRODUCT_DIR) / "kvsched").string(), "--host=desktop"}, "FORMMAIN",
           "kvsched");
+}
+
+TEST_F(Screenshots, TheSchedulerEditorsEventTab) {
+  Picture({KTW_EDITOR_ON_TAB, "--host=desktop", "0"}, "FORMMAIN", "kvsched-event-tab");
 }
 
 TEST_F(Screenshots, TheRuntimesReportChooserCalledFromADesktopProgram) {

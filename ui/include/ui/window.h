@@ -466,12 +466,15 @@ class Dialog : public Window {
   // default button (when it is a button).
   void SetDefaultId(int id);
 
-  // ---- groups and tab order (the dialog's direct children, in template order) ----
-  // The controls of w's group: from the nearest control at or before w with WS_GROUP (or the
-  // first control) up to the next one with WS_GROUP.
+  // ---- groups and tab order ----
+  // The controls of w's group among its siblings: from the nearest control at or before w
+  // with WS_GROUP (or the first sibling) up to the next one with WS_GROUP.
   std::vector<Window*> Group(const Window* w) const;
-  // The next (or previous) enabled, visible WS_TABSTOP control after from, wrapping; null when
-  // there is none. from null: the first (or last).
+  // The next (or previous) WS_TABSTOP control after from that can take the focus, wrapping;
+  // null when there is none. from null: the first (or last). The walk is in z-order depth
+  // first, into the controls a control holds (a tab page's area, a group box), and skips what
+  // lies in a hidden or disabled container, on a tab page that is not current, or in a child
+  // dialog (a page with its own focus).
   Window* NextTabStop(const Window* from, bool previous) const;
 
   // ---- user input, as a host delivers it; refused for a disabled or hidden control ----

@@ -30,8 +30,10 @@ HostKind ChooseHostKind(std::optional<HostKind> option, const char* display,
 // The host of a program, installed as the current host for as long as it lives. On the desktop,
 // KTW_SCREENSHOT_DIR=folder pictures the screen each time a window is first shown, into
 // folder/<template>.png (how the screenshots of the programs are made under a virtual display). It takes the
-// --host= option out of argv (argc shrinks) and makes the QApplication the desktop needs. A
-// desktop is taken on trust: Qt itself says so and stops when the display cannot be opened.
+// --host= option out of argv (argc shrinks) and makes the QApplication the desktop needs. The
+// X display is opened once first (Qt would end the process when it cannot be): a display that
+// is set but cannot be opened gives the headless host and one log line, and --host=desktop
+// without a usable display is an error() with the headless host installed.
 class ProgramHost {
  public:
   ProgramHost(int& argc, char** argv, HeadlessHost::LogSink log = {});

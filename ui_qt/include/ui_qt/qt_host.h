@@ -59,6 +59,8 @@ class QtHost : public Host {
   // popup menu; the widget is its top-level widget.
   using ShownHook = std::function<void(Dialog* dlg, QWidget& widget)>;
   void set_shown_hook(ShownHook hook);
+  // The hook set, so that a program can run its own step before it (null when none is set).
+  const ShownHook& shown_hook() const;
   // Brings the widgets in line with the model (every input does this by itself).
   void Refresh();
 

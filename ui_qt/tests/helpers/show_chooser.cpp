@@ -11,6 +11,10 @@
 
 int main(int argc, char** argv) {
   ktw::ui::ProgramHost host(argc, argv);
+  if (!host.error().empty()) {
+    std::fprintf(stderr, "ktw_show_chooser: %s\n", host.error().c_str());
+    return 2;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: ktw_show_chooser [--host=...] FOLDER\n");
     return 2;
