@@ -112,7 +112,7 @@ class Screenshots : public ::testing::Test {
     ASSERT_TRUE(program);
     const fs::path shot = shots / (templateName + ".png");
     ASSERT_TRUE(WaitFor(program.process(), [&] { return fs::exists(shot); }))
-        << argv[0] << " showed no " << templateName << ":\n" << ReadAll(said);
+        << argv[0] << " showed no " << templateName << ":\n" << ktw::testing::Slurp(said);
     const fs::path kept = artifacts_ / (artifact + ".png");
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     const QImage image(QString::fromStdString(kept.string()));
