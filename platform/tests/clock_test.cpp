@@ -6,31 +6,12 @@
 
 #include <string>
 
+#include "testing/time_zone.h"
+
 using namespace ktw::platform;
 using namespace std::chrono;
 
 namespace {
-
-// Sets TZ for the life of the object (POSIX TZ strings need no time-zone database).
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    if (const char* old = getenv("TZ")) old_ = old, had_ = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 // Restores the system clock even when an assertion fails.
 struct ClockGuard {
@@ -85,7 +66,7 @@ TEST(Clock, NowLocalFollowsTheTimeZone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tz);
-    ScopedTz tz(c.tz);
+    ktw::testing::ScopedZone tz(c.tz);
     ManualClock clock(c.at);
     LocalTime t = clock.NowLocal();
     EXPECT_EQ(t.year, c.expect.year);

@@ -9,6 +9,7 @@
 #include "ui/headless_host.h"
 #include "ui/host.h"
 #include "ui/menu.h"
+#include "ui/testing/menu_items.h"
 #include "ui/window.h"
 
 namespace ktw::ui {
@@ -28,15 +29,6 @@ struct Recorder : DialogHandler {
     return 0;
   }
 };
-
-MenuItem Item(int id, std::string caption, bool enabled = true, std::vector<MenuItem> items = {}) {
-  MenuItem m;
-  m.id = id;
-  m.caption = std::move(caption);
-  m.enabled = enabled;
-  m.items = std::move(items);
-  return m;
-}
 
 Menu SampleMenu() {
   return Menu(

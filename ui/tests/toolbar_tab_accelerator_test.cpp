@@ -11,6 +11,7 @@
 
 #include "ui/host.h"
 #include "ui/menu.h"
+#include "ui/testing/menu_items.h"
 #include "ui/testing/scripted_gtest.h"
 #include "ui/window.h"
 
@@ -62,15 +63,6 @@ ToolbarButton Button(int command, int image, std::string tip, bool enabled = tru
   b.tooltip = std::move(tip);
   b.enabled = enabled;
   return b;
-}
-
-MenuItem Item(int id, std::string caption, bool enabled = true, std::vector<MenuItem> items = {}) {
-  MenuItem m;
-  m.id = id;
-  m.caption = std::move(caption);
-  m.enabled = enabled;
-  m.items = std::move(items);
-  return m;
 }
 
 TEST(Toolbar, OnlyAnEnabledButtonOfAShownToolbarSendsItsCommand) {

@@ -9,6 +9,7 @@
 
 #include "ui/host.h"
 #include "ui/menu.h"
+#include "ui/testing/menu_items.h"
 #include "ui/testing/scripted_host.h"
 #include "ui/window.h"
 
@@ -43,14 +44,6 @@ TEST(WindowState, AChangeOfADialogsStateIsSentToItsHandlerOnce) {
   d.Child(7)->SetWindowState(WindowState::Minimized);
   EXPECT_EQ(r.sizes.size(), 3u);
   EXPECT_EQ(d.Child(7)->window_state(), WindowState::Minimized);
-}
-
-MenuItem Item(int id, std::string caption, bool enabled = true) {
-  MenuItem m;
-  m.id = id;
-  m.caption = std::move(caption);
-  m.enabled = enabled;
-  return m;
 }
 
 TEST(ScriptedPopupMenus, TheScriptChoosesTheItemAndSeesWhereTheMenuOpened) {

@@ -9,8 +9,8 @@
 
 #include "automation/create_object.h"
 #include "automation/host_site.h"
-#include "platform/process.h"
 #include "qt_fixture.h"
+#include "testing/product_programs.h"
 #include "ui/property_sheet.h"
 
 namespace ktw::ui {
@@ -36,15 +36,7 @@ class ControlSheet : public QtHostTest {
  protected:
   void SetUp() override {
     QtHostTest::SetUp();
-    std::error_code ec;
-    platform::SpawnOptions opts;
-    opts.nullStdio = true;
-    auto p = platform::Process::Spawn(
-        {(fs::path(KTW_PRODUCT_DIR) / "ktw-regsvr").string(), "KTW32.OCX"}, opts, ec);
-    ASSERT_TRUE(p) << ec.message();
-    int code = -1;
-    p->Wait(-1, &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR), 0);
     std::string error;
     // The control is looked for where the programs are, not beside this test.
     ASSERT_EQ(ac::CreateObject(kProgId, {fs::path(KTW_PRODUCT_DIR)}, &object_, &error), ac::S_OK)

@@ -9,14 +9,13 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/process.h"
 #include "qt_fixture.h"
+#include "testing/product_programs.h"
 #include "testing/reportbuilder.h"
 
 namespace ktw::ui {
@@ -41,12 +40,6 @@ bool WaitFor(platform::Process& p, Ready ready) {
   return false;
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A process that is asked to end (SIGTERM) when the scope ends, and waited for.
 class Running {
@@ -85,10 +78,10 @@ class Screenshots : public ::testing::Test {
         {}));
     ASSERT_TRUE(*xvfb_);
     ASSERT_TRUE(WaitFor(xvfb_->process(), [&] {
-      const std::string s = ReadAll(number);
+      const std::string s = ktw::testing::Slurp(number);
       return !s.empty() && s.back() == '\n';
     })) << "Xvfb did not start";
-    std::string n = ReadAll(number);
+    std::string n = ktw::testing::Slurp(number);
     display_ = ":" + n.substr(0, n.size() - 1);
   }
   void TearDown() override { xvfb_.reset(); }
@@ -122,7 +115,7 @@ class Screenshots : public ::testing::Test {
     ASSERT_TRUE(program);
     const fs::path shot = shots / (templateName + ".png");
     ASSERT_TRUE(WaitFor(program.process(), [&] { return fs::exists(shot); }))
-        << argv[0] << " showed no " << templateName << ":\n" << ReadAll(said);
+        << argv[0] << " showed no " << templateName << ":\n" << ktw::testing::Slurp(said);
     const fs::path kept = artifacts_ / (artifact + ".png");
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     const QImage image(QString::fromStdString(kept.string()));
@@ -133,16 +126,9 @@ class Screenshots : public ::testing::Test {
     image_ = image;
   }
   void Register() {
-    platform::SpawnOptions options;
-    options.nullStdio = true;
-    options.setEnv["KTW_ROOT"] = (scratch_ / "root").string();
-    std::error_code ec;
-    auto p = platform::Process::Spawn(
-        {(fs::path(KTW_PRODUCT_DIR) / "ktw-regsvr").string(), "KTW32.OCX"}, options, ec);
-    ASSERT_TRUE(p) << ec.message();
-    int code = -1;
-    p->Wait(-1, &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR,
+                                            {{"KTW_ROOT", (scratch_ / "root").string()}}),
+              0);
   }
 
   fs::path scratch_, artifacts_;

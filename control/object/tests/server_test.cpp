@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "automation/create_object.h"
@@ -12,9 +11,9 @@
 #include "control/object/dispatch_table.h"
 #include "control/object/identifiers.h"
 #include "fake_host.h"
-#include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/roots.h"
+#include "testing/fresh_root.h"
+#include "testing/product_programs.h"
 
 namespace ktw::control {
 namespace {
@@ -27,45 +26,12 @@ using ac::Variant;
 const fs::path kProductDir = KTW_PRODUCT_DIR;
 
 // Each test its own settings root, so registrations never meet.
-class ScopedRoot {
- public:
-  ScopedRoot() {
-    const char* base = std::getenv("KTW_ROOT");
-    had_ = base && *base;
-    if (had_) old_ = base;
-    std::string tmpl =
-        (fs::path(had_ ? old_ : fs::temp_directory_path().string()) / "reg-XXXXXX").string();
-    fs::create_directories(fs::path(tmpl).parent_path());
-    dir_ = mkdtemp(tmpl.data());
-    setenv("KTW_ROOT", dir_.c_str(), 1);
-    EXPECT_TRUE(platform::EnsureRoots());
-  }
-  ~ScopedRoot() {
-    if (had_)
-      setenv("KTW_ROOT", old_.c_str(), 1);
-    else
-      unsetenv("KTW_ROOT");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-  bool had_ = false;
-  std::string old_;
+struct ScopedRoot : ktw::testing::FreshRoot {
+  ScopedRoot() : FreshRoot("reg") {}
 };
 
-int RunRegsvr(std::vector<std::string> args) {
-  args.insert(args.begin(), (kProductDir / "ktw-regsvr").string());
-  std::error_code ec;
-  platform::SpawnOptions opts;
-  opts.nullStdio = true;
-  auto p = platform::Process::Spawn(args, opts, ec);
-  EXPECT_TRUE(p) << ec.message();
-  int code = -1;
-  if (p) p->Wait(-1, &code);
-  return code;
+int RunRegsvr(const std::vector<std::string>& args) {
+  return ktw::testing::RunToEnd(kProductDir / "ktw-regsvr", args);
 }
 
 TEST(RegisterServer, WritesAndRemovesEveryKey) {

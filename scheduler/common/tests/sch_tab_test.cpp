@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scheduler/common/common.h"
+#include "scheduler/common/testing/event_rows.h"
 #include "scheduler/store/testing/store_test.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -38,13 +39,7 @@ SchRecord FullRecord() {
   return r;
 }
 
-int16_t Save(const SchRecord& r, std::string_view owner) {
-  EventTable t;
-  EXPECT_TRUE(t.AddNew());
-  EXPECT_TRUE(StorageToSchRecord(t, r, owner));
-  EXPECT_TRUE(t.Update()) << t.LastError();
-  return t.LastAddedKey();
-}
+int16_t Save(const SchRecord& r, std::string_view owner) { return testing::AddEventRow(r, owner); }
 
 SchRecord Load(int16_t key) {
   EventTable t;

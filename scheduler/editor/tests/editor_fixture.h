@@ -3,10 +3,7 @@
 // the editing sets; with a store in the test's root, a manual clock and the scripted host.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,12 +13,14 @@
 
 #include "platform/clock.h"
 #include "scheduler/common/common.h"
+#include "scheduler/common/testing/event_rows.h"
 #include "scheduler/common/sch_tab.h"
 #include "scheduler/editor/event_editing.h"
 #include "scheduler/store/change_stamp.h"
 #include "scheduler/store/event_table.h"
 #include "scheduler/store/scheduler_settings.h"
 #include "scheduler/store/testing/store_test.h"
+#include "testing/time_zone.h"
 #include "ui/testing/scripted_gtest.h"
 
 namespace ktw::scheduler::testing {
@@ -108,9 +107,7 @@ class EditorTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    if (const char* tz = getenv("TZ")) saved_tz_ = tz, had_tz_ = true;
-    setenv("TZ", "UTC", 1);
-    tzset();
+    zone_.emplace("UTC");
     platform::SetClock(&clock_);
     SetProgramTitle(kEditorTitle);
     reports_ = root_ / "reports";
@@ -121,24 +118,13 @@ class EditorTest : public StoreTest {
   void TearDown() override {
     main_.reset();
     platform::SetClock(nullptr);
-    if (had_tz_)
-      setenv("TZ", saved_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
+    zone_.reset();
     StoreTest::TearDown();
   }
 
+  // A time of day in UTC, whatever zone a test puts in force.
   static std::chrono::system_clock::time_point At(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(timegm(&tm));
+    return ktw::testing::CalendarTime(ktw::testing::TimeReading::Utc, y, mo, d, h, mi, s);
   }
 
   std::string MakeFile(const std::string& name) {
@@ -148,12 +134,8 @@ class EditorTest : public StoreTest {
   }
 
   // An event of this owner written straight to the store; its key.
-  static int16_t StoreEvent(SchRecord r, const std::string& owner) {
-    EventTable t;
-    EXPECT_TRUE(t.AddNew());
-    EXPECT_TRUE(StorageToSchRecord(t, r, owner));
-    EXPECT_TRUE(t.Update()) << t.LastError();
-    return t.LastAddedKey();
+  static int16_t StoreEvent(const SchRecord& r, const std::string& owner) {
+    return AddEventRow(r, owner);
   }
   static SchRecord OnceEvent(const std::string& path, const std::string& name) {
     SchRecord r;
@@ -185,9 +167,7 @@ class EditorTest : public StoreTest {
     return r;
   }
   static std::string RowText(int16_t key, EventField field) {
-    EventTable t;
-    if (!t.Find("EventKey=" + std::to_string(key))) return "(none)";
-    return std::string(t.Text(field));
+    return testing::RowText(key, field, "(none)");
   }
   static int RowCount() {
     int n = 0;
@@ -209,8 +189,7 @@ class EditorTest : public StoreTest {
   std::unique_ptr<FakeMainWindow> main_;
 
  private:
-  std::string saved_tz_;
-  bool had_tz_ = false;
+  std::optional<ktw::testing::ScopedZone> zone_;
 };
 
 }  // namespace ktw::scheduler::testing

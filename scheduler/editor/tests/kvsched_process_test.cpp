@@ -8,19 +8,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor_fixture.h"
-#include "platform/process.h"
 #include "platform/roots.h"
 #include "scheduler/common/single_instance.h"
 #include "scheduler/editor/main_window.h"
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/scheduler_settings.h"
 #include "scheduler/store/store_place.h"
+#include "testing/product_programs.h"
 
 namespace ktw::scheduler {
 namespace {
@@ -28,47 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace editor_ids;
 
-// A deadline against a program that hangs; every test ends long before it.
-constexpr int kEndDeadlineMs = 30000;
+using ktw::testing::Slurp;
+using ktw::testing::StartProgram;
+using ktw::testing::WaitForEnd;
+using Started = ktw::testing::StartedProgram;
+
 constexpr int kRaiseAttempts = 100;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-struct Started {
-  platform::Process process;
-  fs::path log;
-};
-
-// A product program with these arguments, its standard error in a log file of its own.
-Started StartProgram(const std::string& program, const fs::path& log,
-                     const std::vector<std::string>& args = {}) {
-  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$PROGRAM_LOG\"",
-                                (fs::path(KTW_PRODUCT_DIR) / program).string(),
-                                // Unattended, whatever display the test runs under.
-                                "--host=headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  platform::SpawnOptions options;
-  options.setEnv["PROGRAM_LOG"] = log.string();
-  std::error_code ec;
-  auto p = platform::Process::Spawn(argv, options, ec);
-  if (!p) ADD_FAILURE() << ec.message();
-  return {std::move(*p), log};
-}
-
-std::optional<int> WaitForEnd(Started& run) {
-  int code = -1;
-  if (!run.process.Wait(kEndDeadlineMs, &code)) {
-    run.process.Kill();
-    run.process.Wait(-1, nullptr);
-    return std::nullopt;
-  }
-  return code;
-}
 
 class Kvsched : public testing::StoreTest {
  protected:
@@ -77,15 +40,13 @@ class Kvsched : public testing::StoreTest {
     ASSERT_TRUE(platform::EnsureRoots());
   }
   Started Start() {
-    return StartProgram("kvsched", root_ / ("kvsched-" + std::to_string(runs_++) + ".log"));
+    return StartProgram(fs::path(KTW_PRODUCT_DIR) / "kvsched",
+                        root_ / ("kvsched-" + std::to_string(runs_++) + ".log"));
   }
   // True once the program holds its instance and answers a raise request.
   static bool WaitUntilRunning(Started& run) {
-    for (int i = 0; i < kRaiseAttempts; ++i) {
-      if (RequestRaise(kEditorTitle)) return true;
-      if (!run.process.Running()) return false;
-    }
-    return false;
+    return ktw::testing::AnswersWhileRunning(run, kRaiseAttempts,
+                                             [] { return RequestRaise(kEditorTitle); });
   }
   int runs_ = 0;
 };
@@ -143,7 +104,8 @@ TEST_F(EditorToBackgroundScheduler, AnEventAddedInTheEditorIsStartedByKvbgsch) {
       .Close();
   ASSERT_EQ(form.Run(), EditorEnd::Unloaded);
 
-  Started run = StartProgram("kvbgsch", root_ / "kvbgsch.log", {"StopNow"});
+  Started run =
+      StartProgram(fs::path(KTW_PRODUCT_DIR) / "kvbgsch", root_ / "kvbgsch.log", {"StopNow"});
   EXPECT_EQ(WaitForEnd(run), 0) << Slurp(run.log);
   EXPECT_EQ(Slurp(written), "done\n") << Slurp(run.log);
   LogTable log;

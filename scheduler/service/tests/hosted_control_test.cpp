@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "automation/create_object.h"
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/service/event_runner.h"
+#include "testing/product_programs.h"
 #include "testing/reportbuilder.h"
 #include "testing/scratch.h"
 #include "ui/testing/scripted_gtest.h"
@@ -44,15 +44,7 @@ class HostedControl : public ::testing::Test {
   static std::string Report() { return (platform::Root() / "sales.ktw").string(); }
   // Registers the control the way an installer does.
   static void Register() {
-    std::error_code ec;
-    platform::SpawnOptions opts;
-    opts.nullStdio = true;
-    auto p = platform::Process::Spawn(
-        {(fs::path(KTW_PRODUCT_DIR) / "ktw-regsvr").string(), "KTW32.OCX"}, opts, ec);
-    ASSERT_TRUE(p) << ec.message();
-    int code = -1;
-    p->Wait(-1, &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR), 0);
   }
   static void Fill(StatusClass& sc, const std::string& report, const std::string& destination) {
     sc.SetEventType(Variant::Bstr("0"));

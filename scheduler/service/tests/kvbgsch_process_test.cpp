@@ -13,12 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "loop_fixture.h"
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/common/common.h"
@@ -27,6 +25,7 @@
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/scheduler_settings.h"
 #include "scheduler/store/store_place.h"
+#include "testing/product_programs.h"
 #include "testing/reportbuilder.h"
 
 namespace ktw::scheduler {
@@ -39,16 +38,12 @@ using testing::DailyEvent;
 // What the tests put in NextRunTime first, so that writing "" shows.
 constexpr const char* kUntouched = "untouched";
 constexpr const char* kLauncherStarted = "cannot start KVServer.exe";
-// A deadline against a program that hangs; every test ends long before it.
-constexpr int kEndDeadlineMs = 30000;
 constexpr int kRaiseAttempts = 100;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using ktw::testing::Slurp;
+using ktw::testing::StartProgram;
+using ktw::testing::WaitForEnd;
+using Started = ktw::testing::StartedProgram;
 
 // Today's date and the current minute as the store writes them ("MM/DD/YYYY", "HH:MM").
 struct NowTexts {
@@ -75,11 +70,6 @@ SchRecord DueNow(std::string path, std::string name) {
   return r;
 }
 
-struct Started {
-  platform::Process process;
-  fs::path log;
-};
-
 class Kvbgsch : public testing::StoreTest {
  protected:
   void SetUp() override {
@@ -90,35 +80,13 @@ class Kvbgsch : public testing::StoreTest {
 
   // The program with these arguments, its standard error in a log file of its own.
   Started Start(const std::vector<std::string>& args) {
-    const fs::path log = root_ / ("kvbgsch-" + std::to_string(runs_++) + ".log");
-    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$KVBGSCH_LOG\"",
-                                  (fs::path(KTW_PRODUCT_DIR) / "kvbgsch").string(),
-                                  // The service's own host, whatever display the test runs under.
-                                  "--host=headless"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    platform::SpawnOptions options;
-    options.setEnv["KVBGSCH_LOG"] = log.string();
-    std::error_code ec;
-    auto p = platform::Process::Spawn(argv, options, ec);
-    if (!p) ADD_FAILURE() << ec.message();
-    return {std::move(*p), log};
+    return StartProgram(fs::path(KTW_PRODUCT_DIR) / "kvbgsch",
+                        root_ / ("kvbgsch-" + std::to_string(runs_++) + ".log"), args);
   }
   // True once the program holds its instance and answers a raise request.
   static bool WaitUntilRunning(Started& run) {
-    for (int i = 0; i < kRaiseAttempts; ++i) {
-      if (RequestRaise(kBackgroundSchedulerName)) return true;
-      if (!run.process.Running()) return false;
-    }
-    return false;
-  }
-  static std::optional<int> WaitForEnd(Started& run) {
-    int code = -1;
-    if (!run.process.Wait(kEndDeadlineMs, &code)) {
-      run.process.Kill();
-      run.process.Wait(-1, nullptr);
-      return std::nullopt;
-    }
-    return code;
+    return ktw::testing::AnswersWhileRunning(
+        run, kRaiseAttempts, [] { return RequestRaise(kBackgroundSchedulerName); });
   }
   static std::optional<int> Stop(Started& run, int signal = SIGTERM) {
     kill(run.process.pid(), signal);
@@ -211,17 +179,7 @@ TEST_F(Kvbgsch, AnUnusableStoreIsReportedAndNothingRunsOrIsWritten) {
 // libktrpt32.so and the stand-in runtime program, and a program event; "StopNow" then ends
 // the program once nothing is left today.
 TEST_F(Kvbgsch, DueEventsRunUnattendedThroughTheControlAndAsPrograms) {
-  {
-    platform::SpawnOptions opts;
-    opts.nullStdio = true;
-    std::error_code ec;
-    auto reg = platform::Process::Spawn(
-        {(fs::path(KTW_PRODUCT_DIR) / "ktw-regsvr").string(), "KTW32.OCX"}, opts, ec);
-    ASSERT_TRUE(reg) << ec.message();
-    int code = -1;
-    reg->Wait(-1, &code);
-    ASSERT_EQ(code, 0);
-  }
+  ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR), 0);
   ASSERT_TRUE(
       platform::WritePrivateProfileString("Defaults", "ProgDir32", KTW_PRODUCT_DIR, "KTW.INI"));
   const fs::path reports = root_ / "reports";

@@ -8,16 +8,19 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "scheduler/common/sch_tab.h"
+#include "scheduler/common/testing/event_rows.h"
 #include "scheduler/service/scheduler_loop.h"
 #include "scheduler/store/change_stamp.h"
 #include "scheduler/store/event_table.h"
 #include "scheduler/store/scheduler_settings.h"
 #include "scheduler/store/testing/store_test.h"
+#include "testing/time_zone.h"
 
 namespace ktw::scheduler::testing {
 
@@ -108,48 +111,27 @@ inline SchRecord DailyEvent(std::string name, std::string st = "08:00") {
 
 // Adds the event to the store as the editor would; its key.
 inline int16_t AddEventRow(const SchRecord& r) {
-  EventTable t;
-  EXPECT_TRUE(t.AddNew());
-  EXPECT_TRUE(StorageToSchRecord(t, r, SchedulerSettings().OwnerKey()));
-  EXPECT_TRUE(t.Update()) << t.LastError();
-  return t.LastAddedKey();
+  return AddEventRow(r, SchedulerSettings().OwnerKey());
 }
 
 class LoopTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    if (const char* tz = getenv("TZ")) saved_tz_ = tz;
-    had_tz_ = getenv("TZ") != nullptr;
-    UseZone("UTC0");
+    zone_.emplace("UTC0");
     platform::SetClock(&clock_);
   }
   void TearDown() override {
     loop_.reset();
     platform::SetClock(nullptr);
-    if (had_tz_)
-      setenv("TZ", saved_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
+    zone_.reset();
     StoreTest::TearDown();
   }
 
-  static void UseZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  static void UseZone(const char* zone) { ktw::testing::UseZone(zone); }
   // A local time of the current zone; where a time occurs twice, its first occurrence.
   static std::chrono::system_clock::time_point At(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(mktime(&tm));
+    return ktw::testing::CalendarTime(ktw::testing::TimeReading::Local, y, mo, d, h, mi, s);
   }
   static std::string Now() {
     const platform::LocalTime t = platform::CurrentClock().NowLocal();
@@ -168,9 +150,7 @@ class LoopTest : public StoreTest {
     ASSERT_TRUE(t.Update()) << t.LastError();
   }
   static std::string RowText(int16_t key, EventField field) {
-    EventTable t;
-    if (!t.Find("EventKey=" + std::to_string(key))) return "<gone>";
-    return std::string(t.Text(field));
+    return testing::RowText(key, field, "<gone>");
   }
   static void MarkChanged() { ASSERT_TRUE(ChangeStamp().MarkChanged()); }
 
@@ -202,8 +182,7 @@ class LoopTest : public StoreTest {
   std::unique_ptr<SchedulerLoop> loop_;
 
  private:
-  std::string saved_tz_;
-  bool had_tz_ = false;
+  std::optional<ktw::testing::ScopedZone> zone_;
 };
 
 }  // namespace ktw::scheduler::testing

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "scheduler/common/common.h"
 #include "scheduler/service/event_runner.h"
+#include "testing/product_programs.h"
 #include "testing/scratch.h"
 #include "ui/headless_host.h"
 #include "ui/modeless.h"
@@ -48,10 +49,7 @@ bool PollUntilReady(StatusClass& sc) {
   return false;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using ktw::testing::Slurp;
 
 // Silences the helpers' log for a test and keeps what it said.
 struct CapturedLog {

@@ -7,14 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/roots.h"
 #include "scheduler/service/event_runner.h"
+#include "testing/product_programs.h"
 #include "testing/reportbuilder.h"
 #include "testing/scratch.h"
 #include "ui/testing/scripted_gtest.h"
@@ -25,12 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using automation::Variant;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using ktw::testing::Slurp;
 
 class ReportEvent : public ::testing::Test {
  protected:
@@ -38,15 +32,7 @@ class ReportEvent : public ::testing::Test {
     unsetenv("KTWRUN_SCRIPT");
     ASSERT_TRUE(platform::EnsureRoots());
     ProgramDir(KTW_PRODUCT_DIR);
-    std::error_code ec;
-    platform::SpawnOptions opts;
-    opts.nullStdio = true;
-    auto p = platform::Process::Spawn(
-        {(fs::path(KTW_PRODUCT_DIR) / "ktw-regsvr").string(), "KTW32.OCX"}, opts, ec);
-    ASSERT_TRUE(p) << ec.message();
-    int code = -1;
-    p->Wait(-1, &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR), 0);
     ktw::testing::ReportBuilder b;
     b.DataSource("DS1").MasterTable("CUST");
     ASSERT_EQ(b.WriteCompoundFile(report_), 0u);

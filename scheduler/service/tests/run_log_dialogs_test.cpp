@@ -10,6 +10,7 @@
 #include "scheduler/common/common.h"
 #include "scheduler/service/run_log_dialogs.h"
 #include "scheduler/store/log_table.h"
+#include "scheduler/store/testing/log_rows.h"
 #include "ui/month_calendar.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -43,12 +44,7 @@ class DeleteLogEntries : public testing::LoopTest {
   // The rows in the log, and the completed list as the main window's load builds it.
   void Arrange(const std::vector<LoggedRun>& runs) {
     for (const LoggedRun& r : runs) {
-      LogTable log;
-      ASSERT_TRUE(log.AddNew());
-      ASSERT_TRUE(log.SetText(LogField::Report, r.report));
-      ASSERT_TRUE(log.SetText(LogField::EndingDate, r.date));
-      ASSERT_TRUE(log.SetText(LogField::EndingTime, r.time));
-      ASSERT_TRUE(log.Update()) << log.LastError();
+      ASSERT_NO_FATAL_FAILURE(testing::AddLogRow(r.report, r.date, r.time));
       completed_.AddLaunch(r.date, r.time, r.report);
     }
   }

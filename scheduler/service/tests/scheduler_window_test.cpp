@@ -20,6 +20,7 @@
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/schedule_dialog.h"
 #include "scheduler/store/scheduler_settings.h"
+#include "scheduler/store/testing/log_rows.h"
 #include "ui/month_calendar.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -60,12 +61,7 @@ class SchedulerWindow : public testing::LoopTest {
     LoopTest::TearDown();
   }
   static void AddRun(const std::string& date, const std::string& time, const std::string& name) {
-    LogTable log;
-    ASSERT_TRUE(log.AddNew());
-    ASSERT_TRUE(log.SetText(LogField::Report, name));
-    ASSERT_TRUE(log.SetText(LogField::EndingDate, date));
-    ASSERT_TRUE(log.SetText(LogField::EndingTime, time));
-    ASSERT_TRUE(log.Update()) << log.LastError();
+    testing::AddLogRow(name, date, time);
   }
   bool LauncherStarted() const { return Logged("KVServer.exe"); }
   bool Logged(const std::string& what) const {

@@ -10,6 +10,7 @@
 #include "scheduler/store/change_stamp.h"
 #include "scheduler/store/log_table.h"
 #include "scheduler/store/scheduler_settings.h"
+#include "scheduler/store/testing/log_rows.h"
 #include "scheduler/store/testing/store_test.h"
 
 namespace ktw::scheduler {
@@ -285,12 +286,7 @@ TEST_F(StoreTest, LogFindMatchesReportNamesHoldingQuotes) {
                       {"x' or '1'='1", "01/02/2024", "10:00:00"},
                       {"plain.ktw", "01/03/2024", "11:00:00"}};
   for (const auto& r : rows) {
-    LogTable log;
-    ASSERT_TRUE(log.AddNew());
-    ASSERT_TRUE(log.SetText(LogField::Report, r.report));
-    ASSERT_TRUE(log.SetText(LogField::EndingDate, r.date));
-    ASSERT_TRUE(log.SetText(LogField::EndingTime, r.time));
-    ASSERT_TRUE(log.Update()) << log.LastError();
+    ASSERT_NO_FATAL_FAILURE(testing::AddLogRow(r.report, r.date, r.time));
   }
   auto criteria = [](const Row& r) {
     return std::string("endingtime='") + r.time + "' and endingdate='" + r.date + "' and report='" +

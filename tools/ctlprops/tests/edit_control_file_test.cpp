@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +13,8 @@
 #include "automation/dispatch.h"
 #include "control/pages/pages.h"
 #include "platform/fsutil.h"
-#include "platform/process.h"
-#include "platform/roots.h"
+#include "testing/fresh_root.h"
+#include "testing/product_programs.h"
 #include "ui/property_sheet.h"
 #include "ui/testing/scripted_gtest.h"
 
@@ -31,39 +30,8 @@ const fs::path kProductDir = KTW_PRODUCT_DIR;
 const std::vector<fs::path> kDirs = {kProductDir};
 
 // A settings root of the test's own with the control registered in it.
-class RegisteredRoot {
- public:
-  RegisteredRoot() {
-    const char* base = std::getenv("KTW_ROOT");
-    if (base && *base) old_ = base;
-    std::string tmpl =
-        (fs::path(old_ ? *old_ : fs::temp_directory_path().string()) / "ctl-XXXXXX").string();
-    fs::create_directories(fs::path(tmpl).parent_path());
-    dir_ = mkdtemp(tmpl.data());
-    setenv("KTW_ROOT", dir_.c_str(), 1);
-    EXPECT_TRUE(platform::EnsureRoots());
-    std::error_code ec;
-    platform::SpawnOptions opts;
-    opts.nullStdio = true;
-    auto p =
-        platform::Process::Spawn({(kProductDir / "ktw-regsvr").string(), "KTW32.OCX"}, opts, ec);
-    int code = -1;
-    if (p) p->Wait(-1, &code);
-    EXPECT_EQ(code, 0) << ec.message();
-  }
-  ~RegisteredRoot() {
-    if (old_)
-      setenv("KTW_ROOT", old_->c_str(), 1);
-    else
-      unsetenv("KTW_ROOT");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-  std::optional<std::string> old_;
+struct RegisteredRoot : ktw::testing::FreshRoot {
+  RegisteredRoot() : FreshRoot("ctl") { EXPECT_EQ(ktw::testing::RegisterControl(kProductDir), 0); }
 };
 
 // One edit: the sheet page it is made on, the edit box, the text typed, and the property the
