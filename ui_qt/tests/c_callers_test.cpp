@@ -4,14 +4,12 @@
 // choice is made once per process.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "testing/product_programs.h"
 #include "testing/reportbuilder.h"
 
 namespace ktw::ui {
@@ -19,19 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Long enough for a loaded machine; a program still running then has hung.
-constexpr int kRunLimitMs = 60000;
 // An X display nobody serves: connecting fails at once.
 constexpr char kNoSuchDisplay[] = ":65000";
 constexpr char kNoDesktopLine[] = "no desktop (";
 constexpr char kHeadlessAnswer[] = "dialog DREPPICK";
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -84,13 +73,13 @@ class CCallers : public ::testing::Test {
       ADD_FAILURE() << ec.message();
       return ran;
     }
-    if (!p->Wait(kRunLimitMs, &ran.code)) {
+    if (!p->Wait(ktw::testing::kProgramEndDeadlineMs, &ran.code)) {
       p->Kill();
       p->Wait(-1, nullptr);
       ADD_FAILURE() << argv[0] << " hung";
     }
-    ran.out = ReadAll(out);
-    ran.err = ReadAll(err);
+    ran.out = ktw::testing::Slurp(out);
+    ran.err = ktw::testing::Slurp(err);
     return ran;
   }
 
