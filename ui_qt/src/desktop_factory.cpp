@@ -2,6 +2,7 @@
 // and asks for the host through one C entry point (ui/default_host.h), so the model itself
 // never links Qt.
 #include <QApplication>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,12 @@ extern "C" __attribute__((visibility("default"))) ktw::ui::Host* ktw_ui_make_des
     QCoreApplication* running = QCoreApplication::instance();
     if (running != nullptr && qobject_cast<QApplication*>(running) == nullptr) {
       Tell("the program's Qt application has no widgets (not a QApplication)", why, whySize);
+      return nullptr;
+    }
+    // Widgets live on the application's thread only; drawn from another they would crash.
+    if (running != nullptr && running->thread() != QThread::currentThread()) {
+      Tell("the runtime library was called from a thread other than the program's Qt thread",
+           why, whySize);
       return nullptr;
     }
     if (running == nullptr) {

@@ -138,16 +138,20 @@ TEST_F(CCallers, APlainCProgramGetsTheDesktopWhenThereIsOneAndEndsCleanlyEveryWa
 TEST_F(CCallers, AQtProgramsOwnApplicationShowsTheChooserAndGetsWhatWasClicked) {
   const struct {
     const char* answer;
+    const char* thread;  // "thread": called from a thread of its own, not the Qt one
     const char* printed;
-  } cases[] = {{"OK", "Invoices\nanswered 1\n"}, {"Cancel", "\nanswered 1\n"}};
+    size_t noDesktopLines;
+  } cases[] = {{"OK", "", "Invoices\nanswered 1\n", 0},
+               {"Cancel", "", "\nanswered 1\n", 0},
+               {"OK", "thread", "Customers\nanswered 0\n", 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(std::string(c.answer) + " " + c.thread);
     // Its exit code says whether the application object it made is still the only one.
     const Ran ran = Run({"QT_QPA_PLATFORM=offscreen", "KTW_HOST=desktop"},
-                        {KTW_QT_CALLER, c.answer, library_.string()});
+                        {KTW_QT_CALLER, c.answer, library_.string(), c.thread});
     EXPECT_EQ(ran.code, 0) << ran.err;
     EXPECT_EQ(ran.out, c.printed) << ran.err;
-    EXPECT_EQ(Count(ran.err, kNoDesktopLine), 0u) << ran.err;
+    EXPECT_EQ(Count(ran.err, kNoDesktopLine), c.noDesktopLines) << ran.err;
   }
 }
 
