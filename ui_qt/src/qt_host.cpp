@@ -13,10 +13,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -133,9 +133,9 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
     return v;
   }
   void RemoveView(const Dialog* d) {
-    views.erase(std::remove_if(views.begin(), views.end(),
-                               [d](auto& v) { return &v->dialog() == d; }),
-                views.end());
+    views.erase(
+        std::remove_if(views.begin(), views.end(), [d](auto& v) { return &v->dialog() == d; }),
+        views.end());
   }
   // Views whose dialog no longer runs: a modeless window destroyed while hidden is told to
   // nobody, so its view goes here (its dialog pointer is compared, never followed).
@@ -286,8 +286,10 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
       action = [top, ctrl] { top->Key(VK_F1, ctrl); };
     } else if (qobject_cast<QRadioButton*>(widget) &&
                (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right)) {
-      const int vk = k == Qt::Key_Up ? VK_UP : k == Qt::Key_Down ? VK_DOWN
-                     : k == Qt::Key_Left ? VK_LEFT : VK_RIGHT;
+      const int vk = k == Qt::Key_Up     ? VK_UP
+                     : k == Qt::Key_Down ? VK_DOWN
+                     : k == Qt::Key_Left ? VK_LEFT
+                                         : VK_RIGHT;
       action = [own, vk] { own->Key(vk); };
     } else {
       return false;
@@ -319,16 +321,15 @@ struct QtHost::Impl : qt::ViewOwner, QObject {
         icon->setIcon(image);
         Window* owner = i.owner;
         const int id = i.id;
-        QObject::connect(icon, &QSystemTrayIcon::activated, this,
-                         [this, owner, id](QSystemTrayIcon::ActivationReason why) {
-                           uint32_t mouse = 0;
-                           if (why == QSystemTrayIcon::DoubleClick) mouse = WM_LBUTTONDBLCLK;
-                           if (why == QSystemTrayIcon::Context) mouse = WM_RBUTTONUP;
-                           if (mouse == 0) return;
-                           Input([this, owner, id, mouse] {
-                             host.NotifyIconEvent(*owner, id, mouse);
-                           });
-                         });
+        QObject::connect(
+            icon, &QSystemTrayIcon::activated, this,
+            [this, owner, id](QSystemTrayIcon::ActivationReason why) {
+              uint32_t mouse = 0;
+              if (why == QSystemTrayIcon::DoubleClick) mouse = WM_LBUTTONDBLCLK;
+              if (why == QSystemTrayIcon::Context) mouse = WM_RBUTTONUP;
+              if (mouse == 0) return;
+              Input([this, owner, id, mouse] { host.NotifyIconEvent(*owner, id, mouse); });
+            });
         icon->show();
       }
       if (icon) {
@@ -402,14 +403,14 @@ int QtHost::MessageBox(Window* owner, std::string_view text, std::string_view ca
       break;
   }
   static const std::map<int, const char*> kCaptions = {
-      {IDOK, "OK"},       {IDCANCEL, "Cancel"}, {IDABORT, "&Abort"}, {IDRETRY, "&Retry"},
+      {IDOK, "OK"},          {IDCANCEL, "Cancel"}, {IDABORT, "&Abort"}, {IDRETRY, "&Retry"},
       {IDIGNORE, "&Ignore"}, {IDYES, "&Yes"},      {IDNO, "&No"}};
   std::map<QAbstractButton*, int> answers;
   const int defaultAnswer = MessageBoxDefault(type);
   const std::vector<int> buttons = MessageBoxButtons(type);
   for (int answer : buttons) {
-    QPushButton* b = box.addButton(QString::fromLatin1(kCaptions.at(answer)),
-                                   QMessageBox::ActionRole);
+    QPushButton* b =
+        box.addButton(QString::fromLatin1(kCaptions.at(answer)), QMessageBox::ActionRole);
     b->setObjectName(QStringLiteral("answer%1").arg(answer));
     answers[b] = answer;
     if (answer == defaultAnswer) box.setDefaultButton(b);
@@ -463,7 +464,8 @@ Rect QtHost::MeasureText(std::string_view text, const Rect& bounds, uint32_t fla
     }
     flush(line);
   }
-  const int lineHeight = fm.height() + ((flags & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
+  const int lineHeight =
+      fm.height() + ((flags & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
   return Rect{bounds.x, bounds.y, widest, lines * lineHeight};
 }
 
@@ -513,6 +515,11 @@ void QtHost::PumpModeless(const std::vector<Dialog*>&) {
   if (impl_->paintOnly) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   impl_->Settle();
+}
+
+std::optional<Point> QtHost::CursorPosition() {
+  const QPoint p = QCursor::pos();
+  return Point{p.x(), p.y()};
 }
 
 int QtHost::TrackPopupMenu(Window& owner, const Menu& popup, Point at) {

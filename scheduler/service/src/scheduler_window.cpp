@@ -437,8 +437,12 @@ void FrmDorvan::Resized(ui::Dialog& d) {
 
 void FrmDorvan::IconEvent(ui::Dialog& d, uint32_t mouseMessage) {
   if (mouseMessage == ui::WM_RBUTTONUP) {
+    // The icon's click carries no point: the popup opens at the mouse, or at the window's
+    // corner where the host has no mouse.
     const ui::Rect r = d.rect();
-    const int chosen = ui::CurrentHost().TrackPopupMenu(d, popup_, {r.x, r.y});
+    ui::Host& host = ui::CurrentHost();
+    const ui::Point at = host.CursorPosition().value_or(ui::Point{r.x, r.y});
+    const int chosen = host.TrackPopupMenu(d, popup_, at);
     if (chosen != 0 && popup_.CanChoose(chosen)) Command(d, chosen);
     return;
   }

@@ -2,6 +2,7 @@
 // measures text and owns the screen metrics and the cursor. Logic reaches it only through here.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,9 @@ class Host {
   // Shows the popup at a screen point and gives the id of the item chosen (its command is
   // not sent; the caller does that), or 0 when none was. Without a user none is.
   virtual int TrackPopupMenu(Window& /*owner*/, const Menu& /*popup*/, Point /*at*/) { return 0; }
+  // Where the mouse is on the screen (GetCursorPos), for a popup opened by an event that
+  // carries no point of its own, such as a notification icon's click; none without a mouse.
+  virtual std::optional<Point> CursorPosition() { return std::nullopt; }
 
   // ---- the notification-area icons (Shell_NotifyIcon: add, modify, delete) ----
   // Every host keeps the icons, so that what a program added can be asked for whether or not a

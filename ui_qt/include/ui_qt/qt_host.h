@@ -44,6 +44,7 @@ class QtHost : public Host {
   void OnModelessShown(Dialog& dlg, bool shown) override;
   void PumpModeless(const std::vector<Dialog*>& open) override;
   int TrackPopupMenu(Window& owner, const Menu& popup, Point at) override;
+  std::optional<Point> CursorPosition() override;
   void OnNotifyIconsChanged() override;
 
   // Whether the desktop has a notification area; without one a window that hides itself in
