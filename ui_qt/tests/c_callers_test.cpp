@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "testing/product_programs.h"
 #include "testing/reportbuilder.h"
+#include "testing/scratch.h"
 
 namespace ktw::ui {
 namespace {
@@ -36,11 +37,8 @@ struct Ran {
 class CCallers : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* root = std::getenv("KTW_ROOT");
-    dir_ = fs::path(root ? root : fs::temp_directory_path().string()) /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ASSERT_FALSE(scratch_.path.empty());
+    dir_ = scratch_.path;
     library_ = dir_ / "SAMPLES.RP6";
     ktw::testing::ReportBuilder report;
     report.Description("Sample").DataSource("Samples").MasterTable("CUST");
@@ -83,6 +81,7 @@ class CCallers : public ::testing::Test {
     return ran;
   }
 
+  ktw::testing::TempDir scratch_{"ktw-c-callers"};
   fs::path dir_, library_;
 };
 
