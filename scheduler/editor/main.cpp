@@ -7,8 +7,8 @@
 
 #include "scheduler/common/common.h"
 #include "scheduler/editor/main_window.h"
-#include "ui_qt/host_choice.h"
 #include "ui/stop_signals.h"
+#include "ui_qt/host_choice.h"
 
 namespace {
 

@@ -206,7 +206,17 @@ TEST(TabPages, AControlInsideAPageThatIsNotCurrentTakesNoInput) {
 // it, past what is hidden, disabled or on a page that is not current, and into a radio group
 // at its checked button.
 TEST(TabOrder, TabWalksIntoTheCurrentPagesNestedControls) {
-  enum : int { kPage1 = 900, kName, kFrame, kFirstRadio, kSecondRadio, kOff, kInner, kPage2, kOther };
+  enum : int {
+    kPage1 = 900,
+    kName,
+    kFrame,
+    kFirstRadio,
+    kSecondRadio,
+    kOff,
+    kInner,
+    kPage2,
+    kOther
+  };
   Recorder r;
   Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
   // The form's own tab stops: the tab control and the list on page 3 (kList) only.
@@ -242,8 +252,12 @@ TEST(TabOrder, TabWalksIntoTheCurrentPagesNestedControls) {
   };
   {
     SCOPED_TRACE("page 1: into the page, into its group at the checked button, round again");
-    walk(kTab, {{false, kName}, {false, kSecondRadio}, {false, kTab}, {true, kSecondRadio},
-                {true, kName}, {true, kTab}});
+    walk(kTab, {{false, kName},
+                {false, kSecondRadio},
+                {false, kTab},
+                {true, kSecondRadio},
+                {true, kName},
+                {true, kTab}});
   }
   {
     SCOPED_TRACE("a shown container again, and a disabled control inside it");

@@ -46,8 +46,8 @@ extern "C" __attribute__((visibility("default"))) ktw::ui::Host* ktw_ui_make_des
     }
     // Widgets live on the application's thread only; drawn from another they would crash.
     if (running != nullptr && running->thread() != QThread::currentThread()) {
-      Tell("the runtime library was called from a thread other than the program's Qt thread",
-           why, whySize);
+      Tell("the runtime library was called from a thread other than the program's Qt thread", why,
+           whySize);
       return nullptr;
     }
     if (running == nullptr) {

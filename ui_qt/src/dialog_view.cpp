@@ -51,8 +51,10 @@ QString LabelText(const Window& w) {
   std::string out;
   const std::string& t = w.text();
   for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '&' && i + 1 < t.size()) ++i;
-    else if (t[i] == '&') continue;
+    if (t[i] == '&' && i + 1 < t.size())
+      ++i;
+    else if (t[i] == '&')
+      continue;
     out += t[i];
   }
   return ToQt(out);
@@ -79,11 +81,16 @@ Qt::CheckState CheckStateOf(int check) {
 // A toolbar image index (1-based) drawn with one of the style's own pictures: the program's
 // bitmap strip is not loaded, and a clear picture for each index tells the buttons apart.
 constexpr QStyle::StandardPixmap kToolbarPictures[] = {
-    QStyle::SP_FileIcon,          QStyle::SP_FileDialogNewFolder,
-    QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogContentsView,
-    QStyle::SP_TrashIcon,         QStyle::SP_BrowserReload,
-    QStyle::SP_ComputerIcon,      QStyle::SP_DialogOpenButton,
-    QStyle::SP_DialogSaveButton,  QStyle::SP_DialogHelpButton,
+    QStyle::SP_FileIcon,
+    QStyle::SP_FileDialogNewFolder,
+    QStyle::SP_FileDialogDetailedView,
+    QStyle::SP_FileDialogContentsView,
+    QStyle::SP_TrashIcon,
+    QStyle::SP_BrowserReload,
+    QStyle::SP_ComputerIcon,
+    QStyle::SP_DialogOpenButton,
+    QStyle::SP_DialogSaveButton,
+    QStyle::SP_DialogHelpButton,
 };
 // The dynamic property a toolbar's frame keeps its shape in (ToolbarShape).
 constexpr char kShapeProperty[] = "ktwToolbarShape";
@@ -260,18 +267,16 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
     case WindowClass::DefaultButton: {
       auto* b = new QPushButton(parent);
       b->setAutoDefault(false);
-      QObject::connect(b, &QPushButton::clicked, b, [input, id] {
-        input([id](Dialog& d) { d.Click(id); });
-      });
+      QObject::connect(b, &QPushButton::clicked, b,
+                       [input, id] { input([id](Dialog& d) { d.Click(id); }); });
       widget = b;
       break;
     }
     case WindowClass::CheckBox: {
       auto* b = new WholeCheckBox(parent);
       b->setTristate(IsTristate(w));
-      QObject::connect(b, &QCheckBox::clicked, b, [input, id] {
-        input([id](Dialog& d) { d.Click(id); });
-      });
+      QObject::connect(b, &QCheckBox::clicked, b,
+                       [input, id] { input([id](Dialog& d) { d.Click(id); }); });
       widget = b;
       break;
     }
@@ -279,9 +284,8 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
       auto* b = new WholeRadioButton(parent);
       // The model keeps the group's rule (WS_GROUP up to the next WS_GROUP), not Qt.
       b->setAutoExclusive(false);
-      QObject::connect(b, &QRadioButton::clicked, b, [input, id] {
-        input([id](Dialog& d) { d.Click(id); });
-      });
+      QObject::connect(b, &QRadioButton::clicked, b,
+                       [input, id] { input([id](Dialog& d) { d.Click(id); }); });
       widget = b;
       break;
     }
@@ -570,8 +574,7 @@ void DialogView::SyncWindow(Window& w, QWidget* widget) {
         c->addItems(items);
       }
       if (c->currentIndex() != w.cursel()) c->setCurrentIndex(w.cursel());
-      if (c->isEditable() && FromQt(c->currentText()) != w.text())
-        c->setEditText(ToQt(w.text()));
+      if (c->isEditable() && FromQt(c->currentText()) != w.text()) c->setEditText(ToQt(w.text()));
       widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
       break;
     }
@@ -580,8 +583,7 @@ void DialogView::SyncWindow(Window& w, QWidget* widget) {
       QStringList headers;
       for (const std::string& c : w.columns()) headers << ToQt(c);
       const int columns = std::max(1, static_cast<int>(headers.size()));
-      if (t->columnCount() != columns || t->headerItem()->text(0) != headers.value(0) ||
-          [&] {
+      if (t->columnCount() != columns || t->headerItem()->text(0) != headers.value(0) || [&] {
             for (int i = 0; i < headers.size(); ++i)
               if (t->headerItem()->text(i) != headers[i]) return true;
             return false;

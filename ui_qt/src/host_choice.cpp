@@ -115,8 +115,7 @@ HostOption ParseHostOption(std::string_view arg) {
   if (!IsHostOption(arg)) return o;
   const std::string_view value = arg.substr(kHostPrefix.size());
   o.kind = ParseHostKind(value);
-  if (!o.kind)
-    o.error = "unknown host \"" + std::string(value) + "\" (desktop or headless)";
+  if (!o.kind) o.error = "unknown host \"" + std::string(value) + "\" (desktop or headless)";
   return o;
 }
 
@@ -162,7 +161,8 @@ ProgramHost::ProgramHost(int& argc, char** argv, HeadlessHost::LogSink log)
     }
   }
   if (kind_ == HostKind::Desktop) {
-    if (QApplication::instance() == nullptr) impl_->app = std::make_unique<QApplication>(argc, argv);
+    if (QApplication::instance() == nullptr)
+      impl_->app = std::make_unique<QApplication>(argc, argv);
     impl_->desktop = std::make_unique<QtHost>();
     PictureWindowsWhenAsked(*impl_->desktop);
     impl_->scope = std::make_unique<ScopedHost>(*impl_->desktop);

@@ -12,8 +12,6 @@ namespace ktw::ui::qt {
 inline QString ToQt(std::string_view ansi) {
   return QString::fromStdString(platform::AnsiToUtf8(ansi));
 }
-inline std::string FromQt(const QString& text) {
-  return platform::Utf8ToAnsi(text.toStdString());
-}
+inline std::string FromQt(const QString& text) { return platform::Utf8ToAnsi(text.toStdString()); }
 
 }  // namespace ktw::ui::qt

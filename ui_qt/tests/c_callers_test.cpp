@@ -43,10 +43,9 @@ class CCallers : public ::testing::Test {
     ktw::testing::ReportBuilder report;
     report.Description("Sample").DataSource("Samples").MasterTable("CUST");
     // Listed sorted: Customers, Invoices, Stock by warehouse.
-    ASSERT_EQ(ktw::testing::WriteLibraryFile(library_, 8, 128,
-                                             {{"Stock by warehouse", report},
-                                              {"Customers", report},
-                                              {"Invoices", report}}),
+    ASSERT_EQ(ktw::testing::WriteLibraryFile(
+                  library_, 8, 128,
+                  {{"Stock by warehouse", report}, {"Customers", report}, {"Invoices", report}}),
               0);
   }
 
@@ -54,8 +53,8 @@ class CCallers : public ::testing::Test {
   // but the settings given (NAME=value).
   Ran Run(const std::vector<std::string>& settings, const std::vector<std::string>& argv) {
     const fs::path out = dir_ / "out", err = dir_ / "err";
-    std::vector<std::string> line{"/bin/sh", "-c", "exec \"$@\" >\"$RUN_OUT\" 2>\"$RUN_ERR\"",
-                                  "sh", "/usr/bin/env"};
+    std::vector<std::string> line{"/bin/sh", "-c", "exec \"$@\" >\"$RUN_OUT\" 2>\"$RUN_ERR\"", "sh",
+                                  "/usr/bin/env"};
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KTW_HOST"})
       line.insert(line.end(), {"-u", name});
     line.insert(line.end(), settings.begin(), settings.end());
@@ -91,7 +90,7 @@ struct Case {
   const char* how;     // how the C program ends
   const char* answer;  // what the person at the chooser presses
   const char* printed;
-  bool headless;        // the chooser was answered by its default, and logged
+  bool headless;  // the chooser was answered by its default, and logged
   size_t noDesktopLines;
 };
 
@@ -102,24 +101,34 @@ TEST_F(CCallers, APlainCProgramGetsTheDesktopWhenThereIsOneAndEndsCleanlyEveryWa
     return more;
   };
   const Case cases[] = {
-      {"asked for, OK, return from main", with({"KTW_HOST=desktop"}), "return", "OK",
-       "Invoices\n", false, 0},
+      {"asked for, OK, return from main", with({"KTW_HOST=desktop"}), "return", "OK", "Invoices\n",
+       false, 0},
       {"asked for, Cancel", with({"KTW_HOST=desktop"}), "return", "Cancel", "\n", false, 0},
       {"exit() after the dialog closed", with({"KTW_HOST=desktop"}), "exit", "OK", "Invoices\n",
        false, 0},
-      {"the runtime unloaded after the dialog closed", with({"KTW_HOST=desktop"}), "dlclose",
-       "OK", "Invoices\n", false, 0},
+      {"the runtime unloaded after the dialog closed", with({"KTW_HOST=desktop"}), "dlclose", "OK",
+       "Invoices\n", false, 0},
       {"unloaded, loaded again: the same host", with({"KTW_HOST=desktop"}), "reopen", "Cancel",
        "\n\n", false, 0},
-      {"a display named is a desktop", with({std::string("DISPLAY=") + kNoSuchDisplay}),
-       "return", "OK", "Invoices\n", false, 0},
+      {"a display named is a desktop", with({std::string("DISPLAY=") + kNoSuchDisplay}), "return",
+       "OK", "Invoices\n", false, 0},
       {"headless asked for, on a desktop", with({"KTW_HOST=headless", "DISPLAY=:0"}), "return",
        "OK", "Customers\n", true, 0},
       {"no display, nothing asked", {}, "return", "OK", "Customers\n", true, 0},
-      {"desktop asked for without a display", {"KTW_HOST=desktop"}, "dlclose", "OK",
-       "Customers\n", true, 1},
-      {"a display that cannot be opened", {std::string("DISPLAY=") + kNoSuchDisplay}, "exit",
-       "OK", "Customers\n", true, 1},
+      {"desktop asked for without a display",
+       {"KTW_HOST=desktop"},
+       "dlclose",
+       "OK",
+       "Customers\n",
+       true,
+       1},
+      {"a display that cannot be opened",
+       {std::string("DISPLAY=") + kNoSuchDisplay},
+       "exit",
+       "OK",
+       "Customers\n",
+       true,
+       1},
       {"an unknown host", {"KTW_HOST=console"}, "return", "OK", "Customers\n", true, 1},
   };
   for (const Case& c : cases) {

@@ -193,7 +193,7 @@ TEST_F(QtHostTest, MessageBoxesOfferTheTypesButtonsAndGiveTheOneChosen) {
     uint32_t type;
     QStringList buttons;
     QString defaultButton;
-    int press;        // the command of the button clicked; 0: Esc
+    int press;  // the command of the button clicked; 0: Esc
     int answer;
   };
   const std::vector<Case> cases = {
@@ -368,9 +368,8 @@ TEST_F(QtHostTest, TextIsMeasuredWithTheDialogFont) {
   EXPECT_EQ(one.cy, fm.height());
   // Word breaks inside a narrow width: more lines, none wider than the width.
   const int narrow = fm.horizontalAdvance("Report writer");
-  const Rect wrapped =
-      host_->MeasureText("Report writer report writer report writer", {0, 0, narrow, 0},
-                         DT_WORDBREAK);
+  const Rect wrapped = host_->MeasureText("Report writer report writer report writer",
+                                          {0, 0, narrow, 0}, DT_WORDBREAK);
   EXPECT_LE(wrapped.cx, narrow);
   EXPECT_GE(wrapped.cy, 3 * fm.height());
   // Two lines by their line break.

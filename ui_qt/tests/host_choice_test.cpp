@@ -91,8 +91,8 @@ std::string DeadDisplay() {
 TEST(HostChoice, ADisplayThatCannotBeOpenedGivesTheHeadlessHostOrAClearError) {
   // Whether a run with a display of its own or none starts the tests, the program sees only
   // the display each case names.
-  const fs::path scratch = fs::temp_directory_path() /
-                           ("ktw-host-choice-" + std::to_string(::getpid()));
+  const fs::path scratch =
+      fs::temp_directory_path() / ("ktw-host-choice-" + std::to_string(::getpid()));
   fs::create_directories(scratch);
   const std::string dead = DeadDisplay();
   struct Case {
@@ -102,18 +102,26 @@ TEST(HostChoice, ADisplayThatCannotBeOpenedGivesTheHeadlessHostOrAClearError) {
     int code;
     std::string said;
   } cases[] = {
-      {"a dead display", dead, {}, 0,
+      {"a dead display",
+       dead,
+       {},
+       0,
        "no desktop (the display DISPLAY=" + dead + " cannot be opened): running without windows"},
-      {"the desktop asked for on a dead display", dead, {"--host=desktop"}, 2,
+      {"the desktop asked for on a dead display",
+       dead,
+       {"--host=desktop"},
+       2,
        "no desktop: the display DISPLAY=" + dead + " cannot be opened"},
-      {"the desktop asked for without a display", "", {"--host=desktop"}, 2,
+      {"the desktop asked for without a display",
+       "",
+       {"--host=desktop"},
+       2,
        "no desktop: no display is set (DISPLAY)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path log = scratch / "stderr.txt";
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "QT_QPA_PLATFORM", "-u",
-                                  "WAYLAND_DISPLAY"};
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "QT_QPA_PLATFORM", "-u", "WAYLAND_DISPLAY"};
     if (c.display.empty())
       argv.insert(argv.end(), {"-u", "DISPLAY"});
     else
@@ -123,8 +131,7 @@ TEST(HostChoice, ADisplayThatCannotBeOpenedGivesTheHeadlessHostOrAClearError) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.push_back((scratch / "lib").string());
     platform::SpawnOptions options;
-    options.setEnv = {{"PROGRAM_LOG", log.string()},
-                      {"KTW_ROOT", (scratch / "root").string()}};
+    options.setEnv = {{"PROGRAM_LOG", log.string()}, {"KTW_ROOT", (scratch / "root").string()}};
     std::error_code ec;
     auto p = platform::Process::Spawn(argv, options, ec);
     ASSERT_TRUE(p) << ec.message();

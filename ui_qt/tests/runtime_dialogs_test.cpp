@@ -34,8 +34,8 @@ TEST_F(RuntimeDialogs, TheReportPickerListsTheLibrarySortedAndHandsBackTheRowCli
   const fs::path lib = dir_ / "PICK.RP6";
   ktw::testing::ReportBuilder report;
   report.Description("A report").DataSource("Nowhere").MasterTable("T");
-  ASSERT_EQ(ktw::testing::WriteLibraryFile(lib, 8, 128, {{"Zeta", report}, {"alpha", report},
-                                                         {"Beta", report}}),
+  ASSERT_EQ(ktw::testing::WriteLibraryFile(lib, 8, 128,
+                                           {{"Zeta", report}, {"alpha", report}, {"Beta", report}}),
             0);
   QStringList shown;
   std::string title;
@@ -56,9 +56,8 @@ TEST_F(RuntimeDialogs, TheReportPickerListsTheLibrarySortedAndHandsBackTheRowCli
   });
   char libBuf[261] = "", repBuf[261] = "", dsBuf[64] = "";
   lib.string().copy(libBuf, sizeof libBuf - 1);
-  const int32_t h =
-      chooseReport("Pick a report", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "", dsBuf,
-                   sizeof dsBuf);
+  const int32_t h = chooseReport("Pick a report", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "",
+                                 "", dsBuf, sizeof dsBuf);
   if (h) endReport(h);
   EXPECT_EQ(shown, (QStringList{"alpha", "Beta", "Zeta"}));
   EXPECT_EQ(title, FindTemplate("DREPPICK")->caption);

@@ -40,7 +40,6 @@ bool WaitFor(platform::Process& p, Ready ready) {
   return false;
 }
 
-
 // A process that is asked to end (SIGTERM) when the scope ends, and waited for.
 class Running {
  public:
@@ -115,7 +114,8 @@ class Screenshots : public ::testing::Test {
     ASSERT_TRUE(program);
     const fs::path shot = shots / (templateName + ".png");
     ASSERT_TRUE(WaitFor(program.process(), [&] { return fs::exists(shot); }))
-        << argv[0] << " showed no " << templateName << ":\n" << ktw::testing::Slurp(said);
+        << argv[0] << " showed no " << templateName << ":\n"
+        << ktw::testing::Slurp(said);
     const fs::path kept = artifacts_ / (artifact + ".png");
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     const QImage image(QString::fromStdString(kept.string()));
@@ -173,9 +173,9 @@ TEST_F(Screenshots, TheReportChooserOfAPlainCProgram) {
   const fs::path lib = scratch_ / "SAMPLES.RP6";
   ktw::testing::ReportBuilder report;
   report.Description("Sample").DataSource("Samples").MasterTable("CUST");
-  ASSERT_EQ(ktw::testing::WriteLibraryFile(lib, 8, 128, {{"Customers", report},
-                                                         {"Invoices", report}}),
-            0);
+  ASSERT_EQ(
+      ktw::testing::WriteLibraryFile(lib, 8, 128, {{"Customers", report}, {"Invoices", report}}),
+      0);
   Picture({KTW_C_CALLER, "return", lib.string()}, "DREPPICK", "c-caller-report-chooser");
 }
 

@@ -126,8 +126,8 @@ TEST_F(QtHostTest, APagesOwnControlsAreDrawnInsideItAndTabReachesThem) {
     ASSERT_NE(d, nullptr);
     auto* name = Widget<QLineEdit>(*d, kName);
     ASSERT_NE(name, nullptr);
-    nameInsidePage = name->parentWidget() == host_->WidgetOf(*d->Child(kPage1)) &&
-                     name->isVisibleTo(&top);
+    nameInsidePage =
+        name->parentWidget() == host_->WidgetOf(*d->Child(kPage1)) && name->isVisibleTo(&top);
     otherHidden = !Widget<QLineEdit>(*d, kOther)->isVisibleTo(&top);
     d->Child(kSecond)->SetCheck(BST_CHECKED);
     host_->Refresh();

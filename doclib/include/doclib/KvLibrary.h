@@ -44,7 +44,7 @@ inline constexpr uint32_t KV_LIB_MAX_RECORD = 0xFFFFFF;
 inline constexpr uint32_t KV_LIB_MAX_BLOCKS = 0xFFFF;  // the block count is a u16
 inline constexpr uint32_t KV_LIB_MAX_NAME = 80;        // longest report name in a directory
 inline constexpr int KV_LIB_CACHE_ENTRIES = 6;
-inline constexpr uint32_t KV_LIB_TAIL_BLOCKS = 128;    // blocks new to the file written at once
+inline constexpr uint32_t KV_LIB_TAIL_BLOCKS = 128;  // blocks new to the file written at once
 // A library that is not synced step by step grows its file ahead in steps of this many blocks
 // (64 KB), zeros past the counted blocks. The kernel caches a file that grows by the small,
 // unaligned runs a commit writes in small pages, which costs about twice as much as the data

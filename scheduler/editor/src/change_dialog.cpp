@@ -34,11 +34,16 @@ const ui::TemplateRegistrar kChangeTemplate{ui::DialogTemplate{
         {kCmdBrowse, WindowClass::PushButton, "...", {258, 16, 20, 12}},
         {kLblDescription, WindowClass::Static, "New &Description:", {12, 34, 60, 8}},
         {kTextDescription, WindowClass::Edit, "", {75, 32, 203, 12}, ui::ES_AUTOHSCROLL},
-        {kCkbCreateNew, WindowClass::CheckBox, "&Create new event from current information",
+        {kCkbCreateNew,
+         WindowClass::CheckBox,
+         "&Create new event from current information",
          {12, 50, 170, 10}},
         {kCmdSchedule, WindowClass::PushButton, "Sc&hedule...", {218, 64, 60, 14}},
         {kFrameEventType, WindowClass::GroupBox, "Event Type:", {5, 88, 280, 24}},
-        {kRadioReportEvent, WindowClass::RadioButton, "&Report Event", {12, 98, 80, 10},
+        {kRadioReportEvent,
+         WindowClass::RadioButton,
+         "&Report Event",
+         {12, 98, 80, 10},
          ui::WS_GROUP | ui::WS_TABSTOP},
         {kRadioSystemEvent, WindowClass::RadioButton, "&System Event", {150, 98, 80, 10}},
         {kFrameReport, WindowClass::GroupBox, "", {5, 116, 280, 56}, ui::WS_GROUP},
@@ -50,15 +55,24 @@ const ui::TemplateRegistrar kChangeTemplate{ui::DialogTemplate{
         {kCmdOutputBrowse, WindowClass::PushButton, "...", {258, 140, 20, 12}},
         {kCkbDateAndTime, WindowClass::CheckBox, "&Include Date and Time", {75, 157, 110, 10}},
         {kFrameSystem, WindowClass::GroupBox, "", {5, 116, 280, 56}, ui::Not(ui::WS_VISIBLE)},
-        {kLblCmdLine, WindowClass::Static, "Command &Line:", {12, 132, 60, 8},
+        {kLblCmdLine,
+         WindowClass::Static,
+         "Command &Line:",
+         {12, 132, 60, 8},
          ui::Not(ui::WS_VISIBLE)},
-        {kTextCmdLine, WindowClass::Edit, "", {75, 130, 203, 12},
+        {kTextCmdLine,
+         WindowClass::Edit,
+         "",
+         {75, 130, 203, 12},
          ui::ES_AUTOHSCROLL | ui::Not(ui::WS_VISIBLE)},
         {kFrameDisplay, WindowClass::GroupBox, "Display", {5, 176, 137, 40}},
         {kCkbStatus, WindowClass::CheckBox, "Event Stat&us", {12, 188, 100, 10}},
         {kCkbErrors, WindowClass::CheckBox, "Event Err&ors", {12, 201, 100, 10}},
         {kFrameRun, WindowClass::GroupBox, "Run", {148, 176, 137, 40}},
-        {kRadioAsync, WindowClass::RadioButton, "&Asynchronously", {155, 188, 100, 10},
+        {kRadioAsync,
+         WindowClass::RadioButton,
+         "&Asynchronously",
+         {155, 188, 100, 10},
          ui::WS_GROUP | ui::WS_TABSTOP},
         {kRadioSync, WindowClass::RadioButton, "S&ynchronously", {155, 201, 100, 10}},
         {kOK, WindowClass::DefaultButton, "OK", {175, 228, 50, 14}, ui::WS_GROUP},
@@ -103,7 +117,8 @@ struct FormChange::Handler : ui::DialogHandler {
           Guard(kModule, "radioEventType_Click", [&] { form.EventTypeClick(d); });
         return true;
       case kCmbOutput:
-        if (code == ui::CBN_SELCHANGE) Guard(kModule, "cmbOutput_Click", [&] { form.OutputClick(d); });
+        if (code == ui::CBN_SELCHANGE)
+          Guard(kModule, "cmbOutput_Click", [&] { form.OutputClick(d); });
         return true;
       case kCmdBrowse:
         if (code == ui::BN_CLICKED) Guard(kModule, "cmdBrowse_Click", [&] { form.Browse(d); });
@@ -183,8 +198,8 @@ void FormChange::Load(ui::Dialog& d, const Filler& fill) {
 void FormChange::EventTypeClick(ui::Dialog& d) {
   const bool report = Checked(d.Child(kRadioReportEvent));
   d.Child(kFrameReport)->Show(report);
-  for (int id : {kLblOutput, kCmbOutput, kLblOutputFile, kTextOutputFile, kCmdOutputBrowse,
-                 kCkbDateAndTime})
+  for (int id :
+       {kLblOutput, kCmbOutput, kLblOutputFile, kTextOutputFile, kCmdOutputBrowse, kCkbDateAndTime})
     d.Child(id)->Show(report);
   for (int id : {kFrameSystem, kLblCmdLine, kTextCmdLine}) d.Child(id)->Show(!report);
 }
@@ -234,9 +249,9 @@ int FormChange::AddEvent(ui::Dialog& d) {
     ui::Window* name = d.Child(kTextEventName);
     // The path that is stored is the one looked for (see the main window's AddEvent).
     if (!FileExists(AbsoluteEventFile(name->text()))) {
-      const int answer = ui::CurrentHost().MessageBox(
-          &d, MissingEventFileText(false, name->text()), ProgramTitle(),
-          ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
+      const int answer =
+          ui::CurrentHost().MessageBox(&d, MissingEventFileText(false, name->text()),
+                                       ProgramTitle(), ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
       if (answer != ui::IDYES) {
         d.SetFocus(name);
         return;

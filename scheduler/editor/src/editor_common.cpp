@@ -45,8 +45,7 @@ constexpr char kNoOutputPathText[] = "Please enter in a valid path for the outpu
 }  // namespace
 
 ui::Rect ToPixels(const TwipsRect& r) {
-  return {r.x / kTwipsPerPixel, r.y / kTwipsPerPixel, r.cx / kTwipsPerPixel,
-          r.cy / kTwipsPerPixel};
+  return {r.x / kTwipsPerPixel, r.y / kTwipsPerPixel, r.cx / kTwipsPerPixel, r.cy / kTwipsPerPixel};
 }
 
 ui::Window* AddControl(ui::Window& parent, int id, ui::WindowClass cls, std::string_view text,
@@ -57,8 +56,7 @@ ui::Window* AddControl(ui::Window& parent, int id, ui::WindowClass cls, std::str
       std::make_unique<ui::Window>(id, cls, std::string(text), pixels, ui::CreationStyle(entry)));
 }
 
-void Guard(std::string_view module, std::string_view procedure,
-           const std::function<void()>& body) {
+void Guard(std::string_view module, std::string_view procedure, const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& e) {
@@ -77,8 +75,8 @@ bool TakesOutputFile(int listPosition) {
 }
 
 std::string OutputCodeText(int listPosition) {
-  return std::to_string(DestinationCodeAt(listPosition).value_or(
-      kOutputDestinations[kWindowListPosition].code));
+  return std::to_string(
+      DestinationCodeAt(listPosition).value_or(kOutputDestinations[kWindowListPosition].code));
 }
 
 int DestinationCodeOf(std::string_view codeText) {
@@ -124,8 +122,7 @@ bool CheckOutputFile(ui::Window& owner, std::string_view eventDirectory, std::st
   std::string directory, file;
   SplitPath(*outputFile, &directory, &file);
   const auto refuse = [&](const char* text) {
-    ui::CurrentHost().MessageBox(&owner, text, ProgramTitle(),
-                                 ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ui::CurrentHost().MessageBox(&owner, text, ProgramTitle(), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return false;
   };
   if (file.empty()) return refuse(kNoOutputNameText);

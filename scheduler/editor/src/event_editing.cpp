@@ -94,14 +94,22 @@ constexpr int kScheduleValueLeft = 1800;
 // The value field of each schedule label.
 int LabelId(ScheduleLabel label) {
   switch (label) {
-    case ScheduleLabel::lblSD: return kLblSD;
-    case ScheduleLabel::lblST: return kLblST;
-    case ScheduleLabel::lblExDays: return kLblExDays;
-    case ScheduleLabel::lblDays: return kLblDays;
-    case ScheduleLabel::lblUFY: return kLblUFY;
-    case ScheduleLabel::lblFreq: return kLblFreq;
-    case ScheduleLabel::lblOrd: return kLblOrd;
-    case ScheduleLabel::lblDes: return kLblDes;
+    case ScheduleLabel::lblSD:
+      return kLblSD;
+    case ScheduleLabel::lblST:
+      return kLblST;
+    case ScheduleLabel::lblExDays:
+      return kLblExDays;
+    case ScheduleLabel::lblDays:
+      return kLblDays;
+    case ScheduleLabel::lblUFY:
+      return kLblUFY;
+    case ScheduleLabel::lblFreq:
+      return kLblFreq;
+    case ScheduleLabel::lblOrd:
+      return kLblOrd;
+    case ScheduleLabel::lblDes:
+      return kLblDes;
   }
   return kLblDes;
 }
@@ -142,8 +150,8 @@ void CreateEventEditingPages(ui::Window& form) {
   AddControl(*event, kLblDescription, WindowClass::Static, "&Description:", {120, 1320, 975, 255});
   AddControl(*event, kTextDescription, WindowClass::Edit, "", {1200, 1320, 5055, 285},
              ui::ES_AUTOHSCROLL);
-  ui::Window* type = AddControl(*event, kFrameEventType, WindowClass::GroupBox, "Event Type:",
-                                {120, 1800, 6135, 3375});
+  ui::Window* type = AddControl(*event, kFrameEventType, WindowClass::GroupBox,
+                                "Event Type:", {120, 1800, 6135, 3375});
   AddControl(*type, kRadioReportEvent, WindowClass::RadioButton, "&Report Event",
              {240, 360, 3855, 255}, ui::WS_GROUP | ui::WS_TABSTOP);
   AddControl(*type, kRadioSystemEvent, WindowClass::RadioButton, "&System Event",
@@ -168,7 +176,8 @@ void CreateEventEditingPages(ui::Window& form) {
   AddControl(*system, kTextCmdLine, WindowClass::Edit, "", {1440, 360, 4095, 285},
              ui::ES_AUTOHSCROLL);
 
-  ui::Window* run = AddControl(*type, kRunFrame, WindowClass::GroupBox, "Run", {240, 2160, 2775, 975});
+  ui::Window* run =
+      AddControl(*type, kRunFrame, WindowClass::GroupBox, "Run", {240, 2160, 2775, 975});
   AddControl(*run, kRadioAsync, WindowClass::RadioButton, "&Asynchronously", {240, 240, 2415, 255},
              ui::WS_GROUP | ui::WS_TABSTOP);
   AddControl(*run, kRadioSync, WindowClass::RadioButton, "S&ynchronously", {240, 600, 2415, 255});
@@ -177,8 +186,8 @@ void CreateEventEditingPages(ui::Window& form) {
   AddControl(*display, kCkbStatus, WindowClass::CheckBox, "Event Stat&us", {240, 240, 1695, 255});
   AddControl(*display, kCkbErrors, WindowClass::CheckBox, "Event Err&ors", {240, 600, 2415, 255});
 
-  AddControl(*sched, kCaptionEN, WindowClass::Static, "Event Name:",
-             {kScheduleCaptionLeft, 720, 1575, 255});
+  AddControl(*sched, kCaptionEN, WindowClass::Static,
+             "Event Name:", {kScheduleCaptionLeft, 720, 1575, 255});
   AddControl(*sched, kLblEN, WindowClass::Edit, "", {kScheduleValueLeft, 720, 4455, 495},
              ui::ES_READONLY | ui::ES_MULTILINE | ui::Not(ui::WS_TABSTOP));
   AddControl(*sched, kFrame3, WindowClass::GroupBox, "", {kScheduleCaptionLeft, 1200, 6135, 135});
@@ -398,9 +407,9 @@ bool EventEditing::AddEvent() {
     // cannot spell gives a path the background scheduler would not find.
     const std::string stored = AbsoluteEventFile(event_file_);
     if (!FileExists(stored)) {
-      const int answer = ui::CurrentHost().MessageBox(
-          &form, MissingEventFileText(report, event_file_), ProgramTitle(),
-          ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
+      const int answer =
+          ui::CurrentHost().MessageBox(&form, MissingEventFileText(report, event_file_),
+                                       ProgramTitle(), ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
       if (answer != ui::IDYES) {
         form.SetFocus(&name);
         return;
@@ -529,8 +538,8 @@ void EventEditing::InitChange(FormChange& change) const {
   c.eventName = r.EventPath + r.EventName;
   c.description.clear();
   change.saveDescription = r.Description;
-  change.schedule = {r.SD, r.ST, r.Days, r.ExDays, r.UFY, r.Ord, r.Freq, r.Des, r.Username,
-                     r.Password};
+  change.schedule = {r.SD,  r.ST,   r.Days, r.ExDays,   r.UFY,
+                     r.Ord, r.Freq, r.Des,  r.Username, r.Password};
   c.outputFile = r.OutputFile;
   change.OutputType = static_cast<int16_t>(DestinationCodeOf(r.OutputDest));
   c.cmdLine = r.CmdLine;

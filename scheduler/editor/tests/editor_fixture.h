@@ -13,8 +13,8 @@
 
 #include "platform/clock.h"
 #include "scheduler/common/common.h"
-#include "scheduler/common/testing/event_rows.h"
 #include "scheduler/common/sch_tab.h"
+#include "scheduler/common/testing/event_rows.h"
 #include "scheduler/editor/event_editing.h"
 #include "scheduler/store/change_stamp.h"
 #include "scheduler/store/event_table.h"

@@ -91,9 +91,9 @@ struct AddCase {
   const char* what;
   bool systemEvent;
   bool fileExists;
-  int missingAnswer;  // to "Cannot find ...", when asked
-  int destination;    // list position
-  std::string output; // "{dir}" stands for the report directory, "{root}" for the test root
+  int missingAnswer;    // to "Cannot find ...", when asked
+  int destination;      // list position
+  std::string output;   // "{dir}" stands for the report directory, "{root}" for the test root
   const char* message;  // the refusal shown, "" when none
   bool added;
   std::string storedOutput;
@@ -101,7 +101,8 @@ struct AddCase {
 
 std::string Expand(std::string text, const std::string& dir, const std::string& root) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"{dir}", dir}, {"{root}", root}})
-    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    for (size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, key.size(), value);
   return text;
 }
 
@@ -114,14 +115,12 @@ TEST_F(EditorTest, AddingChecksTheEventFileAndTheOutputFile) {
       {"a missing report, wanted", false, false, ui::IDYES, 1, "", "", true, ""},
       {"a missing program, wanted", true, false, ui::IDYES, 1, "", "", true, ""},
       {"a text file without a name", false, true, 0, 3, "", nameMsg.c_str(), false, ""},
-      {"a text file that is a directory", false, true, 0, 3, "{root}/", nameMsg.c_str(), false,
-       ""},
+      {"a text file that is a directory", false, true, 0, 3, "{root}/", nameMsg.c_str(), false, ""},
       {"a text file in a missing directory", false, true, 0, 4, "{root}/nowhere/out.dbf",
        pathMsg.c_str(), false, ""},
       {"a file name alone goes beside the event", false, true, 0, 3, "out.txt", "", true,
        "{dir}out.txt"},
-      {"a full output name stays", false, true, 0, 7, "{root}/out.rtf", "", true,
-       "{root}/out.rtf"},
+      {"a full output name stays", false, true, 0, 7, "{root}/out.rtf", "", true, "{root}/out.rtf"},
       {"the saved destination is never checked", false, true, 0, 0, "{root}/nowhere/x", "", true,
        "{root}/nowhere/x"},
       {"the HTML file is checked too", false, true, 0, 9, "", nameMsg.c_str(), false, ""},
@@ -136,12 +135,12 @@ TEST_F(EditorTest, AddingChecksTheEventFileAndTheOutputFile) {
     const std::string output = Expand(c.output, reportDir(), root_.string());
     form().Type(kTextOutputFile, output);
     if (!c.fileExists) {
-      const std::string expected = std::string(c.systemEvent ? "Cannot find file:  "
-                                                             : "Cannot find report:  ") +
-                                   name +
-                                   "  in current directory. Do you want to add the event anyways? ";
-      host_.host.ExpectMessageBox(kTitle).Answer(c.missingAnswer).CheckBox(
-          [expected](const ui::MessageBoxCall& b) {
+      const std::string expected =
+          std::string(c.systemEvent ? "Cannot find file:  " : "Cannot find report:  ") + name +
+          "  in current directory. Do you want to add the event anyways? ";
+      host_.host.ExpectMessageBox(kTitle)
+          .Answer(c.missingAnswer)
+          .CheckBox([expected](const ui::MessageBoxCall& b) {
             EXPECT_EQ(b.text, expected);
             EXPECT_EQ(b.type, ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
           });

@@ -43,9 +43,7 @@ class HostedControl : public ::testing::Test {
   }
   static std::string Report() { return (platform::Root() / "sales.ktw").string(); }
   // Registers the control the way an installer does.
-  static void Register() {
-    ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR), 0);
-  }
+  static void Register() { ASSERT_EQ(ktw::testing::RegisterControl(KTW_PRODUCT_DIR), 0); }
   static void Fill(StatusClass& sc, const std::string& report, const std::string& destination) {
     sc.SetEventType(Variant::Bstr("0"));
     sc.SetDestination(Variant::Bstr(destination));

@@ -85,8 +85,8 @@ class Kvbgsch : public testing::StoreTest {
   }
   // True once the program holds its instance and answers a raise request.
   static bool WaitUntilRunning(Started& run) {
-    return ktw::testing::AnswersWhileRunning(
-        run, kRaiseAttempts, [] { return RequestRaise(kBackgroundSchedulerName); });
+    return ktw::testing::AnswersWhileRunning(run, kRaiseAttempts,
+                                             [] { return RequestRaise(kBackgroundSchedulerName); });
   }
   static std::optional<int> Stop(Started& run, int signal = SIGTERM) {
     kill(run.process.pid(), signal);

@@ -43,8 +43,8 @@ enum class TimeReading {
   Local,  // in the zone in force; where a time occurs twice, its first occurrence
 };
 
-inline std::chrono::system_clock::time_point CalendarTime(TimeReading reading, int y, int mo,
-                                                          int d, int h, int mi, int s) {
+inline std::chrono::system_clock::time_point CalendarTime(TimeReading reading, int y, int mo, int d,
+                                                          int h, int mi, int s) {
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;

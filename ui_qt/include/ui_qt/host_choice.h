@@ -26,7 +26,8 @@ bool IsHostOption(std::string_view arg);
 
 // The host of a program, installed as the current host for as long as it lives. On the desktop,
 // KTW_SCREENSHOT_DIR=folder pictures the screen each time a window is first shown, into
-// folder/<template>.png (how the screenshots of the programs are made under a virtual display). It takes the
+// folder/<template>.png (how the screenshots of the programs are made under a virtual display). It
+// takes the
 // --host= option out of argv (argc shrinks) and makes the QApplication the desktop needs. The
 // X display is opened once first (Qt would end the process when it cannot be): a display that
 // is set but cannot be opened gives the headless host and one log line, and --host=desktop

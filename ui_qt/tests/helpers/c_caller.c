@@ -33,17 +33,15 @@ static int Choose(void* lib, const char* library) {
   if (!choose || !end) return 0;
   char libBuf[kPathSize] = "", repBuf[kPathSize] = "", dsBuf[kDataSourceSize] = "";
   strncpy(libBuf, library, sizeof libBuf - 1);
-  const int32_t h = choose("Samples", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "", dsBuf,
-                           sizeof dsBuf);
+  const int32_t h =
+      choose("Samples", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "", dsBuf, sizeof dsBuf);
   if (h) end(h);
   printf("%s\n", repBuf);
   fflush(stdout);
   return 1;
 }
 
-static void ChooseAndExit(void* lib, const char* library) {
-  exit(Choose(lib, library) ? 0 : 1);
-}
+static void ChooseAndExit(void* lib, const char* library) { exit(Choose(lib, library) ? 0 : 1); }
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -39,7 +39,8 @@ void Look(ChooserAnswer answer) {
     if (!top->isVisible()) continue;
     if (auto* box = qobject_cast<QMessageBox*>(top)) {
       // What the library says after a pick (the sample's data source is not there).
-      if (QAbstractButton* b = box->defaultButton() ? box->defaultButton() : box->buttons().value(0))
+      if (QAbstractButton* b =
+              box->defaultButton() ? box->defaultButton() : box->buttons().value(0))
         b->click();
       return;
     }

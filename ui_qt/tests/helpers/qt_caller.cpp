@@ -1,5 +1,5 @@
-// ktw_qt_caller OK|Cancel LIBRARY [thread]: a Qt program of a user's that calls the runtime library's
-// report chooser through the C header only (it knows nothing of the window model), with a
+// ktw_qt_caller OK|Cancel LIBRARY [thread]: a Qt program of a user's that calls the runtime
+// library's report chooser through the C header only (it knows nothing of the window model), with a
 // timer of its own that presses OK or Cancel in the chooser. Prints the report chosen (an empty
 // line for none) and how many choosers its timer answered; exit code 3 when the library's
 // dialog made an application object of its own. With "thread" the chooser is called from a
@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   char libBuf[261] = "", repBuf[261] = "", dsBuf[64] = "";
   std::string(argv[2]).copy(libBuf, sizeof libBuf - 1);
   auto choose = [&] {
-    const int32_t h = chooseReport("Samples", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "",
-                                   "", dsBuf, sizeof dsBuf);
+    const int32_t h = chooseReport("Samples", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "",
+                                   dsBuf, sizeof dsBuf);
     if (h) endReport(h);
   };
   if (argc == 4 && std::string_view(argv[3]) == "thread")

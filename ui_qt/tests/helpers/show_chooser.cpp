@@ -25,15 +25,14 @@ int main(int argc, char** argv) {
   std::filesystem::remove(lib, ec);
   ktw::testing::ReportBuilder report;
   report.Description("Sample").DataSource("Samples").MasterTable("CUST");
-  if (ktw::testing::WriteLibraryFile(lib, 8, 128,
-                                     {{"Customers", report}, {"Invoices", report},
-                                      {"Stock by warehouse", report}}) != 0)
+  if (ktw::testing::WriteLibraryFile(
+          lib, 8, 128,
+          {{"Customers", report}, {"Invoices", report}, {"Stock by warehouse", report}}) != 0)
     return 1;
   char libBuf[261] = "", repBuf[261] = "", dsBuf[64] = "";
   lib.string().copy(libBuf, sizeof libBuf - 1);
-  const int32_t h =
-      chooseReport("Samples", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "", dsBuf,
-                   sizeof dsBuf);
+  const int32_t h = chooseReport("Samples", libBuf, sizeof libBuf, repBuf, sizeof repBuf, "", "",
+                                 dsBuf, sizeof dsBuf);
   if (h) endReport(h);
   std::printf("%s\n", repBuf);
   return 0;

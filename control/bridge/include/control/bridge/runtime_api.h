@@ -17,9 +17,10 @@ namespace ktw::control::bridge {
 #define KTW_BRIDGE_EXPORTS(X)                                                                      \
   X(chooseDataSource)                                                                              \
   X(choosePrinter)                                                                                 \
-  X(chooseReport) X(chooseTable) X(endReport) X(execRuntime) X(getBeginPage) X(getCopies) X(       \
-      getDataSource) X(getEndPage) X(getErrorInfo) X(getExportDest) X(getFilter) X(getFilterUsage) \
-      X(getFirstFilteredFieldName) X(getFirstGroupField) X(getFirstJoinInfo) X(getFirstReplace)    \
+  X(chooseReport)                                                                                  \
+  X(chooseTable) X(endReport) X(execRuntime) X(getBeginPage) X(getCopies) X(getDataSource)         \
+      X(getEndPage) X(getErrorInfo) X(getExportDest) X(getFilter) X(getFilterUsage) X(             \
+          getFirstFilteredFieldName) X(getFirstGroupField) X(getFirstJoinInfo) X(getFirstReplace)  \
           X(getFirstSortField) X(getFirstUserParam) X(getMasterTableName) X(getMemoName)           \
               X(getNewReportHandle) X(getNextFilteredFieldName) X(getNextGroupField)               \
                   X(getNextJoinInfo) X(getNextReplace) X(getNextSortField) X(getNextUserParam)     \

@@ -1,5 +1,6 @@
 // What the runtime's shared dialogs need from the report handle that runs them: its document
-// (for the modal runner), the document's printer names and its chosen-directory text. The runtime's handle implements it; tests give a small fake.
+// (for the modal runner), the document's printer names and its chosen-directory text. The runtime's
+// handle implements it; tests give a small fake.
 #pragma once
 #include <string>
 #include <string_view>

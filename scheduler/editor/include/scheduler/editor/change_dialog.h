@@ -51,10 +51,10 @@ inline constexpr int kRadioSync = 326;   // radioAsync(1)
 
 // What AddEvent answers.
 enum ChangeResult : int {
-  kChangeDeclined = 0,   // the user would not use a missing event file
-  kChangeRejected = 2,   // an output-file value was refused, or the past-start question cancelled
-  kChangeAccepted = 6,   // accepted
-  kChangeKeptPast = 7,   // accepted, keeping a start in the past
+  kChangeDeclined = 0,  // the user would not use a missing event file
+  kChangeRejected = 2,  // an output-file value was refused, or the past-start question cancelled
+  kChangeAccepted = 6,  // accepted
+  kChangeKeptPast = 7,  // accepted, keeping a start in the past
 };
 
 // ExitStatus after a showing: every way out sets it.
