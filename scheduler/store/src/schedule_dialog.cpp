@@ -267,6 +267,8 @@ void SchedulerPreferences::ShowDialog(bool onTop, int* result, ui::Window* owner
   if (accepted) {
     SchedulerSettings settings;
     if (!settings.SetFiscalStartMonth(handler.month())) {
+      ui::CurrentHost().MessageBox(owner, kPreferencesNotSavedText + settings.LastError(),
+                                   "Preferences", ui::MB_ICONHAND);
       if (result) *result = 0;
       return;
     }

@@ -276,5 +276,25 @@ TEST_F(StoreTest, PreferencesKeepTheFiscalStartMonth) {
   EXPECT_EQ(prefs.FiscalStartMonth(), 7);
 }
 
+TEST_F(StoreTest, APreferenceTheStoreRefusesIsSaidAndNotTakenForAccepted) {
+  ASSERT_EQ(SchedulerPreferences().FiscalStartMonth(), 1);  // the store exists from here on
+  Sql("CREATE TRIGGER refuse_settings BEFORE INSERT ON settings "
+      "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;");
+  ui::TestHost t;
+  t.host.ExpectDialog(kPreferencesTemplate)
+      .Select(preferences_ids::kFiscalStartMonth, 3)
+      .Click(ui::IDOK);
+  t.host.ExpectMessageBox("Preferences")
+      .CheckBox([](const ui::MessageBoxCall& box) {
+        EXPECT_NE(box.text.find(kPreferencesNotSavedText), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("the disk is full"), std::string::npos) << box.text;
+      })
+      .Answer(ui::IDOK);
+  int result = -1;
+  SchedulerPreferences().ShowDialog(false, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(SchedulerPreferences().FiscalStartMonth(), 1);
+}
+
 }  // namespace
 }  // namespace ktw::scheduler

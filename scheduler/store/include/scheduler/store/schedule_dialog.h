@@ -10,6 +10,8 @@ namespace ktw::scheduler {
 
 inline constexpr char kScheduleTemplate[] = "SCHEDULE";
 inline constexpr char kPreferencesTemplate[] = "SCHEDPREFS";
+// Said, with the store's reason, when an accepted month cannot be written.
+inline constexpr char kPreferencesNotSavedText[] = "The fiscal start month cannot be saved: ";
 
 // Control ids of SCHEDULE, shared with its tests.
 namespace schedule_ids {
@@ -55,8 +57,9 @@ class ScheduleDialog {
 
 class SchedulerPreferences {
  public:
-  // Runs the preferences dialog; *result (may be null) is 1 when accepted, 0 otherwise. The
-  // flag asks the host to keep it above other windows, as the scheduler's window is.
+  // Runs the preferences dialog; *result (may be null) is 1 when accepted and saved, 0
+  // otherwise (a month that cannot be saved is said first). The flag asks the host to keep it
+  // above other windows, as the scheduler's window is.
   void ShowDialog(bool onTop, int* result, ui::Window* owner = nullptr);
   // 1 to 12; January until one was chosen.
   int FiscalStartMonth() const;
