@@ -725,11 +725,14 @@ void Dialog::Key(int vk, bool ctrl, bool shift) {
 
 bool Dialog::Mnemonic(char letter) {
   if (ended_) return false;
-  const auto& kids = children();
+  // The letters reach what the keyboard reaches: the controls held in a page's area or a
+  // group box too, but nothing hidden, disabled or on a page that is not current.
+  std::vector<Window*> kids;
+  CollectReachable(*this, kids);
   const int n = static_cast<int>(kids.size());
   int at = -1;
   for (int i = 0; i < n; ++i)
-    if (kids[i].get() == focus_) at = i;
+    if (kids[i] == focus_) at = i;
   // From the control after the focus, so that a letter two controls share reaches each in turn.
   for (int k = 1; k <= n; ++k) {
     const int i = (at + k + n) % n;

@@ -274,6 +274,41 @@ TEST(TabOrder, TabWalksIntoTheCurrentPagesNestedControls) {
   }
 }
 
+// Mnemonics reach what Tab reaches: a label's letter on the current page hands on to the
+// control after it, a check box's letter inside a group box clicks it, and the letters of a
+// page that is not current reach nothing.
+TEST(Mnemonics, ReachTheCurrentPagesNestedControlsOnly) {
+  enum : int { kPage1 = 900, kLabel, kName, kFrame, kErrors, kPage2, kOther };
+  Recorder r;
+  Dialog d(*FindTemplate("TOOLFORM"), &r, nullptr, 0);
+  auto add = [](Window& parent, int id, WindowClass cls, std::string text, uint32_t style) {
+    return parent.AddChild(
+        std::make_unique<Window>(id, cls, std::move(text), Rect{}, style | WS_VISIBLE));
+  };
+  Window* page1 = add(d, kPage1, WindowClass::Static, "", 0);
+  add(*page1, kLabel, WindowClass::Static, "&Name:", 0);
+  add(*page1, kName, WindowClass::Edit, "", WS_TABSTOP);
+  Window* frame = add(*page1, kFrame, WindowClass::GroupBox, "Display", 0);
+  add(*frame, kErrors, WindowClass::CheckBox, "&Errors", WS_TABSTOP | BS_AUTOCHECKBOX);
+  Window* page2 = add(d, kPage2, WindowClass::Static, "", 0);
+  add(*page2, kOther, WindowClass::CheckBox, "&Other", WS_TABSTOP | BS_AUTOCHECKBOX);
+  d.SetTabPages(kTab, {{kPage1}, {kPage2}});
+
+  EXPECT_TRUE(d.Mnemonic('n'));
+  ASSERT_NE(d.focus(), nullptr);
+  EXPECT_EQ(d.focus()->id(), kName);
+  EXPECT_TRUE(d.Mnemonic('E'));
+  EXPECT_EQ(d.Child(kErrors)->check(), BST_CHECKED);
+  EXPECT_FALSE(d.Mnemonic('o')) << "a letter of the page not shown";
+  EXPECT_EQ(d.Child(kOther)->check(), BST_UNCHECKED);
+
+  d.SelectTab(kTab, 1, false);
+  EXPECT_TRUE(d.Mnemonic('o'));
+  EXPECT_EQ(d.Child(kOther)->check(), BST_CHECKED);
+  EXPECT_FALSE(d.Mnemonic('e')) << "a letter of the page left";
+  EXPECT_EQ(d.Child(kErrors)->check(), BST_CHECKED);
+}
+
 }  // namespace
 }  // namespace ktw::ui
 
