@@ -78,6 +78,17 @@ int32_t Create(HandleTable<T>& table, T* (*ensureHolder)(), const std::function<
   return 0;
 }
 
+// "D" with message on the handle of table that owns doc; false when none does.
+template <class T>
+bool RecordOnOwner(HandleTable<T>& table, const CKvDoc* doc, std::string_view message) {
+  for (auto& slot : table.slots)
+    if (slot && slot->document() == doc) {
+      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 CReportHandle* LookupReportHandle(int32_t handle) {
@@ -96,16 +107,7 @@ int32_t EndTableHandle(int32_t handle) {
 
 int RouteDatabaseError(const CKvDoc* doc, std::string_view message) {
   if (!doc) return 0;
-  for (auto& slot : ReportHandles().slots)
-    if (slot && slot->document() == doc) {
-      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
-      return 0;
-    }
-  for (auto& slot : TableHandles().slots)
-    if (slot && slot->document() == doc) {
-      slot->errorInfo.SetError(ErrorLetter::kFailed, message);
-      return 0;
-    }
+  if (!RecordOnOwner(ReportHandles(), doc, message)) RecordOnOwner(TableHandles(), doc, message);
   return 0;
 }
 
