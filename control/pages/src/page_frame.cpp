@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "control/pages/pages.h"
+#include "platform/text.h"
 #include "ui/host.h"
 
 namespace ktw::control::pages {
@@ -78,8 +79,7 @@ VarType TypeOf(Exchange kind) {
 // Decimal digits with an optional sign and blanks around them, as the class library reads a
 // number field.
 bool ParseInteger(std::string_view text, int64_t* out) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = platform::Trim(text, platform::kSpaces);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
