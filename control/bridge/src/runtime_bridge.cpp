@@ -14,6 +14,7 @@
 #include "automation/dispatch.h"
 #include "control/bridge/vocabulary.h"
 #include "control/object/server.h"
+#include "platform/text.h"
 #include "ui/host.h"
 
 namespace ktw::control::bridge {
@@ -55,8 +56,17 @@ class ReportHandle {
 // A name in a buffer of the runtime's name size; the caller has checked that it fits.
 std::array<char, kNameBufferSize> NameBuffer(std::string_view text) {
   std::array<char, kNameBufferSize> buf{};
-  text.copy(buf.data(), kNameLimit);
+  platform::CopyToBuffer(text, buf.data(), buf.size());
   return buf;
+}
+
+// The report that ReportLibrary and ReportName name, opened as loading opens it, or 0; the
+// caller has checked that both names fit.
+int32_t ChooseNamedReport(const RuntimeApi& api, const KvocxProperties& p) {
+  auto lib = NameBuffer(p.ReportLibrary);
+  auto name = NameBuffer(p.ReportName);
+  return api.chooseReport(kApplicationName.data(), lib.data(), kNameBufferSize, name.data(),
+                          kNameBufferSize, nullptr, nullptr, nullptr, 0);
 }
 
 std::string TooLong(std::string_view what, size_t limit) {
@@ -333,11 +343,7 @@ bool RuntimeBridge::LoadProperties(CKvocxCtrl& ctl) {
       ui::CurrentHost().MessageBox(nullptr, why, kLoadingCaption, ui::MB_OK | ui::MB_ICONHAND);
     return false;
   }
-  auto lib = NameBuffer(p.ReportLibrary);
-  auto name = NameBuffer(p.ReportName);
-  const int32_t created =
-      api_.chooseReport(kApplicationName.data(), lib.data(), kNameBufferSize, name.data(),
-                        kNameBufferSize, nullptr, nullptr, nullptr, 0);
+  const int32_t created = ChooseNamedReport(api_, p);
   if (!created) {
     std::array<char, kRunMessageSize> msg{};
     uint32_t letter = 0;
@@ -404,10 +410,7 @@ bool RuntimeBridge::GatherLists(CKvocxCtrl& ctl, int32_t h) {
     if (p.ReportName.empty() || p.ReportName.size() > kNameLimit ||
         p.ReportLibrary.size() > kNameLimit)
       return false;
-    auto lib = NameBuffer(p.ReportLibrary);
-    auto name = NameBuffer(p.ReportName);
-    h = api_.chooseReport(kApplicationName.data(), lib.data(), kNameBufferSize, name.data(),
-                          kNameBufferSize, nullptr, nullptr, nullptr, 0);
+    h = ChooseNamedReport(api_, p);
     if (!h) return false;
     own.emplace(api_, h);
   }

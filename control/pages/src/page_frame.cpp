@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "control/pages/pages.h"
+#include "platform/text.h"
 #include "ui/host.h"
 
 namespace ktw::control::pages {
@@ -78,13 +79,25 @@ VarType TypeOf(Exchange kind) {
 // Decimal digits with an optional sign and blanks around them, as the class library reads a
 // number field.
 bool ParseInteger(std::string_view text, int64_t* out) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = platform::Trim(text, platform::kSpaces);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
   return ec == std::errc() && end == text.data() + text.size();
 }
+
+// Changes the page makes to its own controls while this lives are not the user's, whichever
+// way the filling leaves.
+class QuietChanges {
+ public:
+  explicit QuietChanges(int& depth) : depth_(depth) { ++depth_; }
+  QuietChanges(const QuietChanges&) = delete;
+  QuietChanges& operator=(const QuietChanges&) = delete;
+  ~QuietChanges() { --depth_; }
+
+ private:
+  int& depth_;
+};
 
 }  // namespace
 
@@ -165,7 +178,7 @@ void PageFrame::LoadExchange(bool keepChanged) {
 }
 
 void PageFrame::MoveToControls(ui::Dialog& d) {
-  ++quiet_;
+  QuietChanges quiet(quiet_);
   for (size_t i = 0; i < bindings_.size(); ++i) {
     const Binding& b = bindings_[i];
     if (changed_.count(b.id)) continue;  // what the user changed stays until it is applied
@@ -197,7 +210,6 @@ void PageFrame::MoveToControls(ui::Dialog& d) {
         break;
     }
   }
-  --quiet_;
 }
 
 bool PageFrame::MoveFromControls(ui::Dialog& d) {
@@ -283,9 +295,8 @@ void PageFrame::SetControlStatus(int id, bool changed) {
 }
 
 void PageFrame::ShowText(ui::Dialog& d, int id, std::string_view text) {
-  ++quiet_;
+  QuietChanges quiet(quiet_);
   if (ui::Window* w = d.Child(id)) w->SetText(text);
-  --quiet_;
 }
 
 std::string PageFrame::RuntimeError(int32_t handle, int32_t size, uint32_t* letter) const {
