@@ -105,7 +105,7 @@ Rect Host::MeasureText(std::string_view text, const Rect& bounds, uint32_t flags
 
 namespace {
 std::string CutTip(std::string_view tip) {
-  return std::string(tip.substr(0, std::min(tip.size(), kNotifyTipLength)));
+  return std::string(tip.substr(0, kNotifyTipLength));
 }
 }  // namespace
 

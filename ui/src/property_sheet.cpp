@@ -123,10 +123,14 @@ void PropertySheet::OnNotify(Dialog& d, const Notification& n) {
 }
 
 void PropertySheet::OnDestroy(Dialog& /*d*/) {
-  for (Dialog* page : dialogs_)
+  // The pages' dialogs go with the sheet's window: a sheet run again makes them anew.
+  for (Dialog*& page : dialogs_) {
     if (page) page->Destroy();
+    page = nullptr;
+  }
   for (PropertyPage* p : pages_) p->sheet_ = nullptr;
   sheet_ = nullptr;
+  active_ = -1;
 }
 
 void PropertySheet::ModifiedChanged() {

@@ -573,9 +573,8 @@ void Dialog::Select(int id, int index) {
   Window* w = Usable(id);
   if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView) {
-    for (size_t i = 0; i < w->rows().size(); ++i)
-      w->rows()[i].selected = static_cast<int>(i) == index;
-    Notify({id, -101 /* LVN_ITEMCHANGED */, index});
+    w->SelectOnlyRow(index);
+    Notify({id, LVN_ITEMCHANGED, index});
   } else if (w->cls() == WindowClass::Tab) {
     SelectTab(id, index, true);
   } else {
@@ -597,9 +596,8 @@ void Dialog::DoubleClick(int id, int index) {
   Window* w = Usable(id);
   if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView) {
-    for (size_t i = 0; i < w->rows().size(); ++i)
-      w->rows()[i].selected = static_cast<int>(i) == index;
-    Notify({id, -3 /* NM_DBLCLK */, index});
+    w->SelectOnlyRow(index);
+    Notify({id, NM_DBLCLK, index});
   } else {
     w->SetCurSel(index);
     SendCommand(id, LBN_SELCHANGE);
@@ -612,8 +610,7 @@ void Dialog::RightClick(int id, int item, int x, int y) {
   if (w == nullptr) return;
   if (w->cls() == WindowClass::ListView && item >= 0 &&
       static_cast<size_t>(item) < w->rows().size())
-    for (size_t i = 0; i < w->rows().size(); ++i)
-      w->rows()[i].selected = static_cast<int>(i) == item;
+    w->SelectOnlyRow(item);
   Notification n{id, NM_RCLICK, item};
   n.x = x;
   n.y = y;
@@ -803,6 +800,10 @@ bool Dialog::FireDueTimers(uint64_t nowMs) {
 }  // namespace ktw::ui
 
 namespace ktw::ui {
+
+void Window::SelectOnlyRow(int row) {
+  for (size_t i = 0; i < rows_.size(); ++i) rows_[i].selected = static_cast<int>(i) == row;
+}
 
 void Window::SortRows(int column, bool descending) {
   const auto cell = [column](const ListViewRow& r) -> std::string_view {

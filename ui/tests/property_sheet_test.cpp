@@ -113,6 +113,21 @@ TEST_F(SheetFixture, ARefusedApplyKeepsTheSheetOpenOnThatPage) {
   EXPECT_EQ(applies, (std::vector<std::string>{"First apply", "First apply", "Second apply"}));
 }
 
+TEST_F(SheetFixture, ASheetRunAgainMakesItsPagesAnew) {
+  for (int run = 0; run < 2; ++run) {
+    t.host.ExpectDialog(kPropertySheetTemplate)
+        .Check([](const Dialog& d) { EXPECT_EQ(PropertySheet::Of(d)->Page(1), nullptr); })
+        .Select(kSheetTab, 1)
+        .Click(IDCANCEL);
+    EXPECT_EQ(sheet.Run(nullptr), IDCANCEL);
+  }
+  const std::vector<std::string> once{"First init",    "First show",     "Second init",
+                                      "Second show",   "First destroy", "Second destroy"};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(log, twice);
+}
+
 TEST_F(SheetFixture, CancelAppliesNothing) {
   t.host.ExpectDialog(kPropertySheetTemplate)
       .Do([](Dialog& d) { PageOf(d, 0).Type(kValue, "x"); })

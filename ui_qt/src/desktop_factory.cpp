@@ -3,14 +3,14 @@
 // never links Qt.
 #include <QApplication>
 #include <QThread>
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "desktop_setup.h"
+#include "platform/text.h"
 #include "ui/default_host.h"
 #include "ui_qt/qt_host.h"
 
@@ -21,11 +21,8 @@ namespace {
 int gArgc = 1;
 char* gArgv[] = {program_invocation_name, nullptr};
 
-void Tell(const std::string& text, char* why, std::size_t whySize) {
-  if (why == nullptr || whySize == 0) return;
-  const std::size_t n = std::min(text.size(), whySize - 1);
-  std::memcpy(why, text.data(), n);
-  why[n] = '\0';
+void Tell(std::string_view text, char* why, std::size_t whySize) {
+  platform::CopyToBuffer(text, why, whySize);
 }
 
 }  // namespace

@@ -356,10 +356,7 @@ QWidget* DialogView::Create(Window& w, QWidget* parent) {
         input([id, column](Dialog& d) { d.Notify({id, LVN_COLUMNCLICK, column}); });
       });
       auto rowOf = [t](QTreeWidgetItem* it) { return t->indexOfTopLevelItem(it); };
-      auto selectRow = [win](int row) {
-        auto& rows = win->rows();
-        for (size_t i = 0; i < rows.size(); ++i) rows[i].selected = static_cast<int>(i) == row;
-      };
+      auto selectRow = [win](int row) { win->SelectOnlyRow(row); };
       QObject::connect(t, &QTreeWidget::itemClicked, t,
                        [input, id, rowOf, selectRow](QTreeWidgetItem* it, int) {
                          const int row = rowOf(it);

@@ -336,6 +336,9 @@ class Window {
   const std::vector<std::string>& columns() const { return columns_; }
   std::vector<ListViewRow>& rows() { return rows_; }
   const std::vector<ListViewRow>& rows() const { return rows_; }
+  // A single-selection list view's click: that row selected, every other not (none for a row
+  // outside the list).
+  void SelectOnlyRow(int row);
   // Sorts the rows by one column's text without regard to case (a missing cell is empty);
   // rows with equal texts keep their order. The selection goes with its rows.
   void SortRows(int column, bool descending);
@@ -396,6 +399,8 @@ class Window {
 
 // A list view's column header was clicked; the column (0-based) is the notification's item.
 inline constexpr int LVN_COLUMNCLICK = -108;
+// A list view's item changed, its selection among others (the notification's item).
+inline constexpr int LVN_ITEMCHANGED = -101;
 // A double click on a list view's item (the notification's item).
 inline constexpr int NM_DBLCLK = -3;
 // The right mouse button released over a control; the item under it (-1 for none) and the
