@@ -1,12 +1,13 @@
 // The hidden host forms of the report controls and the error numbers of their calls.
 #include "scheduler/service/hosted_control.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "automation/result.h"
+#include "platform/fsutil.h"
 #include "platform/module.h"
 #include "platform/roots.h"
 
@@ -70,10 +71,9 @@ automation::Dispatch& ControlForm::Control() {
     std::error_code ec;
     automation::HRESULT loaded;
     if (!settings_file_.empty() && std::filesystem::is_regular_file(settings_file_, ec)) {
-      std::ifstream in(settings_file_, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-      loaded = in.bad() ? automation::STG_E_READFAULT : ctl->Load(bytes);
+      const std::optional<std::string> bytes = platform::ReadWholeFile(settings_file_, ec);
+      loaded = bytes ? ctl->Load({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()})
+                     : automation::STG_E_READFAULT;
     } else {
       loaded = ctl->InitNew();
     }
