@@ -6,7 +6,8 @@
 #   PREFIX/lib/ktw/            the product directory
 #     libktrpt32.so.3.0.0, libktrpt32.so.3, libktrpt32.so
 #     libktwui.so              the window model (one per process)
-#     libktwuiqt.so            its desktop renderer (the programs that show windows link it)
+#     libktwuiqt.so            its desktop renderer (linked by the programs that show windows,
+#                              loaded from here by libktwui.so for programs that only call the library)
 #     libktwplatform.so        the platform services (one clock, root and registry per process)
 #     ktwrun                   the runtime program (the stand-in of outside/ktwrun)
 #     kvbgsch                  the background scheduler (scheduler/service)
