@@ -503,6 +503,8 @@ KvLibrary* CKvDoc::OpenLibrary(const char* name, plat::FileShare share, plat::Fi
   // Blocks past the count (zeros a killed writer grew the file by) are not the library's: new
   // blocks there join the write-behind run like any new block.
   lib->fileBlocks = std::min<uint32_t>(lib->fileBlocks, blocks);
+  // Those zeros go at the close as the writer's own do, even when no write here passes them.
+  lib->grownAhead = lib->writable && lib->fileEnd > blocks;
   lib->libType = *plat::ReadU16LE(hdr, kvlibhdr::kLibType);
   lib->recordSize = size;
   lib->recsPerBlock = static_cast<uint8_t>(KV_LIB_BLOCK_SIZE / size);
@@ -551,7 +553,7 @@ int CKvDoc::CloseLibrary(KvLibrary* cb) {
     failed |= FlushLibraryCache(1);
     // The zeros grown ahead go again: the file ends with its last counted block.
     const uint64_t counted = uint64_t{std::max<uint32_t>(cb->fileBlocks, cb->blockCount)};
-    if (cb->grownAhead && cb->file && !cb->writeStopped &&
+    if (cb->writable && cb->grownAhead && cb->file && !cb->writeStopped &&
         !m_fileCalls->truncate(*cb->file, counted * KV_LIB_BLOCK_SIZE))
       failed = 1;
     m_openLibraries.erase(std::find(m_openLibraries.begin(), m_openLibraries.end(), cb));

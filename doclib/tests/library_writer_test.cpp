@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 
@@ -257,6 +258,33 @@ TEST_F(WriterTest, AddsReadNothingBackAndTheFileGrowsInSteps) {
     EXPECT_EQ(g_io.truncatedTo, bytes.size());
     EXPECT_EQ(bytes.size(), size_t{Le16(bytes, 17)} * KV_LIB_BLOCK_SIZE);
   }
+}
+
+// A writer killed after growing the file ahead leaves zeros past the counted blocks; the next
+// writer fills some of them without growing the file further, and its close still cuts the file
+// back to the counted blocks.
+TEST_F(WriterTest, CloseCutsZerosAKilledWriterGrewTheFileBy) {
+  std::string path = dir / "killed.rp5";
+  KvLibrary* lib = Create(path, 512);
+  ASSERT_NE(lib, nullptr);
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+  {
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    const std::vector<char> zeros(size_t{KV_LIB_GROW_BLOCKS} * KV_LIB_BLOCK_SIZE);
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  lib = Open(path, plat::FileAccess::ReadWrite);
+  ASSERT_NE(lib, nullptr);
+  ASSERT_NE(AddReport(lib, "After the kill", MinimalReport()), 0u) << doc->m_libError;
+  ASSERT_EQ(doc->CloseLibrary(lib), 0);
+  const auto bytes = ReadAll(path);
+  EXPECT_EQ(bytes.size(), size_t{Le16(bytes, 17)} * KV_LIB_BLOCK_SIZE);
+  lib = Open(path);
+  ASSERT_NE(lib, nullptr);
+  KvDirEntry* e = doc->FindReport(lib, "after the kill");
+  ASSERT_NE(e, nullptr);
+  CKvDoc::MemFree(e);
+  doc->CloseLibrary(lib);
 }
 
 TEST_F(WriterTest, ExistingLibraryTakesMoreReportsAndUsesItsFreeList) {

@@ -120,6 +120,8 @@ struct KvLibrary {
   // Blocks the file's length covers: fileBlocks and the zeros it was grown ahead by
   // (KV_LIB_GROW_BLOCKS), which the close cuts off again.
   uint32_t fileEnd = 0;
+  // The file holds blocks past the counted ones (grown ahead here, or left by a writer that
+  // was killed): the close cuts them off.
   bool grownAhead = false;
   // Write-behind of new blocks evicted from the cache: one contiguous run, written with one
   // call when it is full, when a block outside it must be written, and by every flush, so that
